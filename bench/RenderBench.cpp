@@ -1,0 +1,84 @@
+// Renders a fixed bass line through the whole processor and reports the
+// real-time factor: seconds of audio rendered per second of CPU time.
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <memory>
+
+namespace
+{
+constexpr double benchSampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double phraseSeconds = 8.0;
+
+/** Sixteenth notes of a one-bar bass figure at 120 bpm, looped over the phrase. */
+juce::MidiBuffer bassLineBlock (int blockIndex, double sampleRate)
+{
+    static constexpr int figure[] { 36, 36, 48, 36, 39, 36, 43, 41, 36, 36, 48, 36, 46, 43, 41, 39 };
+    const double sixteenth = sampleRate * 0.125;
+    const auto blockStart = (juce::int64) blockIndex * blockSize;
+    const auto blockEnd = blockStart + blockSize;
+
+    juce::MidiBuffer midi;
+    for (auto step = (juce::int64) (blockStart / sixteenth); (double) step * sixteenth < (double) blockEnd; ++step)
+    {
+        const auto onAt = (juce::int64) ((double) step * sixteenth);
+        const auto offAt = (juce::int64) (((double) step + 0.8) * sixteenth);
+        const int note = figure[step % 16];
+        if (onAt >= blockStart && onAt < blockEnd)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (int) (onAt - blockStart));
+        if (offAt >= blockStart && offAt < blockEnd)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (offAt - blockStart));
+    }
+    return midi;
+}
+
+void renderPhrase (benchmark::State& state, const std::function<void (PluginProcessor&)>& configure, double sampleRate)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    auto processor = std::make_unique<PluginProcessor>();
+    configure (*processor);
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (6, blockSize);
+    const int blocks = (int) (phraseSeconds * sampleRate / blockSize);
+
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto midi = bassLineBlock (b, sampleRate);
+            processor->processBlock (buffer, midi);
+        }
+        benchmark::ClobberMemory();
+    }
+
+    const double audioSeconds = (double) blocks * blockSize / sampleRate * (double) state.iterations();
+    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+}
+
+void setParameter (PluginProcessor& p, const char* id, float plainValue)
+{
+    if (auto* parameter = p.getParameterTree().getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+void BM_RenderDefault (benchmark::State& state)
+{
+    renderPhrase (state, [] (PluginProcessor&) {}, benchSampleRate);
+}
+
+void BM_RenderUnison (benchmark::State& state)
+{
+    const auto voices = (float) state.range (0);
+    renderPhrase (state, [voices] (PluginProcessor& p) { setParameter (p, "uniVoices", voices); }, benchSampleRate);
+}
+} // namespace
+
+BENCHMARK (BM_RenderDefault)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_RenderUnison)->Arg (1)->Arg (4)->Arg (7)->Unit (benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

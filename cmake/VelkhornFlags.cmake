@@ -1,0 +1,41 @@
+# Compile options shared by every target of the product's own code.
+#
+# The engine's numbers must be reproducible from one build to the next, so no
+# fast-math and no fused multiply-add contraction.
+add_library(velkhorn_flags INTERFACE)
+target_compile_options(velkhorn_flags INTERFACE
+    -ffp-contract=off
+    -fno-fast-math
+    -Wall -Wextra -Wshadow=local -Wno-unused-parameter)
+
+# The same floating-point rules for JUCE's own sources.
+add_library(velkhorn_fp_flags INTERFACE)
+target_compile_options(velkhorn_fp_flags INTERFACE -ffp-contract=off -fno-fast-math)
+
+# Collects the sources of one folder, so a new file needs no CMake edit.
+function(velkhorn_glob_sources out_var)
+    file(GLOB _sources CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    set(${out_var} ${_sources} PARENT_SCOPE)
+endfunction()
+
+# One static library of the product from the sources of the current folder.
+function(velkhorn_add_folder_library name)
+    velkhorn_glob_sources(_sources)
+    list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+    if(_sources)
+        velkhorn_glob_sources(_all)
+        add_library(${name} STATIC ${_all})
+        set_target_properties(${name} PROPERTIES
+            CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+        target_link_libraries(${name} PRIVATE velkhorn_flags)
+        target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+        set(_scope PUBLIC)
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+        set(_scope INTERFACE)
+    endif()
+    target_link_libraries(${name} ${_scope} ${ARGN})
+endfunction()

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** The instrument's audio processor: one per plug-in instance or standalone run.
+
+    Owns the parameter tree and everything the audio thread reads. Members are
+    declared in construction order; destruction runs in reverse. The audio
+    thread enters only processBlock (and, in a host, possibly reset). */
+class PluginProcessor final : public juce::AudioProcessor
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    void reset() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The latency of the grind path's two half-band stages, in base-rate samples. */
+    static constexpr int latencySamples = 72;
+    static constexpr double tailSeconds = 5.5;
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    std::atomic<float>& getEditorScale() noexcept { return editorScale; }
+
+private:
+    static BusesProperties makeBusesProperties();
+
+    // Audio thread only: tempo and position from the host's play head.
+    double hostBpm = 120.0;
+    double lastPpq = -1.0;
+    // Rate the rate-dependent state was last built for; 0 until the first prepareToPlay.
+    double preparedSampleRate = 0.0;
+    int currentProgram = 0;
+    std::atomic<float> editorScale { 1.0f };
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Members still to come, in this order: wavetableBank, engine, meterFeed,
+    // presetStore, smoothers, rawParameters.
+
+    // Modulation offsets of WT position, cutoff, resonance and shaper drive at
+    // the end of the last block, for the editor.
+    std::array<std::atomic<float>, 4> liveModulation {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};
+
+/** The factory both JUCE wrappers call. */
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
