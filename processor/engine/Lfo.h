@@ -1,0 +1,67 @@
+#pragma once
+
+namespace velkhorn::engine
+{
+
+/** The engine's low-frequency oscillator: a phase 0 <= p < 1 advanced by
+    rateHz / sampleRate per sample, and four shapes of it in -1..1:
+    triangle (0 at p = 0, +1 at 1/4, -1 at 3/4), saw (0 at p = 0, rising to +1,
+    jumping to -1 at 1/2), square (+1 then -1) and sine sin(2 pi p).
+    The jumps of saw and square pass a one-pole smoother that covers 90 % of a
+    jump in 4 ms, so the cutoff it drives never clicks; triangle and sine are
+    passed unsmoothed. Audio thread only; no allocation. */
+struct Lfo
+{
+    enum Shape { triangle = 0, saw = 1, square = 2, sine = 3 };
+
+    static constexpr int divisionCount = 20;
+
+    double sampleRate = 48000.0;
+    double rateHz = 1.0;
+    double increment = 1.0 / 48000.0;
+    double phase = 0.0;
+    double value = 0.0;
+    double edgeSmoothing = 1.0;
+    int shape = triangle;
+
+    /** Preparation side: takes the rate and its 4 ms edge coefficient, keeps
+        the frequency, and restarts at phase 0. */
+    void prepare (double newSampleRate) noexcept;
+
+    /** Cycles per second (negative or non-finite becomes 0). */
+    void setRate (double hz) noexcept;
+
+    /** 1, 2 or 3 select saw, square or sine; anything else the triangle. */
+    void setShape (int newShape) noexcept;
+
+    /** Phase 0 and the value a fresh cycle starts from: +1 for the square, else 0. */
+    void restart() noexcept;
+
+    /** Jumps to a phase and takes the shape's value there at once. */
+    void setPhase (double newPhase) noexcept;
+
+    /** One sample: advances the phase, returns the (edge-smoothed) output. */
+    double advance() noexcept;
+
+    /** The unsmoothed shape at a phase; 0 for an unknown shape. */
+    static double shapeValue (int shape, double phase) noexcept;
+
+    /** Length of one cycle of a tempo division in quarter notes
+        ("4/1" = 16 ... "1/32T" = 1/12); the index is clamped to 0..19. */
+    static double divisionQuarterNotes (int division) noexcept;
+
+    /** Rate in Hz of a tempo division at a tempo: bpm / (60 x length); 0 for
+        a tempo of 0 or below. */
+    static double syncedRateHz (double bpm, int division) noexcept;
+
+    /** Where a free-running LFO stands when the host transport jumps to a
+        position: synced, the fraction of the current cycle of the division at
+        the position in quarter notes; free, the fraction of rateHz x seconds. */
+    static double transportPhase (bool synced, double ppqPosition, int division,
+                                  double freeRateHz, double seconds) noexcept;
+};
+
+/** x - floor(x) folded into 0 <= result < 1; 0 for values that are not finite. */
+double wrapPhase (double x) noexcept;
+
+} // namespace velkhorn::engine
