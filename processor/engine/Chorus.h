@@ -1,0 +1,48 @@
+#pragma once
+
+#include <vector>
+
+namespace velkhorn::engine
+{
+
+/** Two-tap chorus on a stereo pair. Each channel is written into its own line;
+    the wet signal is the mean of two taps at 12 ms +- 6 ms x depth, one swept by
+    sin(2 pi phase), the other by cos(2 pi phase), with phase advancing at the
+    chorus rate. Stereo: each channel chorused from its own line, the right one
+    swung the opposite way (delay 24 ms - d), so a mono source gains a side
+    signal. Mono: each channel takes one tap from each line, so both channels
+    carry the same blend of left and right. Output = dry + (wet - dry) x mix.
+    With the chorus off or the mix at 0 the lines are still written and the
+    pair passes unchanged. */
+struct ChorusSettings
+{
+    double sampleRate = 48000.0;
+    double rateHz = 0.4;
+    double depth = 0.5;
+    double mix = 0.0;
+    bool on = false;
+    bool stereo = false;
+};
+
+/** True when the chorus changes the signal (and its phase runs). */
+inline bool chorusActive (const ChorusSettings& settings) noexcept
+{
+    return settings.on && settings.mix > 0.0;
+}
+
+/** Advances the phase by rate / sample rate, folded below 1. */
+void advanceChorusPhase (double& phase, const ChorusSettings& settings) noexcept;
+
+/** One sample through the chorus; left and right are replaced by the output. */
+void processChorus (std::vector<double>& lineLeft, int& indexLeft,
+                    std::vector<double>& lineRight, int& indexRight,
+                    double& phase, const ChorusSettings& settings,
+                    double& left, double& right) noexcept;
+
+/** Haas widener: the right channel delayed by delayMs and blended in; the left
+    is never delayed. With the delay at 0 the right channel passes unchanged
+    (but is still written into the line). */
+double processWidener (std::vector<double>& line, int& index, double sampleRate,
+                       double delayMs, double blend, double right) noexcept;
+
+} // namespace velkhorn::engine

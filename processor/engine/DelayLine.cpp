@@ -1,0 +1,70 @@
+#include "DelayLine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkhorn::engine
+{
+
+void writeDelayLine (std::vector<double>& line, int& writePosition, double x) noexcept
+{
+    const int length = (int) line.size();
+    if (length == 0)
+        return;
+
+    if (writePosition < 0 || writePosition >= length)
+        writePosition = 0;
+    line[(size_t) writePosition] = x;
+    writePosition = writePosition + 1 < length ? writePosition + 1 : 0;
+}
+
+double readDelayLine (const std::vector<double>& line, int writePosition, double delaySamples) noexcept
+{
+    const int length = (int) line.size();
+    if (length < 8)
+        return 0.0;
+
+    const double n = (double) length;
+    const double d = std::isfinite (delaySamples) ? std::clamp (delaySamples, 2.0, n - 4.0) : 2.0;
+
+    double x = (double) (writePosition - 1) - d;
+    x -= std::floor (x / n) * n;
+    int i = (int) x;
+    const double t = x - (double) i;
+    if (i >= length) // x rounded up to exactly n
+        i -= length;
+
+    const auto at = [&] (int offset) {
+        int k = (i + offset) % length;
+        if (k < 0)
+            k += length;
+        return line[(size_t) k];
+    };
+
+    // Lagrange weights for the nodes -2..3 at t.
+    const double tp2 = t + 2.0, tp1 = t + 1.0, tm1 = t - 1.0, tm2 = t - 2.0, tm3 = t - 3.0;
+    const double wm2 = -tp1 * t * tm1 * tm2 * tm3 / 120.0;
+    const double wm1 = tp2 * t * tm1 * tm2 * tm3 / 24.0;
+    const double w0 = -tp2 * tp1 * tm1 * tm2 * tm3 / 12.0;
+    const double w1 = tp2 * tp1 * t * tm2 * tm3 / 12.0;
+    const double w2 = -tp2 * tp1 * t * tm1 * tm3 / 24.0;
+    const double w3 = tp2 * tp1 * t * tm1 * tm2 / 120.0;
+
+    return wm2 * at (-2) + wm1 * at (-1) + w0 * at (0) + w1 * at (1) + w2 * at (2) + w3 * at (3);
+}
+
+void clearDelayLine (std::vector<double>& line, int& writePosition) noexcept
+{
+    std::fill (line.begin(), line.end(), 0.0);
+    writePosition = 0;
+}
+
+void sizeDelayLine (std::vector<double>& line, int& writePosition, double seconds, double sampleRate)
+{
+    const double product = seconds * sampleRate;
+    const int whole = (std::isfinite (product) && product >= 1.0) ? (int) std::min (product, 1.0e8) : 0;
+    line.assign ((size_t) whole + 8, 0.0);
+    writePosition = 0;
+}
+
+} // namespace velkhorn::engine

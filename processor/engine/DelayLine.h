@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+namespace velkhorn::engine
+{
+
+/** Fractional-delay access to the circular lines of the chorus and the widener.
+    A line of N samples is written at its write position, which then advances
+    modulo N. A read at a delay of d samples (clamped to [2, N - 4], so it never
+    leaves the line) returns the fifth-order Lagrange interpolation through the
+    six samples around (newest position - d): exact at whole delays, smooth
+    for a swept delay. Audio thread; no allocation. */
+void writeDelayLine (std::vector<double>& line, int& writePosition, double x) noexcept;
+
+/** Reads d samples behind the newest sample; an empty line reads 0. */
+double readDelayLine (const std::vector<double>& line, int writePosition, double delaySamples) noexcept;
+
+/** Zero-fills a line and puts its write position back to 0. */
+void clearDelayLine (std::vector<double>& line, int& writePosition) noexcept;
+
+/** Preparation side: a line of int(seconds x sampleRate) + 8 samples (8 when the
+    product is below 1), zero-filled. Allocates. */
+void sizeDelayLine (std::vector<double>& line, int& writePosition, double seconds, double sampleRate);
+
+} // namespace velkhorn::engine

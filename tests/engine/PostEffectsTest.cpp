@@ -1,0 +1,336 @@
+#include "processor/engine/Chorus.h"
+#include "processor/engine/DelayLine.h"
+#include "processor/engine/Tilt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace velkhorn::engine;
+
+namespace
+{
+template <typename Case>
+std::string caseName (const ::testing::TestParamInfo<Case>& param)
+{
+    return param.param.name;
+}
+
+constexpr double pi = 3.14159265358979323846;
+
+//==============================================================================
+struct LineSizeCase
+{
+    const char* name;
+    double seconds;
+    double sampleRate;
+    size_t expected;
+};
+
+class DelayLineSizes : public ::testing::TestWithParam<LineSizeCase> {};
+
+TEST_P (DelayLineSizes, LengthForRate)
+{
+    const auto& c = GetParam();
+    std::vector<double> line (3, 1.0);
+    int position = 2;
+    sizeDelayLine (line, position, c.seconds, c.sampleRate);
+    EXPECT_EQ (line.size(), c.expected);
+    EXPECT_EQ (position, 0);
+    for (double v : line)
+        ASSERT_EQ (v, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, DelayLineSizes, ::testing::Values (
+    LineSizeCase { "chorusAt48k", 0.05, 48000.0, 2408 },
+    LineSizeCase { "widenerAt48k", 0.03, 48000.0, 1448 },
+    LineSizeCase { "chorusAt44k1", 0.05, 44100.0, 2213 },
+    LineSizeCase { "widenerAt44k1", 0.03, 44100.0, 1331 },
+    LineSizeCase { "chorusAt192k", 0.05, 192000.0, 9608 },
+    LineSizeCase { "zeroRate", 0.05, 0.0, 8 },
+    LineSizeCase { "negativeRate", 0.05, -48000.0, 8 }),
+    caseName<LineSizeCase>);
+
+TEST (DelayLine, WholeDelaysReadExactSamples)
+{
+    std::vector<double> line;
+    int position = 0;
+    sizeDelayLine (line, position, 0.001, 48000.0); // 56 samples
+    for (int i = 0; i < 200; ++i)
+        writeDelayLine (line, position, (double) i);
+
+    // Newest sample is 199; d samples behind it is 199 - d.
+    for (int d = 2; d <= 52; ++d)
+        EXPECT_DOUBLE_EQ (readDelayLine (line, position, (double) d), 199.0 - d) << d;
+}
+
+TEST (DelayLine, FractionalDelaysAreExactOnPolynomials)
+{
+    // Fifth-order interpolation reproduces a quadratic exactly.
+    std::vector<double> line;
+    int position = 0;
+    sizeDelayLine (line, position, 0.001, 48000.0);
+    const auto f = [] (double n) { return 0.01 * n * n - 0.3 * n + 2.0; };
+    for (int i = 0; i < 100; ++i)
+        writeDelayLine (line, position, f ((double) i));
+
+    for (double d : { 2.25, 7.5, 13.875, 40.125 })
+        EXPECT_NEAR (readDelayLine (line, position, d), f (99.0 - d), 1e-9) << d;
+}
+
+TEST (DelayLine, DelaysAreClampedInsideTheLine)
+{
+    std::vector<double> line;
+    int position = 0;
+    sizeDelayLine (line, position, 0.0, 48000.0); // 8 samples
+    for (int i = 0; i < 20; ++i)
+        writeDelayLine (line, position, (double) i);
+
+    EXPECT_DOUBLE_EQ (readDelayLine (line, position, 0.0), 17.0);   // clamped to 2
+    EXPECT_DOUBLE_EQ (readDelayLine (line, position, -50.0), 17.0);
+    EXPECT_DOUBLE_EQ (readDelayLine (line, position, 1000.0), 15.0); // clamped to N - 4 = 4
+    EXPECT_TRUE (std::isfinite (readDelayLine (line, position, std::nan (""))));
+
+    std::vector<double> empty;
+    EXPECT_EQ (readDelayLine (empty, 0, 3.0), 0.0);
+}
+
+//==============================================================================
+// A stereo test signal through the chorus; returns the output pair per sample.
+struct PairSignal
+{
+    std::vector<double> left, right;
+};
+
+PairSignal runChorus (const ChorusSettings& settings, const PairSignal& input)
+{
+    std::vector<double> lineLeft, lineRight;
+    int indexLeft = 0, indexRight = 0;
+    sizeDelayLine (lineLeft, indexLeft, 0.05, settings.sampleRate);
+    sizeDelayLine (lineRight, indexRight, 0.05, settings.sampleRate);
+    double phase = 0.0;
+
+    PairSignal out { input.left, input.right };
+    for (size_t i = 0; i < input.left.size(); ++i)
+        processChorus (lineLeft, indexLeft, lineRight, indexRight, phase, settings, out.left[i], out.right[i]);
+    return out;
+}
+
+PairSignal makeSignal (int length, bool mono)
+{
+    PairSignal s;
+    for (int i = 0; i < length; ++i)
+    {
+        s.left.push_back (std::sin (2.0 * pi * 110.0 * i / 48000.0));
+        s.right.push_back (mono ? s.left.back() : 0.5 * std::sin (2.0 * pi * 173.0 * i / 48000.0 + 1.0));
+    }
+    return s;
+}
+
+TEST (Chorus, MixZeroOrOffPassesUnchanged)
+{
+    const auto input = makeSignal (4000, false);
+    for (bool on : { true, false })
+    {
+        ChorusSettings settings;
+        settings.on = on;
+        settings.mix = on ? 0.0 : 1.0;
+        settings.stereo = true;
+        const auto out = runChorus (settings, input);
+        for (size_t i = 0; i < input.left.size(); ++i)
+        {
+            ASSERT_EQ (out.left[i], input.left[i]);
+            ASSERT_EQ (out.right[i], input.right[i]);
+        }
+    }
+}
+
+TEST (Chorus, DepthZeroStereoDelaysEachChannelBy12Ms)
+{
+    ChorusSettings settings;
+    settings.on = true;
+    settings.mix = 1.0;
+    settings.depth = 0.0;
+    settings.stereo = true;
+    const auto input = makeSignal (4000, false);
+    const auto out = runChorus (settings, input);
+    for (size_t i = 576; i < input.left.size(); ++i)
+    {
+        ASSERT_NEAR (out.left[i], input.left[i - 576], 1e-12) << i;
+        ASSERT_NEAR (out.right[i], input.right[i - 576], 1e-12) << i;
+    }
+}
+
+TEST (Chorus, DepthZeroMonoGivesDelayedMeanOnBothChannels)
+{
+    ChorusSettings settings;
+    settings.on = true;
+    settings.mix = 1.0;
+    settings.depth = 0.0;
+    settings.stereo = false;
+    const auto input = makeSignal (4000, false);
+    const auto out = runChorus (settings, input);
+    for (size_t i = 576; i < input.left.size(); ++i)
+    {
+        const double mean = 0.5 * (input.left[i - 576] + input.right[i - 576]);
+        ASSERT_NEAR (out.left[i], mean, 1e-12) << i;
+        ASSERT_NEAR (out.right[i], mean, 1e-12) << i;
+    }
+}
+
+double sideEnergy (const PairSignal& s, size_t from)
+{
+    double e = 0.0;
+    for (size_t i = from; i < s.left.size(); ++i)
+        e += 0.25 * (s.left[i] - s.right[i]) * (s.left[i] - s.right[i]);
+    return e;
+}
+
+TEST (Chorus, MonoSourceStaysMonoWithStereoOffAndWidensWithStereoOn)
+{
+    const auto input = makeSignal (48000, true);
+    ChorusSettings settings;
+    settings.on = true;
+    settings.mix = 0.5;
+    settings.depth = 1.0;
+    settings.rateHz = 1.3;
+
+    settings.stereo = false;
+    const auto monoOut = runChorus (settings, input);
+    EXPECT_EQ (sideEnergy (monoOut, 0), 0.0);
+
+    settings.stereo = true;
+    const auto stereoOut = runChorus (settings, input);
+    EXPECT_GT (sideEnergy (stereoOut, 0), 1.0);
+
+    // The swing is mirrored around 12 ms, so the mid keeps the dry half plus the
+    // mean of the four taps, and stays close in level to the mono chorus.
+    double midMono = 0.0, midStereo = 0.0;
+    for (size_t i = 4800; i < input.left.size(); ++i)
+    {
+        const double a = 0.5 * (monoOut.left[i] + monoOut.right[i]);
+        const double b = 0.5 * (stereoOut.left[i] + stereoOut.right[i]);
+        midMono += a * a;
+        midStereo += b * b;
+    }
+    EXPECT_NEAR (midStereo / midMono, 1.0, 0.25);
+}
+
+TEST (Chorus, DelaySweepsOverTwelvePlusMinusSixMilliseconds)
+{
+    // An impulse at full depth, mix 1, with the phase held at a quarter cycle
+    // (sin = 1, cos = 0): the left taps sit at 18 ms and 12 ms.
+    ChorusSettings settings;
+    settings.on = true;
+    settings.mix = 1.0;
+    settings.depth = 1.0;
+    settings.stereo = true;
+    settings.rateHz = 0.0;
+
+    std::vector<double> lineLeft, lineRight;
+    int indexLeft = 0, indexRight = 0;
+    sizeDelayLine (lineLeft, indexLeft, 0.05, 48000.0);
+    sizeDelayLine (lineRight, indexRight, 0.05, 48000.0);
+    double phase = 0.25;
+
+    std::vector<double> leftOut, rightOut;
+    for (int i = 0; i < 2000; ++i)
+    {
+        double l = i == 0 ? 1.0 : 0.0, r = l;
+        processChorus (lineLeft, indexLeft, lineRight, indexRight, phase, settings, l, r);
+        leftOut.push_back (l);
+        rightOut.push_back (r);
+    }
+    EXPECT_NEAR (leftOut[864], 0.5, 1e-9);  // 18 ms
+    EXPECT_NEAR (leftOut[576], 0.5, 1e-9);  // 12 ms
+    EXPECT_NEAR (rightOut[288], 0.5, 1e-9); // 24 - 18 = 6 ms
+    EXPECT_NEAR (rightOut[576], 0.5, 1e-9); // 24 - 12 = 12 ms
+}
+
+TEST (Chorus, PhaseAdvancesAtRateAndFolds)
+{
+    ChorusSettings settings;
+    settings.rateHz = 0.4;
+    double phase = 0.0;
+    for (int i = 0; i < 48000 * 3; ++i)
+        advanceChorusPhase (phase, settings);
+    EXPECT_NEAR (phase, 0.2, 1e-9); // 1.2 cycles
+    phase = std::nan ("");
+    advanceChorusPhase (phase, settings);
+    EXPECT_EQ (phase, 0.0);
+}
+
+//==============================================================================
+TEST (Widener, TenMillisecondsFullBlendDelaysRightOnly)
+{
+    std::vector<double> line;
+    int index = 0;
+    sizeDelayLine (line, index, 0.03, 48000.0);
+    const auto input = makeSignal (3000, false);
+    for (size_t i = 0; i < input.right.size(); ++i)
+    {
+        const double r = processWidener (line, index, 48000.0, 10.0, 1.0, input.right[i]);
+        if (i >= 480)
+        {
+            ASSERT_NEAR (r, input.right[i - 480], 1e-12) << i;
+        }
+    }
+}
+
+TEST (Widener, ZeroDelayChangesNothingWhateverTheBlend)
+{
+    std::vector<double> line;
+    int index = 0;
+    sizeDelayLine (line, index, 0.03, 48000.0);
+    const auto input = makeSignal (3000, false);
+    for (size_t i = 0; i < input.right.size(); ++i)
+        ASSERT_EQ (processWidener (line, index, 48000.0, 0.0, 1.0, input.right[i]), input.right[i]);
+}
+
+TEST (Widener, HalfBlendMixesDryAndDelayed)
+{
+    std::vector<double> line;
+    int index = 0;
+    sizeDelayLine (line, index, 0.03, 48000.0);
+    const auto input = makeSignal (3000, false);
+    for (size_t i = 0; i < input.right.size(); ++i)
+    {
+        const double r = processWidener (line, index, 48000.0, 5.0, 0.5, input.right[i]);
+        if (i >= 240)
+        {
+            ASSERT_NEAR (r, 0.5 * (input.right[i] + input.right[i - 240]), 1e-12) << i;
+        }
+    }
+}
+
+//==============================================================================
+struct TiltCase
+{
+    const char* name;
+    double note;
+    double pivot;
+    double dbPerOctave;
+    double expectedDb;
+};
+
+class TiltGains : public ::testing::TestWithParam<TiltCase> {};
+
+TEST_P (TiltGains, DecibelsFollowOctavesFromPivot)
+{
+    const auto& c = GetParam();
+    const double gain = tiltGain (c.note, c.pivot, c.dbPerOctave);
+    EXPECT_NEAR (20.0 * std::log10 (gain), c.expectedDb, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TiltGains, ::testing::Values (
+    TiltCase { "grindTwoOctavesAbovePivot", 69, 45, -1.5, -3.0 },
+    TiltCase { "atPivotIsUnity", 45, 45, -6.0, 0.0 },
+    TiltCase { "subOneOctaveBelow", 33, 45, -3.0, 3.0 },
+    TiltCase { "positiveSlopeAbove", 57, 45, 6.0, 6.0 },
+    TiltCase { "halfOctave", 51, 45, -2.0, -1.0 },
+    TiltCase { "highNoteFullBendSteepest", 151, 12, 6.0, 69.5 },
+    TiltCase { "lowNoteSteepestCut", 0, 72, 6.0, -36.0 }),
+    caseName<TiltCase>);
+
+} // namespace
