@@ -2,6 +2,11 @@
 
 #include "parameters/ParameterLayout.h"
 
+#include <cmath>
+
+using velkhorn::engine::ParameterSnapshot;
+using velkhorn::engine::RawParameterSet;
+
 PluginProcessor::BusesProperties PluginProcessor::makeBusesProperties()
 {
     return BusesProperties()
@@ -16,6 +21,9 @@ PluginProcessor::PluginProcessor()
 {
     for (auto& value : liveModulation)
         value.store (0.0f, std::memory_order_relaxed);
+
+    for (const auto& entry : RawParameterSet::entries())
+        rawParameters.*entry.field = apvts.getRawParameterValue (entry.id);
 }
 
 PluginProcessor::~PluginProcessor() = default;
@@ -29,20 +37,157 @@ void PluginProcessor::prepareToPlay (double sampleRate, int)
 {
     setLatencySamples (latencySamples);
 
+    // Only a new rate rebuilds: a host that re-prepares at the same rate keeps every sounding
+    // note and filter state. A rate that is not a positive number leaves everything as it was.
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || sampleRate == preparedSampleRate)
         return;
 
     preparedSampleRate = sampleRate;
+    engine.prepare (sampleRate);
+    prepareMeters (sampleRate);
+    velkhorn::engine::prepareSmoothers (smoothers, sampleRate, ParameterSnapshot::read (rawParameters));
 }
 
 void PluginProcessor::releaseResources()
 {
 }
 
-void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    // Flush-to-zero for the whole call; the host's control word comes back on return.
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    const auto busChannels = [this] (int index)
+    {
+        const auto* bus = getBus (false, index);
+        return bus != nullptr ? bus->getNumberOfChannels() : 0;
+    };
+    const int mainChannels = busChannels (0);
+    const int grindChannels = busChannels (1);
+    const int subChannels = busChannels (2);
+
+    const auto parameters = ParameterSnapshot::read (rawParameters);
+    followPlayHead (parameters, numSamples);
+    engine.beginBlock (parameters, hostBpm);
+    velkhorn::engine::setSmootherTargets (smoothers, parameters);
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const auto write = [channels, numChannels] (int channel, int sample, double value)
+    {
+        if (channel < numChannels)
+            channels[channel][sample] = (float) value;
+    };
+    const auto writePair = [&write] (int firstChannel, int count, int sample, double left, double right)
+    {
+        if (count >= 2)
+        {
+            write (firstChannel, sample, left);
+            write (firstChannel + 1, sample, right);
+        }
+        else if (count == 1)
+        {
+            write (firstChannel, sample, (left + right) * 0.5);
+        }
+    };
+
+    std::array<float, scopeBlockSize> scopeSub {};
+    std::array<float, scopeBlockSize> scopeGrind {};
+    int scopeCount = 0;
+
+    auto event = midiMessages.findNextSamplePosition (0);
+    const auto eventsEnd = midiMessages.cend();
+    velkhorn::engine::SmoothedValues smoothed {};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (; event != eventsEnd && (*event).samplePosition <= i; ++event)
+            handleMidiEvent ((*event).getMessage());
+
+        velkhorn::engine::stepSmoothers (smoothers, smoothed);
+        const auto frame = engine.renderSample (smoothed);
+
+        writePair (0, mainChannels, i, frame.mainLeft, frame.mainRight);
+        writePair (mainChannels, grindChannels, i, frame.grindLeft, frame.grindRight);
+        for (int c = 0; c < subChannels; ++c)
+            write (mainChannels + grindChannels + c, i, frame.sub);
+
+        scopeSub[(size_t) scopeCount] = (float) frame.scopeSub;
+        scopeGrind[(size_t) scopeCount] = (float) frame.scopeGrind;
+        if (++scopeCount == scopeBlockSize)
+        {
+            pushScopeToMeters (scopeSub.data(), scopeGrind.data(), scopeCount);
+            scopeCount = 0;
+        }
+    }
+
+    if (scopeCount > 0)
+        pushScopeToMeters (scopeSub.data(), scopeGrind.data(), scopeCount);
+
+    const auto& offsets = engine.modulationOffsets;
+    liveModulation[0].store ((float) offsets[0], std::memory_order_relaxed);
+    liveModulation[1].store ((float) (offsets[1] / 72.0), std::memory_order_relaxed);
+    liveModulation[2].store ((float) offsets[2], std::memory_order_relaxed);
+    liveModulation[3].store ((float) offsets[3], std::memory_order_relaxed);
+
+    if (numSamples > 0 && numChannels > 0)
+    {
+        const int channelB = numChannels >= 2 && mainChannels >= 2 ? 1 : 0;
+        BlockReadout readout;
+        readout.fundamentalHz = (float) (440.0 * std::exp2 ((engine.pitch() - 69.0) / 12.0));
+        readout.cutoffHz = (float) engine.cutoffHz;
+        readout.heldNote = engine.heldNote();
+        readout.peak = std::max (buffer.getMagnitude (0, 0, numSamples), buffer.getMagnitude (channelB, 0, numSamples));
+        publishToMeters (buffer, numSamples, channelB, readout);
+    }
+
+    // Events at or past the block's end act after its last sample.
+    for (; event != eventsEnd; ++event)
+        handleMidiEvent ((*event).getMessage());
+}
+
+void PluginProcessor::handleMidiEvent (const juce::MidiMessage& message) noexcept
+{
+    const auto* bytes = message.getRawData();
+    const int size = message.getRawDataSize();
+    if (bytes == nullptr || size < 1)
+        return;
+    engine.handleMidi (bytes[0], size > 1 ? bytes[1] : 0, size > 2 ? bytes[2] : 0);
+}
+
+void PluginProcessor::followPlayHead (const ParameterSnapshot& parameters, int numSamples) noexcept
+{
+    hostBpm = 120.0;
+
+    const auto* playHead = getPlayHead();
+    const auto position = playHead != nullptr ? playHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    if (! position.hasValue())
+    {
+        lastPpq = -1.0;
+        return;
+    }
+
+    if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+        hostBpm = *bpm;
+
+    const auto ppq = position->getPpqPosition();
+    if (! position->getIsPlaying() || ! ppq.hasValue() || ! std::isfinite (*ppq))
+    {
+        lastPpq = -1.0;
+        return;
+    }
+
+    if (lastPpq < 0.0 || std::abs (*ppq - lastPpq) > 0.001)
+    {
+        const auto seconds = position->getTimeInSeconds();
+        const double t = seconds.hasValue() && std::isfinite (*seconds) ? *seconds : *ppq * 60.0 / hostBpm;
+        engine.rephaseModulators (*ppq, t, parameters);
+    }
+
+    // Where a host that plays on without a jump will be at the next block.
+    lastPpq = preparedSampleRate > 0.0 ? *ppq + (double) numSamples * hostBpm / (preparedSampleRate * 60.0) : *ppq;
 }
 
 double PluginProcessor::getTailLengthSeconds() const
@@ -62,6 +207,8 @@ bool PluginProcessor::producesMidi() const
 
 void PluginProcessor::reset()
 {
+    engine.reset();
+    engine.resetPostChain();
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()

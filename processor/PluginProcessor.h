@@ -1,5 +1,8 @@
 #pragma once
 
+#include "processor/engine/SmoothedParameters.h"
+#include "processor/engine/SynthEngine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -45,12 +48,34 @@ public:
     /** The latency of the grind path's two half-band stages, in base-rate samples. */
     static constexpr int latencySamples = 72;
     static constexpr double tailSeconds = 5.5;
+    /** Scope samples handed to the meter thread at a time. */
+    static constexpr int scopeBlockSize = 64;
+
+    /** One MIDI message for the sound engine, at the current sample of the block (audio thread). */
+    void handleMidiEvent (const juce::MidiMessage& message) noexcept;
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    /** The sound engine's state, for tests and benchmarks. */
+    velkhorn::engine::SynthEngine& getEngine() noexcept { return engine; }
     std::atomic<float>& getEditorScale() noexcept { return editorScale; }
 
 private:
     static BusesProperties makeBusesProperties();
+
+    void followPlayHead (const velkhorn::engine::ParameterSnapshot& parameters, int numSamples) noexcept;
+    // Hand-over to the meter thread (MeterPublication.cpp).
+    void prepareMeters (double sampleRate);
+    void pushScopeToMeters (const float* sub, const float* grind, int count) noexcept;
+    /** What a block leaves for the meters besides its audio. */
+    struct BlockReadout
+    {
+        float fundamentalHz = 0.0f;
+        float cutoffHz = 0.0f;
+        int heldNote = -1;
+        float peak = 0.0f;
+    };
+    void publishToMeters (const juce::AudioBuffer<float>& buffer, int numSamples, int channelB,
+                          const BlockReadout& readout) noexcept;
 
     // Audio thread only: tempo and position from the host's play head.
     double hostBpm = 120.0;
@@ -62,8 +87,11 @@ private:
 
     juce::AudioProcessorValueTreeState apvts;
 
-    // Members still to come, in this order: wavetableBank, engine, meterFeed,
-    // presetStore, smoothers, rawParameters.
+    // wavetableBank: added with the grind path.
+    velkhorn::engine::SynthEngine engine;
+    // meterFeed, presetStore: added with the meter feed and the preset store.
+    velkhorn::engine::SmootherBank smoothers {};
+    velkhorn::engine::RawParameterSet rawParameters {};
 
     // Modulation offsets of WT position, cutoff, resonance and shaper drive at
     // the end of the last block, for the editor.

@@ -1,0 +1,86 @@
+#pragma once
+
+// The stages of the per-sample pipeline that SynthEngine::renderSample, beginBlock, prepare,
+// reset and the note handlers call, in pipeline order. Each stage lives in the .cpp file named
+// for it (GrindPath.cpp, SubPath.cpp, Modulation.cpp, PostChain.cpp). Every function here runs
+// on the audio thread unless marked "prepare": no allocation, no lock.
+
+namespace velkhorn::engine
+{
+
+struct SynthEngine;
+
+struct StereoSample
+{
+    double left = 0.0;
+    double right = 0.0;
+};
+
+/** The post chain's result for one sample. */
+struct PostChainOutput
+{
+    double mainLeft = 0.0;
+    double mainRight = 0.0;
+    double grindLeft = 0.0;
+    double grindRight = 0.0;
+    double sub = 0.0;
+    double scopeSub = 0.0;
+    double scopeGrind = 0.0;
+};
+
+// ---- Modulation.cpp: pitch, LFO and the modulation matrix ------------------------------------
+
+/** prepare: the LFO for engine.sampleRate (rate, increment, edge smoothing, phase 0, value). */
+void prepareModulation (SynthEngine& engine);
+/** Per block: LFO rate in Hz (>= 0) and shape (0 triangle, 1 saw, 2 square, 3 sine). */
+void setLfoBlockSettings (SynthEngine& engine, double rateHz, int shape) noexcept;
+/** Note start in note-trigger mode, and engine reset: phase 0, value 1 for the square, else 0. */
+void restartLfo (SynthEngine& engine) noexcept;
+/** Transport re-phase: the LFO's phase, its value set at once to the current shape at it. */
+void rephaseLfo (SynthEngine& engine, double phase) noexcept;
+/** Step 3: glide, pitch, f0 (engine.fundamentalHz) and the main phase with its cycle count. */
+void renderPitch (SynthEngine& engine) noexcept;
+/** Steps 4-5: LFO advance, then cutoff, wavetable position, resonance and drive targets and the
+    four modulation offsets; `envelope` is this sample's modEnvelope value, `wheel` the smoothed
+    mod wheel. */
+void renderModulation (SynthEngine& engine, double envelope, double wheel) noexcept;
+
+// ---- GrindPath.cpp: wavetable, unison voices with oversampled filter and shaper --------------
+
+/** prepare: reader rate, sub table (built once), every voice's rate, half-band designs, filter
+    rate and limits, cleared states. SynthEngine::updateUnison is defined there too. */
+void prepareGrindPath (SynthEngine& engine);
+/** Engine reset: every voice's oversampler rings, filter and drive states, shaper history,
+    phase and cycle count. */
+void resetGrindPath (SynthEngine& engine) noexcept;
+/** Note start: voices 1-6 to their spread start phases (or 0 with one voice), cycles 0. */
+void restartUnisonPhases (SynthEngine& engine) noexcept;
+/** Per block: the curve of all seven shapers (0 Clip, 1 Tanh, 2 Sine Fold, 3 Linear Fold, 4 Cubic). */
+void setGrindBlockSettings (SynthEngine& engine, int shaperCurve) noexcept;
+/** Step 2 (smoothing): filter input drive gain, shaper bias (-1..1) and mix (0..1). */
+void applyGrindSmoothing (SynthEngine& engine, double filterDriveGain, double shaperBias, double shaperMix) noexcept;
+/** Steps 6-7: grind drop, then the unison voices (gated by the amp envelope) as a stereo pair
+    before the unison and grind level gains; (0, 0) while silent. */
+StereoSample renderGrindVoices (SynthEngine& engine) noexcept;
+
+// ---- SubPath.cpp: sub oscillator and knock --------------------------------------------------
+
+/** Step 2 (smoothing): sub saturation gain from the smoothed subDrive fraction. */
+void applySubSmoothing (SynthEngine& engine, double subDrive) noexcept;
+/** Step 8: knock envelopes and phase; returns this sample's knock value for its latency ring. */
+double renderKnock (SynthEngine& engine) noexcept;
+/** Step 9: sub oscillator, saturation and level (gated by the sub envelope); returns the sample
+    for its latency ring, 0 while silent. */
+double renderSubOscillator (SynthEngine& engine) noexcept;
+
+// ---- PostChain.cpp: cleanup filter, chorus, widener, tilt, sum, output gain, ceiling ---------
+
+/** prepare: the cleanup filter for engine.cleanupSampleRate. */
+void preparePostChain (SynthEngine& engine);
+/** Processor reset: the cleanup sections' states. */
+void clearPostChainFilters (SynthEngine& engine) noexcept;
+/** Steps 12-13 from the grind pair (after its gains), the knock signal and the delayed sub
+    sample; the delayed envelopes are engine.delayedAmpEnvelope and engine.delayedSubEnvelope. */
+PostChainOutput renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept;
+
+} // namespace velkhorn::engine

@@ -1,0 +1,57 @@
+#pragma once
+
+namespace velkhorn::engine
+{
+
+enum class EnvelopeStage : int
+{
+    idle = 0,
+    attack = 1,
+    decay = 2,
+    sustain = 3,
+    release = 4
+};
+
+/** Exponential ADSR whose segments aim past their end points so that each ends exactly on time.
+
+    Per sample: level = (level - aim) * c + aim, with c = exp(ln((end - aim) / (start - aim)) / n)
+    and n = time * fs samples, so the level lands on the end point after n samples from any start.
+    Aims: attack 1.2 (ends at 1), decay sustain - 0.2 (ends at sustain), release -0.2 (ends at 0).
+    A segment shorter than one sample is instant. Times set while a segment runs apply from the
+    next segment start; the sustain level from the next decay. Audio thread only. */
+struct Envelope
+{
+    double sampleRate = 48000.0;
+    double attackMs = 1.0;
+    double decayMs = 120.0;
+    double sustain = 0.0;
+    double releaseMs = 80.0;
+    EnvelopeStage stage = EnvelopeStage::idle;
+    double level = 0.0;
+    double coefficient = 0.0;
+    double target = 0.0;
+    double threshold = 0.0;
+
+    /** One sample; returns the new level. */
+    double advance() noexcept;
+
+    /** Attack from the current level. */
+    void startAttack() noexcept;
+    /** Attack from level 0. */
+    void restartAttack() noexcept;
+    /** Release from the current level; an idle or already releasing envelope is left as it is. */
+    void startRelease() noexcept;
+
+    /** Idle at level 0 (preparation and engine reset). */
+    void clear() noexcept;
+
+    bool isIdle() const noexcept { return stage == EnvelopeStage::idle; }
+
+    /** Per-sample factor of the distance to the aim that takes `from` to `to` in `milliseconds`. */
+    double segmentCoefficient (double from, double aim, double to, double milliseconds) const noexcept;
+
+private:
+    void startDecay() noexcept;
+};
+
+} // namespace velkhorn::engine

@@ -1,0 +1,32 @@
+#pragma once
+
+namespace velkhorn::engine
+{
+
+/** Antiderivative-antialiased tanh: y = n * tanh(g * u), n = 1 / tanh(g) (or 1 with a fixed scale).
+
+    With F(u) = n / g * ln cosh(g u), written as (log1p(exp(-2|gu|)) + |gu| - ln 2) * n / g so it
+    cannot overflow, each output is the mean of the curve between the previous and the current
+    input: (F(u) - F(u_prev)) / (u - u_prev). When successive inputs differ by less than 1e-6 the
+    curve is taken at their midpoint instead. With the normalisation following the gain an input
+    of 1 gives exactly 1 once settled, whatever the gain. */
+struct LogCoshSaturator
+{
+    int fixedScale = 0;
+    double gain = 1.0;
+    double normalisation = 1.3130352854993315;
+    double previousInput = 0.0;
+    double previousAntiderivative = 0.0;
+
+    LogCoshSaturator() = default;
+    /** A saturator of gain 1: normalised by 1 / tanh(1), or fixed at 1 when fixedScale is set. */
+    explicit LogCoshSaturator (int fixedScaleFlag) noexcept;
+
+    void setGain (double g) noexcept;
+    double process (double u) noexcept;
+    void clear() noexcept;
+
+    double antiderivative (double u) const noexcept;
+};
+
+} // namespace velkhorn::engine

@@ -1,0 +1,349 @@
+#include "SynthEngine.h"
+
+#include "EngineStages.h"
+#include "LfoDivisions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkhorn::engine
+{
+
+namespace
+{
+constexpr double ln10 = 2.302585092994046;
+constexpr double dbPerDoubling = 6.020599913279624;
+// Level controls at -60 dB and below are silent: 2^-166.0964047443681 = 1e-50.
+constexpr double silentGain = 1.0e-50;
+
+double gainFromDb (double db) noexcept
+{
+    return std::exp2 (db / dbPerDoubling);
+}
+
+double levelGain (double db) noexcept
+{
+    return db > -60.0 ? gainFromDb (db) : silentGain;
+}
+
+double fraction (double x) noexcept
+{
+    return x - std::floor (x);
+}
+
+double glideCoefficientFor (double glideMs, double rate) noexcept
+{
+    if (! (rate > 0.0) || ! (glideMs > 0.0))
+        return 1.0;
+    return 1.0 - std::exp (-1.0 / (glideMs * 0.001 / ln10 * rate));
+}
+
+double decayPerSample (double milliseconds, double rate) noexcept
+{
+    return std::exp (-ln10 / (milliseconds * 0.001 * rate));
+}
+
+/** Delay-line length for a maximum delay in seconds: whole samples plus 8 of headroom. */
+size_t delayLineLength (double seconds, double rate) noexcept
+{
+    const double samples = seconds * rate;
+    const int whole = samples >= 1.0 ? (int) samples : 0;
+    return (size_t) whole + 8;
+}
+} // namespace
+
+// ---- Preparation (message thread, processing stopped) ------------------------------------------
+
+void SynthEngine::prepare (double rate)
+{
+    // A rate that is not a positive finite number would reach every coefficient below as a
+    // division; the previous state stays instead.
+    if (! std::isfinite (rate) || rate <= 0.0)
+        return;
+
+    sampleRate = rate;
+    glideSampleRate = rate;
+    postSampleRate = rate;
+    glideCoefficient = glideCoefficientFor (glideTimeMs, rate);
+
+    oscillatorRate = rate;
+    mainIncrement = fundamentalHz / rate;
+    subSampleRate = rate;
+
+    subSaturator.clear();
+    subSaturator.setGain (0.395);
+
+    prepareGrindPath (*this);
+    updateUnison();
+
+    updateKnockCoefficients();
+    dropCoefficient = decayPerSample (dropTimeMs, rate);
+
+    for (auto* envelope : { &ampEnvelope, &subEnvelope, &modEnvelope })
+    {
+        envelope->sampleRate = rate;
+        envelope->clear();
+    }
+
+    prepareModulation (*this);
+
+    velocityGain.prepare (rate, 5.0);
+    wheel.prepare (rate, 20.0);
+
+    reset();
+
+    tiltNote.prepare (rate, 20.0);
+    tiltNote.snapTo (tiltPivotNote);
+
+    cleanupSampleRate = rate;
+    cleanupSmoother.prepare (rate, 20.0);
+    cleanupSmoother.snapTo (cleanupHz);
+    const double upper = 0.45 * rate;
+    const double lower = std::min (10.0, upper);
+    cleanupCutoff = cleanupTrack ? std::clamp (cleanupHz * 0.8908987181403393, lower, upper) : cleanupHz;
+    preparePostChain (*this);
+
+    chorusSampleRate = rate;
+    chorusLineLeft.assign (delayLineLength (0.05, rate), 0.0);
+    chorusLineRight.assign (delayLineLength (0.05, rate), 0.0);
+    chorusIndexLeft = 0;
+    chorusIndexRight = 0;
+    chorusPhase = 0.0;
+
+    haasSampleRate = rate;
+    haasLine.assign (delayLineLength (0.03, rate), 0.0);
+    haasIndex = 0;
+
+    for (auto& clipper : softClippers)
+        clipper.clear();
+}
+
+void SynthEngine::updateKnockCoefficients() noexcept
+{
+    knockPitchDecay = decayPerSample (knockAmount * 25.0 + 5.0, sampleRate);
+    knockLevelDecay = decayPerSample (knockAmount * 17.0 + 3.0, sampleRate);
+    knockAttackCoefficient = 1.0 - decayPerSample (1.0, sampleRate);
+}
+
+// ---- Reset (between blocks) --------------------------------------------------------------------
+
+void SynthEngine::reset() noexcept
+{
+    subSaturator.clear();
+    resetGrindPath (*this);
+
+    ampEnvelope.clear();
+    subEnvelope.clear();
+    modEnvelope.clear();
+
+    restartLfo (*this);
+    mainPhase = 0.0;
+    mainCycles = 0;
+
+    for (auto& ring : latencyRings)
+        ring.clear();
+
+    velocityGain.snapTo (1.0);
+    heldCount = 0;
+    keysDownCount = 0;
+
+    knockPitchEnvelope = 0.0;
+    knockPhase = 0.0;
+    knockLevel = 0.0;
+    knockAttack = false;
+    dropEnvelope = 0.0;
+    dropPhase = 0.0;
+    delayedAmpEnvelope = 0.0;
+    delayedSubEnvelope = 0.0;
+    grindCleared = false;
+    subCleared = false;
+}
+
+void SynthEngine::resetPostChain() noexcept
+{
+    tiltNote.snapTo (tiltPivotNote);
+    clearPostChainFilters (*this);
+
+    std::fill (chorusLineLeft.begin(), chorusLineLeft.end(), 0.0);
+    std::fill (chorusLineRight.begin(), chorusLineRight.end(), 0.0);
+    std::fill (haasLine.begin(), haasLine.end(), 0.0);
+    chorusIndexLeft = 0;
+    chorusIndexRight = 0;
+    haasIndex = 0;
+    chorusPhase = 0.0;
+
+    for (auto& clipper : softClippers)
+        clipper.clear();
+    postCleared = false;
+}
+
+// ---- Per block ----------------------------------------------------------------------------------
+
+void SynthEngine::beginBlock (const ParameterSnapshot& p, double hostBpm) noexcept
+{
+    const auto on = [] (float v) { return v > 0.5f; };
+    const auto atLeastZero = [] (float v) { return std::max ((double) v, 0.0); };
+    const auto level = [] (float percent) { return std::clamp ((double) percent * 0.01, 0.0, 1.0); };
+
+    legatoMode = p.mode >= 0.5f ? 1 : 0;
+    glideTimeMs = p.glideTime;
+    glideCoefficient = glideCoefficientFor (glideTimeMs, glideSampleRate);
+    glideLegatoOnly = on (p.glideLegato);
+    bendRangeSemitones = p.bendRange;
+    velocityAmount = level (p.velocity);
+
+    subWave = p.subWave >= 0.5f ? 1 : 0;
+    subDivider = on (p.subOct) ? 2 : 1;
+    subReleaseOffsetMs = atLeastZero (p.subRelOfs);
+
+    modEnvelope.attackMs = atLeastZero (p.envAttack);
+    modEnvelope.decayMs = atLeastZero (p.envDecay);
+    modEnvelope.sustain = level (p.envSustain);
+    modEnvelope.releaseMs = p.envRelease > 0.0f ? (double) p.envRelease : 0.0;
+
+    for (auto* envelope : { &ampEnvelope, &subEnvelope })
+    {
+        envelope->attackMs = atLeastZero (p.ampAttack);
+        envelope->decayMs = atLeastZero (p.ampDecay);
+        envelope->sustain = level (p.ampSustain);
+    }
+    ampReleaseMs = p.ampRelease;
+    ampEnvelope.releaseMs = p.ampRelease > 0.0f ? (double) p.ampRelease : 0.0;
+    subEnvelope.releaseMs = std::max (0.0, ampReleaseMs + subReleaseOffsetMs);
+
+    double lfoRateHz = on (p.lfoSync)
+                           ? std::max (hostBpm, 0.0) / lfoDivisionBeatSeconds[(size_t) lfoDivisionIndex (p.lfoDiv)]
+                           : (double) p.lfoRate;
+    if (! (lfoRateHz > 0.0))
+        lfoRateHz = 0.0;
+    const int lfoShapeIndex = (int) p.lfoShape;
+    setLfoBlockSettings (*this, lfoRateHz, lfoShapeIndex >= 1 && lfoShapeIndex <= 3 ? lfoShapeIndex : 0);
+    lfoNoteTrigger = p.lfoTrigger < 0.5f;
+
+    const int flavour = (int) p.shapeFlavor;
+    setGrindBlockSettings (*this, flavour == 0 || flavour == 2 || flavour == 3 || flavour == 4 ? flavour : 1);
+
+    unisonCount = std::clamp ((int) p.uniVoices, 1, 7);
+    updateUnison();
+
+    const double dropTime = std::clamp ((double) p.grindDropMs, 1.0, 1000.0);
+    if (dropTime != dropTimeMs)
+    {
+        dropTimeMs = dropTime;
+        dropCoefficient = decayPerSample (dropTimeMs, sampleRate);
+    }
+
+    cleanupTrack = p.cleanupMode < 0.5f;
+    cleanupHz = p.cleanupHz;
+    chorusOn = on (p.chorusOn);
+    chorusStereo = on (p.chorusStereo);
+    chorusRateHz = atLeastZero (p.chorusRate);
+    tiltPivotNote = p.tiltPivot;
+    softClipOn = on (p.softClipOn);
+}
+
+void SynthEngine::rephaseModulators (double quarterNotes, double seconds, const ParameterSnapshot& p) noexcept
+{
+    if (p.lfoTrigger > 0.5f)
+    {
+        const double phase = p.lfoSync > 0.5f
+                                 ? fraction (fraction (quarterNotes / lfoDivisionQuarterNotes[(size_t) lfoDivisionIndex (p.lfoDiv)]))
+                                 : fraction ((double) p.lfoRate * seconds);
+        rephaseLfo (*this, phase);
+    }
+    chorusPhase = fraction (seconds * (double) p.chorusRate);
+}
+
+// ---- Per sample ---------------------------------------------------------------------------------
+
+EngineFrame SynthEngine::renderSample (const SmoothedValues& s) noexcept
+{
+    // Smoothing: the immediate uses of this sample's smoothed values.
+    cutoffBaseSemis = s[smoothCutoffSemis];
+    keytrackAmount = s[smoothKeytrack];
+    resonance = s[smoothRes];
+    for (int i = 0; i < 12; ++i)
+        modulationDepths[(size_t) i] = s[(size_t) (smoothLfoToPos + i)];
+    shaperDriveDb = s[smoothShapeDrive];
+    applyGrindSmoothing (*this,
+                         0.15 * gainFromDb (s[smoothFltDrive]),
+                         std::clamp (s[smoothShapeBias], -1.0, 1.0),
+                         std::clamp (s[smoothShapeMix], 0.0, 1.0));
+    subGain = levelGain (s[smoothSubLevel]);
+    grindGain = levelGain (s[smoothGrindLevel]);
+    applySubSmoothing (*this, s[smoothSubDrive]);
+    positionBase = s[smoothGrindPos];
+    outputGain = gainFromDb (s[smoothOutTrim]);
+
+    const double detune = std::max (s[smoothUniDetune], 0.0);
+    const double spread = std::clamp (s[smoothUniSpread], 0.0, 1.0);
+    if (detune != unisonDetuneCents || spread != unisonSpread)
+    {
+        unisonDetuneCents = detune;
+        unisonSpread = spread;
+        updateUnison();
+    }
+
+    chorusDepth = std::clamp (s[smoothChorusDepth], 0.0, 1.0);
+    chorusMix = std::clamp (s[smoothChorusMix], 0.0, 1.0);
+    haasDelayMs = std::clamp (s[smoothHaasMs], 0.0, 20.0);
+    haasLevel = std::clamp (s[smoothHaasLevel], 0.0, 1.0);
+    tiltSubDbPerOct = s[smoothTiltSubDb];
+    tiltGrindDbPerOct = s[smoothTiltGrindDb];
+
+    const double knock = std::clamp (s[smoothKnock], 0.0, 1.0);
+    if (knock != knockAmount)
+    {
+        knockAmount = knock;
+        updateKnockCoefficients();
+    }
+    dropSemitones = std::max (s[smoothGrindDrop], 0.0);
+
+    // Pitch, then the modulation sources and targets.
+    renderPitch (*this);
+    const double envelope = modEnvelope.advance();
+    const double wheelValue = wheel.next();
+    renderModulation (*this, envelope, wheelValue);
+
+    // Grind drop and voices, knock, sub: every ring is written once, then read.
+    StereoSample grind = renderGrindVoices (*this);
+
+    auto& knockRing = latencyRings[(size_t) ringKnock];
+    knockRing.write (renderKnock (*this));
+    const double delayedKnock = knockRing.read();
+
+    auto& subRing = latencyRings[(size_t) ringSub];
+    subRing.write (renderSubOscillator (*this));
+
+    const double grindScale = unisonGain * grindGain;
+    grind.left *= grindScale;
+    grind.right *= grindScale;
+    const double knockSignal = (grind.left + grind.right) * 0.5 * delayedKnock;
+
+    // Amplitude envelopes: velocity applied, then delayed to meet the grind voices' latency.
+    const double velocity = velocityGain.next();
+    const double amp = ampEnvelope.advance() * velocity;
+    const double subLevel = subEnvelope.advance() * velocity;
+    latencyRings[(size_t) ringAmpEnvelope].write (amp);
+    latencyRings[(size_t) ringSubEnvelope].write (subLevel);
+    const double delayedSub = subRing.read();
+    delayedAmpEnvelope = latencyRings[(size_t) ringAmpEnvelope].read();
+    delayedSubEnvelope = latencyRings[(size_t) ringSubEnvelope].read();
+
+    if (ampEnvelopeProbe.values != nullptr && ampEnvelopeProbe.count < ampEnvelopeProbe.capacity)
+        ampEnvelopeProbe.values[ampEnvelopeProbe.count++] = amp;
+
+    const PostChainOutput post = renderPostChain (*this, grind, knockSignal, delayedSub);
+
+    EngineFrame frame;
+    frame.mainLeft = post.mainLeft;
+    frame.mainRight = post.mainRight;
+    frame.grindLeft = post.grindLeft;
+    frame.grindRight = post.grindRight;
+    frame.sub = post.sub;
+    frame.scopeSub = post.scopeSub;
+    frame.scopeGrind = post.scopeGrind;
+    return frame;
+}
+
+} // namespace velkhorn::engine

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "Envelope.h"
+#include "LatencyRing.h"
+#include "LogCoshSaturator.h"
+#include "ParameterSmoother.h"
+#include "RawParameterSet.h"
+#include "SmoothedParameters.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace velkhorn::engine
+{
+
+/** What one rendered sample gives to the buses and the scope. */
+struct EngineFrame
+{
+    double mainLeft = 0.0;
+    double mainRight = 0.0;
+    double grindLeft = 0.0;
+    double grindRight = 0.0;
+    double sub = 0.0;
+    /** Sub signal and grind-pair mean after tilt and envelopes, before output gain and ceiling. */
+    double scopeSub = 0.0;
+    double scopeGrind = 0.0;
+};
+
+/** All audio-thread state of the monophonic sound engine, as one plain record.
+
+    Built with 48 kHz values; prepare() rebuilds everything that depends on the rate (and is the
+    only place that allocates), reset() silences the sounding state. Per block beginBlock() takes
+    the parameters that apply from that block; per sample renderSample() runs the fixed pipeline
+    pitch -> modulation -> grind voices -> knock -> sub -> envelopes -> post chain. Everything
+    reached from beginBlock, renderSample and the note handlers allocates nothing and locks nothing. */
+struct SynthEngine
+{
+    SynthEngine() = default;
+    // Frees haasLine, chorusLineRight, chorusLineLeft and subTable, in that order (reverse
+    // declaration order).
+    ~SynthEngine() = default;
+    SynthEngine (const SynthEngine&) = delete;
+    SynthEngine& operator= (const SynthEngine&) = delete;
+
+    static constexpr int maxHeldNotes = 16;
+    static constexpr int ringSub = 0, ringAmpEnvelope = 1, ringSubEnvelope = 2, ringKnock = 3;
+
+    double sampleRate = 48000.0;
+    double glideSampleRate = 48000.0;
+    double glideTimeMs = 0.0;
+    double glideCoefficient = 1.0;
+    double currentNote = 69.0;
+    double targetNote = 69.0;
+    double oscillatorRate = 48000.0;
+    double fundamentalHz = 0.0;
+    double mainIncrement = 0.0;
+    double mainPhase = 0.0;
+    std::int64_t mainCycles = 0;
+    // wavetableReader (WavetableReader): added with the grind path.
+    std::vector<float> subTable;
+    double subSampleRate = 48000.0;
+    int subWave = 0;
+    int subDivider = 1;
+    LogCoshSaturator subSaturator {};
+    double subGain = 0.50118723362727224;
+    // voices (7 x UnisonVoice): added with the grind path.
+    std::array<LatencyRing, 4> latencyRings {};
+    ParameterSmoother velocityGain {};
+    double velocityAmount = 1.0;
+    ParameterSmoother wheel {};
+    std::array<double, 12> modulationDepths { 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0 };
+    std::array<double, 4> modulationOffsets {};
+    double grindGain = 1.0;
+    int unisonCount = 1;
+    double unisonDetuneCents = 12.0;
+    double unisonSpread = 0.6;
+    double unisonGain = 1.0;
+    Envelope ampEnvelope {};
+    Envelope subEnvelope {};
+    Envelope modEnvelope {};
+    // lfo (Lfo): added with modulation.
+    std::array<int, maxHeldNotes> heldNotes {};
+    int heldCount = 0;
+    std::array<int, maxHeldNotes> keysDown {};
+    int keysDownCount = 0;
+    bool sustainPedal = false;
+    int legatoMode = 0;
+    bool glideLegatoOnly = true;
+    bool lfoNoteTrigger = true;
+    double bendRangeSemitones = 2.0;
+    double bendSemitones = 0.0;
+    double cutoffBaseSemis = 24.0;
+    double keytrackAmount = 1.0;
+    double resonance = 0.2;
+    double lastResonance = -1.0;
+    double positionBase = 0.0;
+    double shaperDriveDb = 12.0;
+    double dropSemitones = 0.0;
+    double dropTimeMs = 20.0;
+    double dropEnvelope = 0.0;
+    double dropPhase = 0.0;
+    double dropCoefficient = 0.0;
+    double knockAmount = 0.0;
+    double knockPitchEnvelope = 0.0;
+    double knockPhase = 0.0;
+    double knockLevel = 0.0;
+    bool knockAttack = false;
+    double knockPitchDecay = 0.0;
+    double knockLevelDecay = 0.0;
+    double knockAttackCoefficient = 0.0;
+    double cutoffHz = 1000.0;
+    double ampReleaseMs = 60.0;
+    double subReleaseOffsetMs = 0.0;
+    double delayedAmpEnvelope = 0.0;
+    double delayedSubEnvelope = 0.0;
+    bool grindCleared = false;
+    bool subCleared = false;
+    // cleanupSections (4 x SvfSection): added with the post chain.
+    ParameterSmoother cleanupSmoother {};
+    double cleanupSampleRate = 48000.0;
+    double cleanupHz = 80.0;
+    double cleanupCutoff = 80.0;
+    double cleanupNote = 69.0;
+    bool cleanupTrack = true;
+    std::vector<double> chorusLineLeft;
+    int chorusIndexLeft = 0;
+    std::vector<double> chorusLineRight;
+    int chorusIndexRight = 0;
+    double chorusSampleRate = 48000.0;
+    double chorusPhase = 0.0;
+    double chorusRateHz = 0.4;
+    double chorusDepth = 0.5;
+    double chorusMix = 0.0;
+    bool chorusOn = false;
+    bool chorusStereo = false;
+    std::vector<double> haasLine;
+    int haasIndex = 0;
+    double haasSampleRate = 48000.0;
+    double haasDelayMs = 0.0;
+    double haasLevel = 1.0;
+    std::array<LogCoshSaturator, 5> softClippers { LogCoshSaturator (1), LogCoshSaturator (1), LogCoshSaturator (1),
+                                                    LogCoshSaturator (1), LogCoshSaturator (1) };
+    double outputGain = 1.0;
+    bool softClipOn = true;
+    double postSampleRate = 48000.0;
+    double tiltSubDbPerOct = -3.0;
+    double tiltGrindDbPerOct = -1.5;
+    double tiltPivotNote = 45.0;
+    ParameterSmoother tiltNote {};
+    bool postCleared = false;
+
+    // ---- Message thread, processing stopped: allocates ---------------------------------------
+
+    /** Rebuilds every rate-dependent part for a new sample rate (finite and above 0) and silences
+        the engine. The caller decides whether the rate is new. */
+    void prepare (double rate);
+
+    // ---- Audio thread (or between blocks): no allocation, no lock ----------------------------
+
+    /** Clears the sounding state: voices, envelopes, phases, rings, note lists, transients.
+        Pitch, glide, bend, wheel, pedal, settings and the post chain are kept. */
+    void reset() noexcept;
+
+    /** Clears the post chain (tilt, cleanup filter, chorus and widener lines, ceilings). */
+    void resetPostChain() noexcept;
+
+    /** Sets the unison voices' detune ratios, pan gains and the common gain. */
+    void updateUnison() noexcept;
+
+    /** The 31 per-block parameters, at the block's tempo. */
+    void beginBlock (const ParameterSnapshot& parameters, double hostBpm) noexcept;
+
+    /** Transport re-phasing at a jump or the start of playback: a free-running LFO and the
+        chorus take the phase that the song position implies (quarter notes, and seconds). */
+    void rephaseModulators (double quarterNotes, double seconds, const ParameterSnapshot& parameters) noexcept;
+
+    /** One sample of the whole pipeline, from this sample's smoothed parameter values. */
+    EngineFrame renderSample (const SmoothedValues& smoothed) noexcept;
+
+    /** Raw MIDI bytes of one message (the channel is ignored). */
+    void handleMidi (int status, int data1, int data2) noexcept;
+
+    void noteOn (int note, int velocity) noexcept;
+    void noteOff (int note) noexcept;
+    void allNotesOff() noexcept;
+    /** Controller 121: wheel to 0, pedal up, bend centred; held notes stay. */
+    void resetAllControllers() noexcept;
+    void setSustainPedal (bool down) noexcept;
+    void releaseOrReturnToHeldNote (int previousTop) noexcept;
+
+    /** The sounding (top) held note, or -1. */
+    int heldNote() const noexcept { return heldCount > 0 ? heldNotes[(size_t) (heldCount - 1)] : -1; }
+
+    /** Pitch of the current sample: glided note plus bend, as a MIDI note number. */
+    double pitch() const noexcept { return currentNote + bendSemitones; }
+
+    /** Optional diagnostic tap, off unless a caller points it at its own array: every rendered
+        sample appends the amp envelope's value (velocity included, before its latency ring)
+        while there is room. Shows where a note starts, seen from inside the engine. */
+    struct EnvelopeProbe
+    {
+        double* values = nullptr;
+        int capacity = 0;
+        int count = 0;
+    };
+    EnvelopeProbe ampEnvelopeProbe {};
+
+private:
+    void updateKnockCoefficients() noexcept;
+};
+
+} // namespace velkhorn::engine
