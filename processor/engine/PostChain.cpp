@@ -2,20 +2,170 @@
 // fundamental, or fixed) with its notch, the chorus and the Haas widener; then both paths get
 // their pitch-following level tilt and delayed amplitude envelope, are summed, scaled by the
 // output gain and, with the ceiling on, soft-clipped; the stems take the same gain and ceiling.
-// Until this stage is filled in, every output is silent.
+#include "Chorus.h"
+#include "DelayLine.h"
 #include "EngineStages.h"
 #include "SynthEngine.h"
+#include "Tilt.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace velkhorn::engine
 {
+namespace
+{
+// A whole tone below the fundamental: 2^(-1/6).
+constexpr double wholeToneDown = 0.8908987181403393;
+
+enum Clipper { mainLeftClipper = 0, mainRightClipper = 1, grindLeftClipper = 2, grindRightClipper = 3, subClipper = 4 };
+
+// No sound reaches this level; a sample beyond it (or not a number) means some
+// state went bad, and the float bus could not even hold it.
+constexpr double runawayLevel = 1.0e30;
+
+double limitCleanup (double hz, double rate) noexcept
+{
+    const double top = 0.45 * rate;
+    const double bottom = std::min (10.0, top);
+    return hz >= bottom ? (hz <= top ? hz : top) : bottom;
+}
+
+ChorusSettings chorusSettingsOf (const SynthEngine& engine) noexcept
+{
+    ChorusSettings settings;
+    settings.sampleRate = engine.chorusSampleRate;
+    settings.rateHz = engine.chorusRateHz;
+    settings.depth = engine.chorusDepth;
+    settings.mix = engine.chorusMix;
+    settings.on = engine.chorusOn;
+    settings.stereo = engine.chorusStereo;
+    return settings;
+}
+
+void clearGrindEffects (SynthEngine& engine) noexcept
+{
+    clearDelayLine (engine.chorusLineLeft, engine.chorusIndexLeft);
+    clearDelayLine (engine.chorusLineRight, engine.chorusIndexRight);
+    clearDelayLine (engine.haasLine, engine.haasIndex);
+}
+
+/** The ceiling: an antialiased tanh whose mean over the step can never leave
+    -1..1; the clamp only removes rounding at huge inputs. */
+double ceiling (LogCoshSaturator& clipper, double x) noexcept
+{
+    return std::clamp (clipper.process (x), -1.0, 1.0);
+}
+
+bool runaway (double x) noexcept
+{
+    return ! (std::abs (x) < runawayLevel);
+}
+
+/** Everything that could hold a bad value goes back to rest, so the next
+    samples (and at the latest the next note) sound again. */
+void recoverFromRunaway (SynthEngine& engine) noexcept
+{
+    engine.subSaturator.clear();
+    clearGrindEffects (engine);
+    for (auto& clipper : engine.softClippers)
+        clipper.clear();
+    engine.cleanupSmoother.snapTo (limitCleanup (engine.cleanupHz, engine.cleanupSampleRate));
+    engine.tiltNote.snapTo (engine.tiltPivotNote);
+    engine.latencyRings[(size_t) SynthEngine::ringSub].clear();
+    engine.latencyRings[(size_t) SynthEngine::ringKnock].clear();
+    engine.knockPhase = 0.0;
+    engine.knockLevel = 0.0;
+    engine.knockPitchEnvelope = 0.0;
+    engine.postCleared = true;
+}
+} // namespace
 
 void preparePostChain (SynthEngine&) {}
 
 void clearPostChainFilters (SynthEngine&) noexcept {}
 
-PostChainOutput renderPostChain (SynthEngine&, StereoSample, double, double) noexcept
+PostChainOutput renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept
 {
-    return {};
+    const double rate = engine.cleanupSampleRate;
+    const double pitch = engine.pitch();
+    const double ampEnvelope = engine.delayedAmpEnvelope;
+    const double subEnvelope = engine.delayedSubEnvelope;
+    const bool silent = ! (ampEnvelope > 0.0) && ! (subEnvelope > 0.0);
+
+    // Cleanup frequency: glides while something sounds, jumps during silence.
+    const double target = limitCleanup (engine.cleanupTrack ? engine.fundamentalHz : engine.cleanupHz, rate);
+    engine.cleanupSmoother.setTarget (target);
+    if (silent)
+        engine.cleanupSmoother.current = target;
+    const double fc = engine.cleanupSmoother.next();
+    engine.cleanupNote = pitch;
+    engine.cleanupCutoff = engine.cleanupTrack ? limitCleanup (fc * wholeToneDown, rate) : fc;
+
+    double left = 0.0, right = 0.0;
+    const auto chorus = chorusSettingsOf (engine);
+    if (! (ampEnvelope > 0.0))
+    {
+        if (! engine.postCleared)
+        {
+            clearGrindEffects (engine);
+            engine.postCleared = true;
+        }
+        if (chorusActive (chorus))
+            advanceChorusPhase (engine.chorusPhase, chorus);
+    }
+    else
+    {
+        engine.postCleared = false;
+
+        left = grind.left;
+        right = grind.right;
+
+        processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
+                       engine.chorusPhase, chorus, left, right);
+        right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate,
+                                engine.haasDelayMs, engine.haasLevel, right);
+    }
+
+    // Tilt follows the sounding pitch, and starts a note after silence at its value.
+    engine.tiltNote.setTarget (pitch);
+    if (silent)
+        engine.tiltNote.current = pitch;
+    const double tiltNote = engine.tiltNote.next();
+    const double grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltGrindDbPerOct);
+    const double subTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltSubDbPerOct);
+
+    const double grindLeft = left * grindTilt * ampEnvelope;
+    const double grindRight = right * grindTilt * ampEnvelope;
+    const double sub = (delayedSub + knockSignal) * subTilt * subEnvelope;
+
+    const double gain = engine.outputGain;
+    PostChainOutput out;
+    out.mainLeft = (grindLeft + sub) * gain;
+    out.mainRight = (sub + grindRight) * gain;
+    out.grindLeft = grindLeft * gain;
+    out.grindRight = grindRight * gain;
+    out.sub = sub * gain;
+    out.scopeSub = sub;
+    out.scopeGrind = (grindLeft + grindRight) * 0.5;
+
+    if (runaway (out.mainLeft) || runaway (out.mainRight) || runaway (out.grindLeft)
+        || runaway (out.grindRight) || runaway (out.sub))
+    {
+        recoverFromRunaway (engine);
+        return {};
+    }
+
+    if (engine.softClipOn)
+    {
+        auto& clippers = engine.softClippers;
+        out.mainLeft = ceiling (clippers[mainLeftClipper], out.mainLeft);
+        out.mainRight = ceiling (clippers[mainRightClipper], out.mainRight);
+        out.grindLeft = ceiling (clippers[grindLeftClipper], out.grindLeft);
+        out.grindRight = ceiling (clippers[grindRightClipper], out.grindRight);
+        out.sub = ceiling (clippers[subClipper], out.sub);
+    }
+    return out;
 }
 
 } // namespace velkhorn::engine

@@ -2,6 +2,7 @@
 
 #include "Envelope.h"
 #include "LatencyRing.h"
+#include "Lfo.h"
 #include "LogCoshSaturator.h"
 #include "ParameterSmoother.h"
 #include "RawParameterSet.h"
@@ -79,7 +80,7 @@ struct SynthEngine
     Envelope ampEnvelope {};
     Envelope subEnvelope {};
     Envelope modEnvelope {};
-    // lfo (Lfo): added with modulation.
+    Lfo lfo {};
     std::array<int, maxHeldNotes> heldNotes {};
     int heldCount = 0;
     std::array<int, maxHeldNotes> keysDown {};
