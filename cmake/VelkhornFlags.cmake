@@ -7,10 +7,14 @@ target_compile_options(velkhorn_flags INTERFACE
     -ffp-contract=off
     -fno-fast-math
     -Wall -Wextra -Wshadow=local -Wno-unused-parameter)
+target_link_libraries(velkhorn_flags INTERFACE velkhorn_sanitizer_flags)
 
 # The same floating-point rules for JUCE's own sources.
 add_library(velkhorn_fp_flags INTERFACE)
 target_compile_options(velkhorn_fp_flags INTERFACE -ffp-contract=off -fno-fast-math)
+if(VELKHORN_SANITIZE_JUCE)
+    target_link_libraries(velkhorn_fp_flags INTERFACE velkhorn_sanitizer_flags)
+endif()
 
 # Collects the sources of one folder, so a new file needs no CMake edit.
 function(velkhorn_glob_sources out_var)
