@@ -8,7 +8,18 @@
 set(VELKHORN_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined | thread | empty for none")
 option(VELKHORN_SANITIZE_JUCE "Instrument JUCE's sources as well as ours" ON)
 
+option(VELKHORN_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+
 add_library(velkhorn_sanitizer_flags INTERFACE)
+
+if(VELKHORN_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "The fuzz targets need clang (CXX=clang++)")
+    endif()
+    # Coverage for the fuzzer in everything the targets reach, JUCE's XML reader included.
+    target_compile_options(velkhorn_sanitizer_flags INTERFACE -fsanitize=fuzzer-no-link)
+    set(VELKHORN_SANITIZE_JUCE ON CACHE BOOL "" FORCE)
+endif()
 
 if(VELKHORN_SANITIZE)
     set(_flags -fsanitize=${VELKHORN_SANITIZE} -fno-omit-frame-pointer -g)
