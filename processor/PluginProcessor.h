@@ -58,6 +58,8 @@ public:
     /** The sound engine's state, for tests and benchmarks. */
     velkhorn::engine::SynthEngine& getEngine() noexcept { return engine; }
     std::atomic<float>& getEditorScale() noexcept { return editorScale; }
+    /** Modulation offsets of the last block's last sample, for the editor's rings. */
+    const std::array<std::atomic<float>, 4>& getLiveModulation() const noexcept { return liveModulation; }
 
 private:
     static BusesProperties makeBusesProperties();

@@ -1,10 +1,11 @@
 #include "SynthEngine.h"
 
 #include "EngineStages.h"
-#include "LfoDivisions.h"
+#include "Lfo.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velkhorn::engine
 {
@@ -29,6 +30,12 @@ double levelGain (double db) noexcept
 double fraction (double x) noexcept
 {
     return x - std::floor (x);
+}
+
+/** The `lfoDiv` choice as a table index (the table clamps it to 0..19). */
+int divisionIndex (float value) noexcept
+{
+    return value >= 0.0f ? (value < 20.0f ? (int) value : 19) : 0;
 }
 
 double glideCoefficientFor (double glideMs, double rate) noexcept
@@ -116,6 +123,8 @@ void SynthEngine::prepare (double rate)
 
     for (auto& clipper : softClippers)
         clipper.clear();
+
+    forgetAppliedSmoothed();
 }
 
 void SynthEngine::updateKnockCoefficients() noexcept
@@ -211,9 +220,7 @@ void SynthEngine::beginBlock (const ParameterSnapshot& p, double hostBpm) noexce
     ampEnvelope.releaseMs = p.ampRelease > 0.0f ? (double) p.ampRelease : 0.0;
     subEnvelope.releaseMs = std::max (0.0, ampReleaseMs + subReleaseOffsetMs);
 
-    double lfoRateHz = on (p.lfoSync)
-                           ? std::max (hostBpm, 0.0) / lfoDivisionBeatSeconds[(size_t) lfoDivisionIndex (p.lfoDiv)]
-                           : (double) p.lfoRate;
+    double lfoRateHz = on (p.lfoSync) ? Lfo::syncedRateHz (hostBpm, divisionIndex (p.lfoDiv)) : (double) p.lfoRate;
     if (! (lfoRateHz > 0.0))
         lfoRateHz = 0.0;
     const int lfoShapeIndex = (int) p.lfoShape;
@@ -246,34 +253,44 @@ void SynthEngine::rephaseModulators (double quarterNotes, double seconds, const 
 {
     if (p.lfoTrigger > 0.5f)
     {
-        const double phase = p.lfoSync > 0.5f
-                                 ? fraction (fraction (quarterNotes / lfoDivisionQuarterNotes[(size_t) lfoDivisionIndex (p.lfoDiv)]))
-                                 : fraction ((double) p.lfoRate * seconds);
-        rephaseLfo (*this, phase);
+        rephaseLfo (*this, Lfo::transportPhase (p.lfoSync > 0.5f, quarterNotes, divisionIndex (p.lfoDiv),
+                                                (double) p.lfoRate, seconds));
     }
     chorusPhase = fraction (seconds * (double) p.chorusRate);
 }
 
 // ---- Per sample ---------------------------------------------------------------------------------
 
-EngineFrame SynthEngine::renderSample (const SmoothedValues& s) noexcept
+void SynthEngine::forgetAppliedSmoothed() noexcept
 {
-    // Smoothing: the immediate uses of this sample's smoothed values.
+    appliedSmoothed.fill (std::numeric_limits<double>::quiet_NaN());
+}
+
+void SynthEngine::applySmoothedValues (const SmoothedValues& s) noexcept
+{
+    const auto moved = [this, &s] (int index) { return s[(size_t) index] != appliedSmoothed[(size_t) index]; };
+
     cutoffBaseSemis = s[smoothCutoffSemis];
     keytrackAmount = s[smoothKeytrack];
     resonance = s[smoothRes];
     for (int i = 0; i < 12; ++i)
         modulationDepths[(size_t) i] = s[(size_t) (smoothLfoToPos + i)];
     shaperDriveDb = s[smoothShapeDrive];
-    applyGrindSmoothing (*this,
-                         0.15 * gainFromDb (s[smoothFltDrive]),
-                         std::clamp (s[smoothShapeBias], -1.0, 1.0),
-                         std::clamp (s[smoothShapeMix], 0.0, 1.0));
-    subGain = levelGain (s[smoothSubLevel]);
-    grindGain = levelGain (s[smoothGrindLevel]);
-    applySubSmoothing (*this, s[smoothSubDrive]);
     positionBase = s[smoothGrindPos];
-    outputGain = gainFromDb (s[smoothOutTrim]);
+
+    if (moved (smoothFltDrive) || moved (smoothShapeBias) || moved (smoothShapeMix))
+        applyGrindSmoothing (*this,
+                             0.15 * gainFromDb (s[smoothFltDrive]),
+                             std::clamp (s[smoothShapeBias], -1.0, 1.0),
+                             std::clamp (s[smoothShapeMix], 0.0, 1.0));
+    if (moved (smoothSubLevel))
+        subGain = levelGain (s[smoothSubLevel]);
+    if (moved (smoothGrindLevel))
+        grindGain = levelGain (s[smoothGrindLevel]);
+    if (moved (smoothSubDrive))
+        applySubSmoothing (*this, s[smoothSubDrive]);
+    if (moved (smoothOutTrim))
+        outputGain = gainFromDb (s[smoothOutTrim]);
 
     const double detune = std::max (s[smoothUniDetune], 0.0);
     const double spread = std::clamp (s[smoothUniSpread], 0.0, 1.0);
@@ -298,6 +315,13 @@ EngineFrame SynthEngine::renderSample (const SmoothedValues& s) noexcept
         updateKnockCoefficients();
     }
     dropSemitones = std::max (s[smoothGrindDrop], 0.0);
+
+    appliedSmoothed = s;
+}
+
+EngineFrame SynthEngine::renderSample (const SmoothedValues& s) noexcept
+{
+    applySmoothedValues (s);
 
     // Pitch, then the modulation sources and targets.
     renderPitch (*this);

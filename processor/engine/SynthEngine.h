@@ -37,7 +37,7 @@ struct EngineFrame
     reached from beginBlock, renderSample and the note handlers allocates nothing and locks nothing. */
 struct SynthEngine
 {
-    SynthEngine() = default;
+    SynthEngine() noexcept { forgetAppliedSmoothed(); }
     // Frees haasLine, chorusLineRight, chorusLineLeft and subTable, in that order (reverse
     // declaration order).
     ~SynthEngine() = default;
@@ -209,6 +209,12 @@ struct SynthEngine
 
 private:
     void updateKnockCoefficients() noexcept;
+    void applySmoothedValues (const SmoothedValues& smoothed) noexcept;
+
+    /** The smoothed values last applied; the derived gains and the stages' settings are
+        recomputed only for values that moved. NaN forces the first application. */
+    SmoothedValues appliedSmoothed {};
+    void forgetAppliedSmoothed() noexcept;
 };
 
 } // namespace velkhorn::engine

@@ -1,0 +1,174 @@
+// The audio callback allocates nothing: every global allocation made on the test's own thread
+// while processBlock runs is counted, over notes, pedal, bend, wheel, channel-mode messages,
+// automation of every parameter and a host transport that changes tempo, plays, stops and jumps.
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+
+namespace
+{
+thread_local bool countingHere = false;
+std::atomic<long> allocationsWhileCounting { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countingHere)
+        allocationsWhileCounting.fetch_add (1, std::memory_order_relaxed);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    if (countingHere)
+        allocationsWhileCounting.fetch_add (1, std::memory_order_relaxed);
+    const auto a = (std::size_t) alignment;
+    const std::size_t rounded = (size + a - 1) / a * a;
+    if (void* p = std::aligned_alloc (a, rounded == 0 ? a : rounded))
+        return p;
+    throw std::bad_alloc();
+}
+
+void release (void* p) noexcept
+{
+    if (countingHere && p != nullptr)
+        allocationsWhileCounting.fetch_add (1, std::memory_order_relaxed);
+    std::free (p);
+}
+
+/** Counts the allocations and frees of this thread for the scope's lifetime. */
+struct CountingScope
+{
+    CountingScope() { countingHere = true; }
+    ~CountingScope() { countingHere = false; }
+};
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+
+namespace
+{
+using velkhorn::testsupport::FakePlayHead;
+
+juce::MidiBuffer performance (int block, int blockSize, std::mt19937& random)
+{
+    std::uniform_int_distribution<int> position (0, blockSize + 8); // some at or past the end
+    std::uniform_int_distribution<int> note (28, 60);
+    std::uniform_int_distribution<int> value (0, 127);
+    std::uniform_int_distribution<int> bend (0, 16383);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1 + block % 16, note (random), (juce::uint8) (1 + value (random) % 127)), position (random));
+    midi.addEvent (juce::MidiMessage::noteOff (1, note (random)), position (random));
+    midi.addEvent (juce::MidiMessage::noteOn (2, note (random), (juce::uint8) 0), position (random));
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, bend (random)), position (random));
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, value (random)), position (random));
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, block % 3 == 0 ? 127 : 0), position (random));
+    midi.addEvent (juce::MidiMessage::channelPressureChange (1, value (random)), position (random));
+    midi.addEvent (juce::MidiMessage::programChange (1, 3), position (random));
+    if (block % 17 == 0)
+        midi.addEvent (juce::MidiMessage::allNotesOff (1), position (random));
+    if (block % 23 == 0)
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 121, 0), position (random));
+    if (block % 29 == 0)
+        midi.addEvent (juce::MidiMessage::allSoundOff (1), position (random));
+    return midi;
+}
+
+void automateEveryParameter (PluginProcessor& processor, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> normalised (0.0f, 1.0f);
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (normalised (random));
+}
+
+void moveTransport (FakePlayHead& head, int block, int blockSize)
+{
+    static constexpr double tempi[] { 120.0, 90.0, 0.0, 174.0, -5.0 };
+    head.hasPosition = block % 11 != 5;
+    head.bpm = tempi[(block / 7) % 5];
+    head.playing = (block / 13) % 4 != 3;
+    const double ppq = (double) block * blockSize * 120.0 / (48000.0 * 60.0) + (block % 31 == 0 ? 4.0 : 0.0);
+    head.ppq = ppq;
+    if (block % 2 == 0)
+        head.seconds = ppq * 0.5;
+    else
+        head.seconds.reset();
+}
+
+TEST (AudioThread, ProcessBlockAllocatesNothing)
+{
+    PluginProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    for (int bus = 0; bus < 3; ++bus)
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+
+    constexpr int blockSize = 256;
+    velkhorn::testsupport::prepare (processor, 48000.0, blockSize);
+    FakePlayHead head;
+    processor.setPlayHead (&head);
+
+    std::mt19937 random (1234);
+    juce::AudioBuffer<float> buffer (6, blockSize);
+    juce::AudioBuffer<float> empty (6, 0);
+    long total = 0;
+
+    for (int block = 0; block < 600; ++block)
+    {
+        // Outside the count: what the host does between callbacks.
+        if (block % 5 == 0)
+            automateEveryParameter (processor, random);
+        moveTransport (head, block, blockSize);
+        auto midi = performance (block, blockSize, random);
+        auto& target = block % 50 == 49 ? empty : buffer;
+
+        allocationsWhileCounting.store (0);
+        {
+            CountingScope counting;
+            processor.processBlock (target, midi);
+        }
+        total += allocationsWhileCounting.load();
+        ASSERT_EQ (allocationsWhileCounting.load(), 0) << "block " << block;
+    }
+
+    EXPECT_EQ (total, 0);
+    processor.setPlayHead (nullptr);
+}
+
+TEST (AudioThread, TheCounterSeesAllocations)
+{
+    allocationsWhileCounting.store (0);
+    {
+        CountingScope counting;
+        auto* p = new int (3);
+        delete p;
+    }
+    EXPECT_EQ (allocationsWhileCounting.load(), 2);
+}
+} // namespace

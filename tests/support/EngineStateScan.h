@@ -1,0 +1,94 @@
+#pragma once
+
+// Lists every floating-point field of the engine's state that holds a subnormal number, so a
+// test can prove that a long silence leaves no denormals behind anywhere.
+#include "processor/engine/SynthEngine.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace velkhorn::testsupport
+{
+class SubnormalScan
+{
+public:
+    void check (const std::string& name, double value)
+    {
+        if (std::fpclassify (value) == FP_SUBNORMAL)
+            found.push_back (name);
+    }
+
+    template <typename Container>
+    void checkAll (const std::string& name, const Container& values)
+    {
+        int i = 0;
+        for (double v : values)
+            check (name + "[" + std::to_string (i++) + "]", v);
+    }
+
+    std::vector<std::string> found;
+};
+
+inline void scanSmoother (SubnormalScan& scan, const std::string& name, const engine::ParameterSmoother& s)
+{
+    scan.check (name + ".current", s.current);
+    scan.check (name + ".target", s.target);
+}
+
+inline void scanEnvelope (SubnormalScan& scan, const std::string& name, const engine::Envelope& e)
+{
+    scan.check (name + ".level", e.level);
+    scan.check (name + ".coefficient", e.coefficient);
+    scan.check (name + ".target", e.target);
+}
+
+inline void scanSaturator (SubnormalScan& scan, const std::string& name, const engine::LogCoshSaturator& s)
+{
+    scan.check (name + ".previousInput", s.previousInput);
+    scan.check (name + ".previousAntiderivative", s.previousAntiderivative);
+}
+
+/** Names of the engine's fields that hold subnormal values; empty when there are none. */
+inline std::vector<std::string> subnormalFields (const engine::SynthEngine& e)
+{
+    SubnormalScan scan;
+    scan.check ("currentNote", e.currentNote);
+    scan.check ("targetNote", e.targetNote);
+    scan.check ("fundamentalHz", e.fundamentalHz);
+    scan.check ("mainIncrement", e.mainIncrement);
+    scan.check ("mainPhase", e.mainPhase);
+    scanSaturator (scan, "subSaturator", e.subSaturator);
+    scan.check ("subGain", e.subGain);
+    for (size_t r = 0; r < e.latencyRings.size(); ++r)
+        scan.checkAll ("latencyRings[" + std::to_string (r) + "]", e.latencyRings[r].slots);
+    scanSmoother (scan, "velocityGain", e.velocityGain);
+    scanSmoother (scan, "wheel", e.wheel);
+    scan.checkAll ("modulationDepths", e.modulationDepths);
+    scan.checkAll ("modulationOffsets", e.modulationOffsets);
+    scan.check ("grindGain", e.grindGain);
+    scanEnvelope (scan, "ampEnvelope", e.ampEnvelope);
+    scanEnvelope (scan, "subEnvelope", e.subEnvelope);
+    scanEnvelope (scan, "modEnvelope", e.modEnvelope);
+    scan.check ("bendSemitones", e.bendSemitones);
+    scan.check ("dropEnvelope", e.dropEnvelope);
+    scan.check ("dropPhase", e.dropPhase);
+    scan.check ("knockPitchEnvelope", e.knockPitchEnvelope);
+    scan.check ("knockPhase", e.knockPhase);
+    scan.check ("knockLevel", e.knockLevel);
+    scan.check ("cutoffHz", e.cutoffHz);
+    scan.check ("delayedAmpEnvelope", e.delayedAmpEnvelope);
+    scan.check ("delayedSubEnvelope", e.delayedSubEnvelope);
+    scanSmoother (scan, "cleanupSmoother", e.cleanupSmoother);
+    scan.check ("cleanupCutoff", e.cleanupCutoff);
+    scan.checkAll ("chorusLineLeft", e.chorusLineLeft);
+    scan.checkAll ("chorusLineRight", e.chorusLineRight);
+    scan.check ("chorusPhase", e.chorusPhase);
+    scan.checkAll ("haasLine", e.haasLine);
+    for (size_t c = 0; c < e.softClippers.size(); ++c)
+        scanSaturator (scan, "softClippers[" + std::to_string (c) + "]", e.softClippers[c]);
+    scan.check ("outputGain", e.outputGain);
+    scanSmoother (scan, "tiltNote", e.tiltNote);
+    return scan.found;
+}
+} // namespace velkhorn::testsupport
