@@ -1,0 +1,222 @@
+// The sub oscillator and the knock, driven stage by stage on a prepared engine.
+#include "processor/engine/EngineStages.h"
+#include "processor/engine/SynthEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace velkhorn::engine;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+std::unique_ptr<SynthEngine> preparedEngine()
+{
+    auto engine = std::make_unique<SynthEngine>();
+    engine->prepare (rate);
+    return engine;
+}
+
+/** A note at a fixed pitch with the sub envelope sounding. */
+void holdNote (SynthEngine& e, double note)
+{
+    e.targetNote = e.currentNote = note;
+    e.subEnvelope.attackMs = 0.0;
+    e.subEnvelope.sustain = 1.0;
+    e.subEnvelope.startAttack();
+}
+
+void setKnock (SynthEngine& e, double amount)
+{
+    e.knockAmount = amount;
+    e.knockPitchDecay = std::exp (-std::log (10.0) / ((amount * 25.0 + 5.0) * 0.001 * rate));
+    e.knockLevelDecay = std::exp (-std::log (10.0) / ((amount * 17.0 + 3.0) * 0.001 * rate));
+    e.knockAttackCoefficient = 1.0 - std::exp (-std::log (10.0) / (0.001 * rate));
+    e.knockPitchEnvelope = 1.0;
+    e.knockAttack = amount > 0.0;
+    e.knockLevel = 0.0;
+    e.knockPhase = 0.0;
+}
+
+TEST (SubOscillator, SineAtUnityLevelPeaksAtOne)
+{
+    auto e = preparedEngine();
+    holdNote (*e, 45.0);
+    applySubSmoothing (*e, 0.0);
+    e->subGain = 1.0;
+
+    double peak = 0.0;
+    for (int i = 0; i < 4800; ++i)
+    {
+        renderPitch (*e);
+        peak = std::max (peak, std::abs (renderSubOscillator (*e)));
+    }
+    // The normalisation 1 / tanh(g) lands an input of 1 on 1; the antialiased
+    // mean around the crest sits just below it.
+    EXPECT_NEAR (peak, 1.0, 1e-4);
+    EXPECT_LE (peak, 1.0 + 1e-12);
+}
+
+TEST (SubOscillator, OctaveDownStaysLockedToTheMainPhase)
+{
+    auto e = preparedEngine();
+    holdNote (*e, 45.0); // 110 Hz
+    e->subDivider = 2;
+    applySubSmoothing (*e, 0.5);
+    e->subGain = 1.0;
+
+    LogCoshSaturator reference;
+    reference.setGain (0.2 + 1.3 * 0.5);
+
+    int evenCycles = 0, oddCycles = 0;
+    for (int i = 0; i < 9600; ++i)
+    {
+        renderPitch (*e);
+        const bool odd = (e->mainCycles % 2) != 0;
+        (odd ? oddCycles : evenCycles)++;
+        const double subPhase = odd ? 0.5 + 0.5 * e->mainPhase : 0.5 * e->mainPhase;
+        const double expected = reference.process (std::sin (twoPi * subPhase));
+        ASSERT_DOUBLE_EQ (renderSubOscillator (*e), expected) << i;
+    }
+    EXPECT_GT (evenCycles, 1000);
+    EXPECT_GT (oddCycles, 1000);
+}
+
+TEST (SubOscillator, SilentSubClearsItsSaturatorOnce)
+{
+    auto e = preparedEngine();
+    holdNote (*e, 45.0);
+    for (int i = 0; i < 100; ++i)
+    {
+        renderPitch (*e);
+        renderSubOscillator (*e);
+    }
+    ASSERT_NE (e->subSaturator.previousInput, 0.0);
+
+    e->subEnvelope.clear();
+    e->delayedSubEnvelope = 0.0;
+    renderPitch (*e);
+    EXPECT_EQ (renderSubOscillator (*e), 0.0);
+    EXPECT_TRUE (e->subCleared);
+    EXPECT_EQ (e->subSaturator.previousInput, 0.0);
+    EXPECT_EQ (e->subSaturator.previousAntiderivative, 0.0);
+
+    // The delayed envelope still sounding keeps the oscillator running.
+    e->delayedSubEnvelope = 0.3;
+    renderPitch (*e);
+    EXPECT_NE (renderSubOscillator (*e), 0.0);
+    EXPECT_FALSE (e->subCleared);
+}
+
+TEST (SubSaturation, DriveMapsToGainAndKeepsUnityAtOne)
+{
+    auto e = preparedEngine();
+    const std::pair<double, double> table[] { { 0.0, 0.2 }, { 0.5, 0.85 }, { 1.0, 1.5 }, { 1.7, 1.5 }, { -0.3, 0.2 } };
+    for (const auto& [drive, gain] : table)
+    {
+        applySubSmoothing (*e, drive);
+        EXPECT_DOUBLE_EQ (e->subSaturator.gain, gain) << drive;
+        e->subSaturator.clear();
+        e->subSaturator.process (1.0);
+        EXPECT_NEAR (e->subSaturator.process (1.0), 1.0, 1e-12) << drive;
+    }
+}
+
+//==============================================================================
+TEST (Knock, PitchStartsAnOctaveUpAndFallsToATenthIn30Ms)
+{
+    auto e = preparedEngine();
+    holdNote (*e, 45.0);
+    renderPitch (*e);
+    setKnock (*e, 1.0);
+
+    const double subHz = e->fundamentalHz;
+    std::vector<double> ratio;
+    for (int i = 0; i < 2400; ++i)
+    {
+        const double before = e->knockPhase;
+        renderKnock (*e);
+        double step = e->knockPhase - before;
+        if (step < 0.0)
+            step += 1.0;
+        ratio.push_back (1.0 + step * rate / subHz);
+    }
+    EXPECT_NEAR (std::log2 (ratio[0]), 1.0, 1e-9);
+    // 30 ms in: a tenth of the octave left.
+    EXPECT_NEAR (std::log2 (ratio[1440]), 0.1, 0.001);
+    for (size_t i = 1; i < ratio.size(); ++i)
+        ASSERT_LE (ratio[i], ratio[i - 1]);
+}
+
+TEST (Knock, BurstRisesInAMillisecondAndDecaysInTwenty)
+{
+    auto e = preparedEngine();
+    holdNote (*e, 45.0);
+    renderPitch (*e);
+    setKnock (*e, 1.0);
+
+    std::vector<double> value;
+    for (int i = 0; i < 4800; ++i)
+        value.push_back (renderKnock (*e));
+
+    EXPECT_NEAR (value[47], 0.9, 0.01);        // 90 % after 1 ms
+    int top = 0;
+    while (value[(size_t) top] < 1.0)
+        ++top;
+    EXPECT_NEAR (top, 144, 2);                 // above 0.999 (then exactly 1) after about 3 ms
+    EXPECT_NEAR (value[(size_t) top + 960], 0.1, 0.002); // a tenth 20 ms later
+
+    // Over after a while: exactly 0.
+    for (int i = 0; i < 48000; ++i)
+        renderKnock (*e);
+    EXPECT_EQ (renderKnock (*e), 0.0);
+    EXPECT_EQ (e->knockPitchEnvelope, 0.0);
+}
+
+TEST (Knock, SmallAmountIsShorterAndScaled)
+{
+    auto e = preparedEngine();
+    holdNote (*e, 45.0);
+    renderPitch (*e);
+    setKnock (*e, 0.25);
+
+    double peak = 0.0;
+    for (int i = 0; i < 4800; ++i)
+        peak = std::max (peak, renderKnock (*e));
+    EXPECT_NEAR (peak, 0.25, 1e-12);
+}
+
+TEST (Knock, ZeroAmountLeavesThePhaseAlone)
+{
+    auto e = preparedEngine();
+    holdNote (*e, 45.0);
+    renderPitch (*e);
+    setKnock (*e, 0.0);
+    e->knockPhase = 0.3;
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ (renderKnock (*e), 0.0);
+    EXPECT_EQ (e->knockPhase, 0.3);
+}
+
+TEST (Knock, ShiftsTheSubPhase)
+{
+    auto e = preparedEngine();
+    holdNote (*e, 45.0);
+    applySubSmoothing (*e, 0.0);
+    e->subGain = 1.0;
+    renderPitch (*e);
+    e->knockPhase = 0.25;
+
+    LogCoshSaturator reference;
+    reference.setGain (0.2);
+    reference.process (0.0);
+    const double expected = reference.process (std::sin (twoPi * (0.25 + e->mainPhase)));
+    e->subSaturator.clear();
+    e->subSaturator.process (0.0);
+    EXPECT_DOUBLE_EQ (renderSubOscillator (*e), expected);
+}
+} // namespace
