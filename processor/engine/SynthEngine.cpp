@@ -166,6 +166,8 @@ void SynthEngine::reset() noexcept
     delayedSubEnvelope = 0.0;
     grindCleared = false;
     subCleared = false;
+
+    forgetAppliedSmoothed();
 }
 
 void SynthEngine::resetPostChain() noexcept

@@ -169,6 +169,29 @@ TEST_P (NoteOnTiming, EnvelopeStartsAtTheEventsSample)
         ASSERT_EQ (envelope[(size_t) i], 0.0) << i;
 }
 
+TEST_P (NoteOnTiming, OutputStartsSeventyTwoSamplesAfterTheEvent)
+{
+    const auto& c = GetParam();
+    PluginProcessor processor;
+    prepare (processor, 48000.0, c.blockSize);
+
+    std::vector<float> output;
+    juce::AudioBuffer<float> buffer (2, c.blockSize);
+    const int blocks = (c.expectedStart + 72) / c.blockSize + 3;
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), c.eventPosition);
+        processor.processBlock (buffer, midi);
+        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + c.blockSize);
+    }
+
+    const auto first = std::find_if (output.begin(), output.end(), [] (float v) { return v != 0.0f; });
+    ASSERT_NE (first, output.end());
+    EXPECT_EQ ((int) (first - output.begin()), c.expectedStart + 72);
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, NoteOnTiming, ::testing::Values (
     TimingCase { "block512At100", 512, 100, 100 },
     TimingCase { "block512AtStart", 512, 0, 0 },

@@ -70,6 +70,8 @@ inline std::vector<std::string> subnormalFields (const engine::SynthEngine& e)
     scanEnvelope (scan, "ampEnvelope", e.ampEnvelope);
     scanEnvelope (scan, "subEnvelope", e.subEnvelope);
     scanEnvelope (scan, "modEnvelope", e.modEnvelope);
+    scan.check ("lfo.phase", e.lfo.phase);
+    scan.check ("lfo.value", e.lfo.value);
     scan.check ("bendSemitones", e.bendSemitones);
     scan.check ("dropEnvelope", e.dropEnvelope);
     scan.check ("dropPhase", e.dropPhase);
