@@ -24,6 +24,9 @@ PluginProcessor::PluginProcessor()
 
     for (const auto& entry : RawParameterSet::entries())
         rawParameters.*entry.field = apvts.getRawParameterValue (entry.id);
+
+    // Last and dearest step of construction: 4 forward and 44 inverse 2048-point transforms.
+    wavetableBank.build();
 }
 
 PluginProcessor::~PluginProcessor() = default;
@@ -44,6 +47,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int)
 
     preparedSampleRate = sampleRate;
     engine.prepare (sampleRate);
+    engine.wavetableReader.bank = &wavetableBank;
     prepareMeters (sampleRate);
     velkhorn::engine::prepareSmoothers (smoothers, sampleRate, ParameterSnapshot::read (rawParameters));
 }

@@ -89,7 +89,7 @@ private:
 
     juce::AudioProcessorValueTreeState apvts;
 
-    // wavetableBank: added with the grind path.
+    velkhorn::engine::WavetableBank wavetableBank;
     velkhorn::engine::SynthEngine engine;
     // meterFeed, presetStore: added with the meter feed and the preset store.
     velkhorn::engine::SmootherBank smoothers {};

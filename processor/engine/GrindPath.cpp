@@ -5,33 +5,85 @@
 // At a note start restartUnisonPhases puts voices 1-6 at 0.618, 0.236, 0.854, 0.472, 0.09 and
 // 0.708 (the fractional parts of 0.618 k) when more than one voice plays, else at 0, with their
 // cycle counts at 0; voice 0 follows the main phase.
-// Until this stage is filled in, the pair is silent.
 #include "EngineStages.h"
+#include "GrindVoices.h"
 #include "SynthEngine.h"
-
-#include <cmath>
 
 namespace velkhorn::engine
 {
 
-void prepareGrindPath (SynthEngine&) {}
+// ---- Preparation (processing stopped; the sub table allocates once) ----------------------------
 
-void resetGrindPath (SynthEngine&) noexcept {}
-
-void restartUnisonPhases (SynthEngine&) noexcept {}
-
-void setGrindBlockSettings (SynthEngine&, int) noexcept {}
-
-void applyGrindSmoothing (SynthEngine&, double, double, double) noexcept {}
-
-StereoSample renderGrindVoices (SynthEngine&) noexcept
+void prepareGrindPath (SynthEngine& engine)
 {
-    return {};
+    engine.wavetableReader.sampleRate = engine.sampleRate;
+    buildSubTable (engine.subTable);
+    for (auto& voice : engine.voices)
+        voice.prepare (engine.sampleRate);
 }
 
 void SynthEngine::updateUnison() noexcept
 {
-    unisonGain = 1.0 / std::sqrt ((double) unisonCount);
+    unisonGain = layoutUnison (voices, unisonCount, unisonDetuneCents, unisonSpread);
+}
+
+// ---- Audio thread -------------------------------------------------------------------------------
+
+void resetGrindPath (SynthEngine& engine) noexcept
+{
+    for (auto& voice : engine.voices)
+    {
+        voice.clearProcessing();
+        voice.phase = 0.0;
+        voice.cycles = 0;
+        voice.dropPhase = 0.0;
+    }
+}
+
+void restartUnisonPhases (SynthEngine& engine) noexcept
+{
+    for (int k = 1; k < maxUnisonVoices; ++k)
+    {
+        auto& voice = engine.voices[(size_t) k];
+        voice.phase = engine.unisonCount > 1 ? unisonStartPhases[(size_t) (k - 1)] : 0.0;
+        voice.cycles = 0;
+    }
+}
+
+void setGrindBlockSettings (SynthEngine& engine, int shaperCurve) noexcept
+{
+    setShaperCurves (engine.voices, shaperCurve);
+}
+
+void applyGrindSmoothing (SynthEngine& engine, double filterDriveGain, double shaperBias, double shaperMix) noexcept
+{
+    setFilterDrive (engine.voices, filterDriveGain);
+    setShaperBias (engine.voices, shaperBias);
+    setShaperMix (engine.voices, shaperMix);
+}
+
+StereoSample renderGrindVoices (SynthEngine& engine) noexcept
+{
+    const double dropRatio = advanceGrindDrop (engine.voices, engine.dropEnvelope, engine.dropPhase,
+                                               engine.dropSemitones, engine.dropCoefficient,
+                                               engine.fundamentalHz, engine.sampleRate);
+
+    // The delayed envelope is the one read at the previous sample: the voices' own latency
+    // means their last 72 samples still sound after the amp envelope itself has gone idle.
+    if (engine.ampEnvelope.isIdle() && ! (engine.delayedAmpEnvelope > 0.0))
+    {
+        if (! engine.grindCleared)
+        {
+            clearVoiceProcessing (engine.voices);
+            engine.grindCleared = true;
+        }
+        return {};
+    }
+    engine.grindCleared = false;
+
+    const auto pair = renderUnisonVoices (engine.voices, engine.unisonCount, engine.wavetableReader,
+                                          engine.mainPhase, engine.fundamentalHz, dropRatio, engine.cutoffHz);
+    return { pair.left, pair.right };
 }
 
 } // namespace velkhorn::engine

@@ -2,6 +2,7 @@
 // keys physically down (which differ while the sustain pedal holds released keys), retrigger and
 // legato, the glide target, velocity, wheel, pedal, bend and the channel-mode messages.
 #include "EngineStages.h"
+#include "GrindVoices.h"
 #include "SynthEngine.h"
 
 #include <algorithm>
@@ -114,6 +115,7 @@ void SynthEngine::noteOn (int note, int velocity) noexcept
     {
         knockPhase = 0.0;
         dropPhase = 0.0;
+        resetDropPhases (voices);
         mainPhase = 0.0;
         mainCycles = 0;
     }

@@ -7,6 +7,8 @@
 #include "ParameterSmoother.h"
 #include "RawParameterSet.h"
 #include "SmoothedParameters.h"
+#include "UnisonVoice.h"
+#include "WavetableReader.h"
 
 #include <array>
 #include <cstdint>
@@ -58,14 +60,14 @@ struct SynthEngine
     double mainIncrement = 0.0;
     double mainPhase = 0.0;
     std::int64_t mainCycles = 0;
-    // wavetableReader (WavetableReader): added with the grind path.
+    WavetableReader wavetableReader {};
     std::vector<float> subTable;
     double subSampleRate = 48000.0;
     int subWave = 0;
     int subDivider = 1;
     LogCoshSaturator subSaturator {};
     double subGain = 0.50118723362727224;
-    // voices (7 x UnisonVoice): added with the grind path.
+    UnisonVoices voices {};
     std::array<LatencyRing, 4> latencyRings {};
     ParameterSmoother velocityGain {};
     double velocityAmount = 1.0;
