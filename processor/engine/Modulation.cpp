@@ -2,6 +2,7 @@
 // and the sub share; the LFO and the 3 x 4 matrix from LFO, Env and Wheel onto wavetable position,
 // cutoff, resonance and drive, with the offsets the editor's rings show.
 #include "EngineStages.h"
+#include "GrindVoices.h"
 #include "ModulationMatrix.h"
 #include "SynthEngine.h"
 
@@ -69,6 +70,16 @@ void renderModulation (SynthEngine& engine, double envelope, double wheel) noexc
     const auto result = applyModulation (engine.modulationDepths.data(), bases, sources, engine.pitch(), engine.sampleRate);
 
     engine.cutoffHz = result.cutoffHz;
+    engine.wavetableReader.position = result.position;
+
+    // The filters' resonance coefficients (a power and two tangents per voice) follow only a
+    // change; the shapers' drive is cheap and follows every sample.
+    if (result.resonance != engine.lastResonance)
+    {
+        engine.lastResonance = result.resonance;
+        setFilterResonance (engine.voices, result.resonance);
+    }
+    setShaperDrive (engine.voices, std::pow (10.0, result.driveDb / 20.0));
 
     for (size_t i = 0; i < 4; ++i)
         engine.modulationOffsets[i] = result.offsets[i];

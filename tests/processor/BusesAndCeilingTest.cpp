@@ -65,7 +65,11 @@ TEST_P (BusSum, OutputIsGrindPlusSubWithTheCeilingOff)
     {
         const double sumLeft = out.grindLeft()[i] + out.subLeft()[i];
         const double sumRight = out.grindRight()[i] + out.subRight()[i];
-        const double scale = std::max ({ 1.0, std::abs (out.mainLeft()[i]), std::abs (out.mainRight()[i]) });
+        // Rounding is relative to each summand: a loud grind and sub that partly cancel
+        // leave errors of their own size in a smaller sum.
+        const double scale = std::max ({ 1.0, std::abs (out.mainLeft()[i]), std::abs (out.mainRight()[i]),
+                                         std::abs (out.grindLeft()[i]), std::abs (out.grindRight()[i]),
+                                         std::abs (out.subLeft()[i]) });
         worst = std::max ({ worst, std::abs (out.mainLeft()[i] - sumLeft) / scale,
                             std::abs (out.mainRight()[i] - sumRight) / scale });
         largest = std::max (largest, std::abs (out.mainLeft()[i]));
