@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -71,6 +73,45 @@ void BM_RenderDefault (benchmark::State& state)
     renderPhrase (state, [] (PluginProcessor&) {}, benchSampleRate);
 }
 
+/** Every parameter at its default: the whole chain as a fresh instance plays it. */
+void setDefaults (PluginProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+
+void BM_RenderDefaultPreset (benchmark::State& state)
+{
+    renderPhrase (state, setDefaults, benchSampleRate);
+}
+
+/** The most expensive sound: seven voices, chorus, widener, knock, a long sub
+    release and every modulation depth in use, the LFO fast on the resonance. */
+void setHeavy (PluginProcessor& p)
+{
+    setDefaults (p);
+    const std::pair<const char*, float> settings[] {
+        { "uniVoices", 7.0f }, { "uniDetune", 25.0f }, { "uniSpread", 100.0f },
+        { "chorusOn", 1.0f }, { "chorusStereo", 1.0f }, { "chorusMix", 60.0f }, { "chorusDepth", 80.0f },
+        { "haasMs", 12.0f }, { "haasLevel", 80.0f },
+        { "knock", 70.0f }, { "grindDrop", 12.0f }, { "subWave", 1.0f }, { "subOct", 1.0f },
+        { "subRelOfs", 200.0f }, { "subDrive", 60.0f },
+        { "lfoSync", 0.0f }, { "lfoRate", 7.0f }, { "lfoShape", 1.0f },
+        { "lfoToPos", 40.0f }, { "lfoToCut", 12.0f }, { "lfoToRes", 30.0f }, { "lfoToDrv", 25.0f },
+        { "envToPos", 30.0f }, { "envToCut", 36.0f }, { "envToRes", 20.0f }, { "envToDrv", 30.0f },
+        { "wheelToPos", 20.0f }, { "wheelToCut", 12.0f }, { "wheelToRes", 10.0f }, { "wheelToDrv", 20.0f },
+        { "res", 70.0f }, { "fltDrive", 18.0f }, { "shapeDrive", 24.0f }, { "shapeBias", 20.0f },
+        { "cleanupMode", 0.0f },
+    };
+    for (const auto& [id, value] : settings)
+        setParameter (p, id, value);
+}
+
+void BM_RenderHeavy (benchmark::State& state)
+{
+    renderPhrase (state, setHeavy, benchSampleRate);
+}
+
 void BM_RenderUnison (benchmark::State& state)
 {
     const auto voices = (float) state.range (0);
@@ -79,6 +120,8 @@ void BM_RenderUnison (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_RenderDefault)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_RenderDefaultPreset)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_RenderHeavy)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RenderUnison)->Arg (1)->Arg (4)->Arg (7)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
