@@ -117,11 +117,19 @@ void BM_RenderUnison (benchmark::State& state)
     const auto voices = (float) state.range (0);
     renderPhrase (state, [voices] (PluginProcessor& p) { setParameter (p, "uniVoices", voices); }, benchSampleRate);
 }
+
+/** Seven voices at 96 kHz: the grind path's cost doubles with the rate. */
+void BM_RenderUnison96k (benchmark::State& state)
+{
+    const auto voices = (float) state.range (0);
+    renderPhrase (state, [voices] (PluginProcessor& p) { setParameter (p, "uniVoices", voices); }, 96000.0);
+}
 } // namespace
 
 BENCHMARK (BM_RenderDefault)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RenderDefaultPreset)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RenderHeavy)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RenderUnison)->Arg (1)->Arg (4)->Arg (7)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_RenderUnison96k)->Arg (7)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
