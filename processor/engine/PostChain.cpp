@@ -5,6 +5,7 @@
 #include "Chorus.h"
 #include "DelayLine.h"
 #include "EngineStages.h"
+#include "GrindVoices.h"
 #include "SynthEngine.h"
 #include "Tilt.h"
 
@@ -15,9 +16,13 @@ namespace velkhorn::engine
 {
 namespace
 {
+constexpr double pi = 3.14159265358979323846;
+constexpr double sqrt2 = 1.4142135623730951;
 // A whole tone below the fundamental: 2^(-1/6).
 constexpr double wholeToneDown = 0.8908987181403393;
+constexpr double notchDamping = 0.5;
 
+enum CleanupSection { highPassLeft = 0, highPassRight = 1, notchLeft = 2, notchRight = 3 };
 enum Clipper { mainLeftClipper = 0, mainRightClipper = 1, grindLeftClipper = 2, grindRightClipper = 3, subClipper = 4 };
 
 // No sound reaches this level; a sample beyond it (or not a number) means some
@@ -29,6 +34,11 @@ double limitCleanup (double hz, double rate) noexcept
     const double top = 0.45 * rate;
     const double bottom = std::min (10.0, top);
     return hz >= bottom ? (hz <= top ? hz : top) : bottom;
+}
+
+void setSection (SvfSection& section, double hz, double rate, double damping) noexcept
+{
+    section.setCoefficients (std::tan (pi * hz / rate), damping);
 }
 
 ChorusSettings chorusSettingsOf (const SynthEngine& engine) noexcept
@@ -45,6 +55,8 @@ ChorusSettings chorusSettingsOf (const SynthEngine& engine) noexcept
 
 void clearGrindEffects (SynthEngine& engine) noexcept
 {
+    for (auto& section : engine.cleanupSections)
+        section.clear();
     clearDelayLine (engine.chorusLineLeft, engine.chorusIndexLeft);
     clearDelayLine (engine.chorusLineRight, engine.chorusIndexRight);
     clearDelayLine (engine.haasLine, engine.haasIndex);
@@ -66,6 +78,7 @@ bool runaway (double x) noexcept
     samples (and at the latest the next note) sound again. */
 void recoverFromRunaway (SynthEngine& engine) noexcept
 {
+    clearVoiceProcessing (engine.voices);
     engine.subSaturator.clear();
     clearGrindEffects (engine);
     for (auto& clipper : engine.softClippers)
@@ -81,9 +94,29 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
 }
 } // namespace
 
-void preparePostChain (SynthEngine&) {}
+void preparePostChain (SynthEngine& engine)
+{
+    const double rate = engine.cleanupSampleRate;
+    for (auto& section : engine.cleanupSections)
+    {
+        section.newton = true;
+        section.clear();
+    }
 
-void clearPostChainFilters (SynthEngine&) noexcept {}
+    setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
+    setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
+    if (engine.cleanupTrack)
+    {
+        setSection (engine.cleanupSections[notchLeft], engine.cleanupHz, rate, notchDamping);
+        setSection (engine.cleanupSections[notchRight], engine.cleanupHz, rate, notchDamping);
+    }
+}
+
+void clearPostChainFilters (SynthEngine& engine) noexcept
+{
+    for (auto& section : engine.cleanupSections)
+        section.clear();
+}
 
 PostChainOutput renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept
 {
@@ -102,6 +135,14 @@ PostChainOutput renderPostChain (SynthEngine& engine, StereoSample grind, double
     engine.cleanupNote = pitch;
     engine.cleanupCutoff = engine.cleanupTrack ? limitCleanup (fc * wholeToneDown, rate) : fc;
 
+    setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
+    setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
+    if (engine.cleanupTrack)
+    {
+        setSection (engine.cleanupSections[notchLeft], fc, rate, notchDamping);
+        setSection (engine.cleanupSections[notchRight], fc, rate, notchDamping);
+    }
+
     double left = 0.0, right = 0.0;
     const auto chorus = chorusSettingsOf (engine);
     if (! (ampEnvelope > 0.0))
@@ -118,8 +159,15 @@ PostChainOutput renderPostChain (SynthEngine& engine, StereoSample grind, double
     {
         engine.postCleared = false;
 
-        left = grind.left;
-        right = grind.right;
+        left = engine.cleanupSections[highPassLeft].process (grind.left).highPass;
+        right = engine.cleanupSections[highPassRight].process (grind.right).highPass;
+        if (engine.cleanupTrack)
+        {
+            const auto notchedLeft = engine.cleanupSections[notchLeft].process (left);
+            const auto notchedRight = engine.cleanupSections[notchRight].process (right);
+            left = notchedLeft.highPass + notchedLeft.lowPass;
+            right = notchedRight.highPass + notchedRight.lowPass;
+        }
 
         processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
                        engine.chorusPhase, chorus, left, right);

@@ -7,6 +7,7 @@
 #include "ParameterSmoother.h"
 #include "RawParameterSet.h"
 #include "SmoothedParameters.h"
+#include "SvfSection.h"
 #include "UnisonVoice.h"
 #include "WavetableReader.h"
 
@@ -119,7 +120,8 @@ struct SynthEngine
     double delayedSubEnvelope = 0.0;
     bool grindCleared = false;
     bool subCleared = false;
-    // cleanupSections (4 x SvfSection): added with the post chain.
+    // High-pass left, high-pass right, notch left, notch right.
+    std::array<SvfSection, 4> cleanupSections {};
     ParameterSmoother cleanupSmoother {};
     double cleanupSampleRate = 48000.0;
     double cleanupHz = 80.0;

@@ -200,6 +200,16 @@ TEST_P (PathTilt, SubGainFollowsItsSlopeAroundThePivot)
     EXPECT_NEAR (20.0 * std::log10 (tilted / flat), expectedDb, 0.01);
 }
 
+TEST_P (PathTilt, GrindGainFollowsItsSlopeAroundThePivot)
+{
+    const auto& c = GetParam();
+    const double flat = stemLevel (c.note, c.pivot, 0.0f, 0.0f, 2);
+    const double tilted = stemLevel (c.note, c.pivot, 0.0f, c.slopeDbPerOctave, 2);
+    ASSERT_GT (flat, 1e-4);
+    const double expectedDb = c.slopeDbPerOctave * (c.note - c.pivot) / 12.0;
+    EXPECT_NEAR (20.0 * std::log10 (tilted / flat), expectedDb, 0.01);
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, PathTilt, ::testing::Values (
     TiltCase { "twoOctavesAbove", 69, 45.0f, -1.5f },
     TiltCase { "atPivot", 45, 45.0f, -6.0f },

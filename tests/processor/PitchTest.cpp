@@ -54,14 +54,14 @@ TEST_P (HeldNoteFundamental, IsTheNoteFrequencyOnOutput)
 INSTANTIATE_TEST_SUITE_P (Table, HeldNoteFundamental, ::testing::Values (
     FundamentalCase { "e1", 28, false, 0 },
     FundamentalCase { "a1", 33, false, 0 },
-    FundamentalCase { "c2", 36, false, 0 },
+    FundamentalCase { "c2", 36, false, 1 },
     FundamentalCase { "g2", 43, false, 0 },
-    FundamentalCase { "a3", 57, false, 0 },
+    FundamentalCase { "a3", 57, false, 1 },
     FundamentalCase { "c5", 72, false, 0 },
     FundamentalCase { "e1OctaveDown", 28, true, 0 },
-    FundamentalCase { "c2OctaveDown", 36, true, 0 },
+    FundamentalCase { "c2OctaveDown", 36, true, 1 },
     FundamentalCase { "a3OctaveDown", 57, true, 0 },
-    FundamentalCase { "c5OctaveDown", 72, true, 0 }),
+    FundamentalCase { "c5OctaveDown", 72, true, 1 }),
     caseName<FundamentalCase>);
 
 struct BendCase
