@@ -1,7 +1,6 @@
 #include "processor/engine/GrindVoices.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace velkhorn::engine
 {
@@ -47,11 +46,6 @@ void setFilterResonance (UnisonVoices& voices, double resonance) noexcept
 {
     for (auto& v : voices)
         v.oversampler.filter.setResonance (resonance);
-}
-
-double grindDropCoefficient (double dropTimeMs, double sampleRate) noexcept
-{
-    return std::exp (-std::numbers::ln10 / (dropTimeMs * 0.001 * sampleRate));
 }
 
 double advanceGrindDrop (UnisonVoices& voices, double& dropEnvelope, double& dropPhase,

@@ -29,9 +29,6 @@ void setFilterDrive (UnisonVoices& voices, double driveGain) noexcept;
 /** Modulated resonance 0..1 to all seven filters. */
 void setFilterResonance (UnisonVoices& voices, double resonance) noexcept;
 
-/** Decay factor per sample of the drop envelope: a tenth in `dropTimeMs`. */
-double grindDropCoefficient (double dropTimeMs, double sampleRate) noexcept;
-
 /** One sample of the grind drop. While depth and envelope are above 0 the
     pitch ratio is 2^(depth x envelope / 12); the excess (ratio - 1) f0 / rate
     advances the common drop phase and, scaled by each voice's detune ratio,

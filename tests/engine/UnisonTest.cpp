@@ -21,6 +21,12 @@ const WavetableBank& sharedBank()
     return bank;
 }
 
+/** The drop envelope's decay per sample: a tenth in `timeMs`. */
+double dropCoefficient (double timeMs, double rate)
+{
+    return std::exp (-std::numbers::ln10 / (timeMs * 0.001 * rate));
+}
+
 /** Seven prepared voices and a reader, rendered the way the engine drives
     them: a main phase along f0 for voice 0, the note-start phases for the
     others. Voice settings default to a clean chain (open filter at the
@@ -225,7 +231,7 @@ TEST (GrindDrop, KeepsEveryDetunedVoiceContinuous)
         const double ratio = rig.voices[(std::size_t) alone].detuneRatio;
 
         double envelope = 1.0, dropPhase = 0.0;
-        const double coefficient = grindDropCoefficient (200.0, rate);
+        const double coefficient = dropCoefficient (200.0, rate);
         double previous = 0.0, worstShare = 0.0;
         int wraps = 0;
         double lastShare = 0.0;
@@ -271,7 +277,7 @@ TEST_P (GrindDropPitch, FallsNinetyPercentInTheDropTime)
     constexpr double rate = 48000.0;
     UnisonVoices voices {};
     double envelope = 1.0, phase = 0.0;
-    const double coefficient = grindDropCoefficient (c.timeMs, rate);
+    const double coefficient = dropCoefficient (c.timeMs, rate);
     double ratio = 1.0;
     for (int i = 0; i <= c.samplesIn; ++i)
         ratio = advanceGrindDrop (voices, envelope, phase, c.depth, coefficient, 110.0, rate);
