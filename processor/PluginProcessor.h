@@ -2,6 +2,7 @@
 
 #include "processor/engine/SmoothedParameters.h"
 #include "processor/engine/SynthEngine.h"
+#include "processor/meterfeed/MeterFeed.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -58,6 +59,8 @@ public:
     /** The sound engine's state, for tests and benchmarks. */
     velkhorn::engine::SynthEngine& getEngine() noexcept { return engine; }
     std::atomic<float>& getEditorScale() noexcept { return editorScale; }
+    /** The analysis thread and what the audio thread hands it, for the meters. */
+    MeterFeed& getMeterFeed() noexcept { return meterFeed; }
     /** Modulation offsets of the last block's last sample, for the editor's rings. */
     const std::array<std::atomic<float>, 4>& getLiveModulation() const noexcept { return liveModulation; }
 
@@ -91,7 +94,8 @@ private:
 
     velkhorn::engine::WavetableBank wavetableBank;
     velkhorn::engine::SynthEngine engine;
-    // meterFeed, presetStore: added with the meter feed and the preset store.
+    MeterFeed meterFeed;
+    // presetStore: added with the preset store.
     velkhorn::engine::SmootherBank smoothers {};
     velkhorn::engine::RawParameterSet rawParameters {};
 

@@ -29,14 +29,6 @@ MeterFeed::~MeterFeed()
 
 int MeterFeed::pushOutput (const float* leftSamples, const float* rightSamples, int numFrames) noexcept
 {
-    if (numFrames <= 0)
-        return 0;
-
-    float blockPeak = 0.0f;
-    for (int i = 0; i < numFrames; ++i)
-        blockPeak = std::max ({ blockPeak, std::abs (leftSamples[i]), std::abs (rightSamples[i]) });
-
-    raisePeak (blockPeak);
     return analysisFifo.write (leftSamples, rightSamples, numFrames);
 }
 
@@ -101,23 +93,27 @@ float MeterFeed::takePeak() noexcept
 
 void MeterFeed::run()
 {
+    // A backlog is worked off hop by hop with an exit check between hops.
     while (! threadShouldExit())
     {
         followSampleRate();
 
-        if (analysisFifo.numReady() < hopSize)
-        {
+        if (! analyseNextHop())
             wait (4);
-            continue;
-        }
-
-        // The frames stay in the FIFO until the hop is published, then go
-        // back to the audio thread; a backlog is worked off hop by hop with an
-        // exit check between hops.
-        analysisFifo.copyReady (hopLeft.data(), hopRight.data(), hopSize);
-        analyseHop (hopLeft.data(), hopRight.data());
-        analysisFifo.consume (hopSize);
     }
+}
+
+bool MeterFeed::analyseNextHop()
+{
+    if (analysisFifo.numReady() < hopSize)
+        return false;
+
+    // The frames stay in the FIFO until the hop is published, then go back
+    // to the audio thread.
+    analysisFifo.copyReady (hopLeft.data(), hopRight.data(), hopSize);
+    analyseHop (hopLeft.data(), hopRight.data());
+    analysisFifo.consume (hopSize);
+    return true;
 }
 
 void MeterFeed::publishSnapshot()

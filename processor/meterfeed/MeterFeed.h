@@ -40,9 +40,9 @@ public:
 
     // Audio thread: lock-free and allocation-free.
 
-    /** The block's output (left and right; pass the same channel twice for a
-        mono output): raises the peak and queues the frames for analysis.
-        Frames that do not fit are dropped; returns the number queued. */
+    /** Queues the block's output (left and right; the same channel twice for
+        a mono output) for analysis. Frames that do not fit are dropped;
+        returns the number queued. */
     int pushOutput (const float* leftSamples, const float* rightSamples, int numFrames) noexcept;
 
     /** Queues scope frames: sub-path samples and the grind path's mid. A call
@@ -78,12 +78,17 @@ public:
 
     // The analysis itself.
 
-    /** Computes one hop on the calling thread from the next 512 frames of the
-        main output (the queued scope frames, the played note and the rate are
-        taken from the feed as the thread takes them) and publishes its
-        snapshot. The meter thread runs every hop through here; anyone else
+    /** Computes one hop on the calling thread from the given 512 frames of
+        the main output (the queued scope frames, the played note and the rate
+        are taken from the feed as the thread takes them) and publishes its
+        snapshot. Every hop of the meter thread runs through here; anyone else
         may call it only while the thread is stopped. */
     void analyseHop (const float* leftSamples, const float* rightSamples);
+
+    /** Analyses the next 512 queued frames of the output, if there are that
+        many, then hands them back to the audio thread; false when fewer are
+        queued. The meter thread's step; the same rule applies. */
+    bool analyseNextHop();
 
 private:
     void run() override;

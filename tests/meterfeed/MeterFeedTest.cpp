@@ -57,19 +57,6 @@ TEST (MeterFeed, PeakIsTheLargestSinceTheLastTake)
     EXPECT_EQ (feed.takePeak(), 0.7f);
 }
 
-TEST (MeterFeed, OutputPeakTakesTheLargestMagnitudeOfEitherChannel)
-{
-    MeterFeed feed;
-    feed.stopThread (2000);
-    const std::vector<float> left { 0.1f, -0.2f, 0.15f };
-    const std::vector<float> right { 0.05f, 0.1f, -0.6f };
-    EXPECT_EQ (feed.pushOutput (left.data(), right.data(), 3), 3);
-    EXPECT_EQ (feed.takePeak(), 0.6f);
-
-    EXPECT_EQ (feed.pushOutput (left.data(), right.data(), 0), 0);
-    EXPECT_EQ (feed.takePeak(), 0.0f);
-}
-
 TEST (MeterFeed, OutputBeyondTheAnalysisFifoIsDroppedSilently)
 {
     MeterFeed feed;
@@ -78,6 +65,27 @@ TEST (MeterFeed, OutputBeyondTheAnalysisFifoIsDroppedSilently)
     EXPECT_EQ (feed.pushOutput (block.data(), block.data(), 10000), 10000);
     EXPECT_EQ (feed.pushOutput (block.data(), block.data(), 10000), 6383);
     EXPECT_EQ (feed.pushOutput (block.data(), block.data(), 10000), 0);
+    EXPECT_EQ (feed.pushOutput (block.data(), block.data(), 0), 0);
+    EXPECT_EQ (feed.takePeak(), 0.0f);
+}
+
+TEST (MeterFeed, QueuedOutputIsAnalysedHopByHop)
+{
+    MeterFeed feed;
+    feed.stopThread (2000);
+    std::vector<float> block (700);
+    for (int i = 0; i < 700; ++i)
+        block[(size_t) i] = metertest::sine (997.0, 0.5, 48000.0, i);
+
+    EXPECT_FALSE (feed.analyseNextHop());
+    feed.pushOutput (block.data(), block.data(), 300);
+    EXPECT_FALSE (feed.analyseNextHop());
+    feed.pushOutput (block.data() + 300, block.data() + 300, 400);
+    EXPECT_TRUE (feed.analyseNextHop());
+    EXPECT_FALSE (feed.analyseNextHop());
+
+    // One hop of a 997 Hz tone at half scale in both channels: -6 LUFS.
+    EXPECT_NEAR (feed.getMomentaryLufs(), -6.02f, 0.1f);
 }
 
 TEST (MeterFeed, ScopePushCountsOneOverflowPerCallThatDidNotFit)
@@ -267,6 +275,7 @@ TEST (MeterThread, RunsAlongsideAnAudioThreadAndAnEditor)
             for (int i = 0; i < 256; i += 64)
                 feed.pushScope (left.data() + i, right.data() + i, 64);
             feed.publishPlayedNote (block % 50 < 40 ? 45 + (block / 50) % 3 : -1, 110.0f, 900.0f);
+            feed.raisePeak (0.5f * (float) (block % 7) / 6.0f);
             feed.pushOutput (left.data(), right.data(), 256);
             if (block == 300)
                 feed.setSampleRate (44100.0);
