@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "parameters/ParameterLayout.h"
+#include "parameters/PresetPaths.h"
 
 #include <cmath>
 
@@ -17,8 +18,11 @@ PluginProcessor::BusesProperties PluginProcessor::makeBusesProperties()
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
-      apvts (*this, nullptr, "VELKHORN", velkhorn::parameters::createParameterLayout())
+      apvts (*this, nullptr, "VELKHORN", velkhorn::parameters::createParameterLayout()),
+      presetStore (apvts, velkhorn::parameters::dataDirectory().getChildFile ("Presets"))
 {
+    presetStore.onCurrentIndexChanged = [this] (int index) { currentProgram.store (programForPresetIndex (index)); };
+
     for (auto& value : liveModulation)
         value.store (0.0f, std::memory_order_relaxed);
 
@@ -223,42 +227,6 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 bool PluginProcessor::hasEditor() const
 {
     return true;
-}
-
-int PluginProcessor::getNumPrograms()
-{
-    return 1;
-}
-
-int PluginProcessor::getCurrentProgram()
-{
-    return currentProgram;
-}
-
-void PluginProcessor::setCurrentProgram (int)
-{
-}
-
-const juce::String PluginProcessor::getProgramName (int index)
-{
-    return index == 0 ? "Init" : juce::String();
-}
-
-void PluginProcessor::changeProgramName (int, const juce::String&)
-{
-}
-
-void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "parameters/PresetStore.h"
 #include "processor/engine/SmoothedParameters.h"
 #include "processor/engine/SynthEngine.h"
-#include "processor/meterfeed/MeterFeed.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -59,13 +59,18 @@ public:
     /** The sound engine's state, for tests and benchmarks. */
     velkhorn::engine::SynthEngine& getEngine() noexcept { return engine; }
     std::atomic<float>& getEditorScale() noexcept { return editorScale; }
-    /** The analysis thread and what the audio thread hands it, for the meters. */
-    MeterFeed& getMeterFeed() noexcept { return meterFeed; }
     /** Modulation offsets of the last block's last sample, for the editor's rings. */
     const std::array<std::atomic<float>, 4>& getLiveModulation() const noexcept { return liveModulation; }
+    /** The preset list and current preset. Hold getPresetLock() around every use. */
+    velkhorn::parameters::PresetStore& getPresetStore() noexcept { return presetStore; }
+    /** Serialises the preset store between the message thread and a host's program and
+        state calls, which may come on another thread. Never taken on the audio thread. */
+    juce::CriticalSection& getPresetLock() noexcept { return presetLock; }
 
 private:
     static BusesProperties makeBusesProperties();
+    /** The host program that stands for a preset index: clamped to the factory bank. */
+    static int programForPresetIndex (int presetIndex) noexcept;
 
     void followPlayHead (const velkhorn::engine::ParameterSnapshot& parameters, int numSamples) noexcept;
     // Hand-over to the meter thread (MeterPublication.cpp).
@@ -87,15 +92,17 @@ private:
     double lastPpq = -1.0;
     // Rate the rate-dependent state was last built for; 0 until the first prepareToPlay.
     double preparedSampleRate = 0.0;
-    int currentProgram = 0;
+    // Read by a host from any thread; always the current preset index clamped to the factory bank.
+    std::atomic<int> currentProgram { 0 };
     std::atomic<float> editorScale { 1.0f };
 
     juce::AudioProcessorValueTreeState apvts;
 
     velkhorn::engine::WavetableBank wavetableBank;
     velkhorn::engine::SynthEngine engine;
-    MeterFeed meterFeed;
-    // presetStore: added with the preset store.
+    // meterFeed, presetStore: added with the meter feed and the preset store.
+    juce::CriticalSection presetLock;
+    velkhorn::parameters::PresetStore presetStore;
     velkhorn::engine::SmootherBank smoothers {};
     velkhorn::engine::RawParameterSet rawParameters {};
 

@@ -1,0 +1,181 @@
+#include "PresetFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace velkhorn::parameters
+{
+namespace
+{
+std::filesystem::path pathOf (const juce::File& file)
+{
+    return std::filesystem::path (reinterpret_cast<const char8_t*> (file.getFullPathName().toRawUTF8()));
+}
+/** Upper bound of the element nesting of an XML text, found without parsing it. */
+int nestingDepth (const juce::String& text)
+{
+    int depth = 0;
+    int deepest = 0;
+    auto p = text.getCharPointer();
+
+    const auto skipPast = [&p] (const char* terminator)
+    {
+        const auto found = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (terminator));
+        if (found.isEmpty())
+            p = found;
+        else
+            p = found + (int) std::strlen (terminator);
+    };
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        ++p;
+        if (*p == '?')
+            skipPast ("?>");
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
+            skipPast ("-->");
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
+            skipPast ("]]>");
+        else if (*p == '!')
+            skipPast (">");
+        else if (*p == '/')
+        {
+            --depth;
+            skipPast (">");
+        }
+        else
+        {
+            juce::juce_wchar quote = 0;
+            juce::juce_wchar previous = 0;
+            while (! p.isEmpty())
+            {
+                const auto c = *p;
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+                previous = c;
+                ++p;
+            }
+            if (! p.isEmpty())
+                ++p;
+            if (previous != '/')
+                deepest = std::max (deepest, ++depth);
+        }
+    }
+    return deepest;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseXmlDocument (const juce::String& text)
+{
+    // Entity declarations can expand a small text without bound; neither a
+    // preset nor a state blob ever needs one.
+    if (text.contains ("<!DOCTYPE") || nestingDepth (text) > maxXmlNestingDepth)
+        return {};
+    juce::XmlDocument document (text);
+    return document.getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> loadPresetXml (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return {};
+
+    if (file.getSize() > maxPresetFileBytes)
+        return {};
+
+    // Read at most one byte past the limit, so a file that grew since the size
+    // check is still refused without being read whole.
+    juce::MemoryBlock bytes;
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return {};
+        in.readIntoMemoryBlock (bytes, (ssize_t) maxPresetFileBytes + 1);
+    }
+    if ((juce::int64) bytes.getSize() > maxPresetFileBytes)
+        return {};
+
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+
+    // Entity declarations can expand a small file without bound, and can name
+    // other files; a preset never needs one.
+    if (text.contains ("<!DOCTYPE"))
+        return {};
+
+    return parseXmlDocument (text);
+}
+
+juce::String readPresetName (const juce::File& file)
+{
+    const auto root = loadPresetXml (file);
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetRootTag))
+        return {};
+    return root->getStringAttribute ("name");
+}
+
+juce::String presetDocumentText (const juce::XmlElement& document)
+{
+    return document.toString (juce::XmlElement::TextFormat());
+}
+
+bool replaceFileAtomically (const juce::File& target, const juce::String& text)
+{
+    return replaceFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t size)
+{
+    const auto folder = target.getParentDirectory();
+    if (target.getFullPathName().isEmpty() || target.isDirectory() || ! folder.isDirectory())
+        return false;
+
+    // Hidden, and without the preset extension, so a rescan never lists it.
+    const auto temporary = folder.getNonexistentChildFile ("." + target.getFileName() + ".tmp"
+                                                               + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
+                                                           {}, false);
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary);
+        if (out.openedOk())
+        {
+            out.setPosition (0);
+            out.truncate();
+            written = size == 0 || out.write (data, size);
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+
+    if (written)
+    {
+        std::error_code error;
+        std::filesystem::rename (pathOf (temporary), pathOf (target), error);
+        written = ! error;
+    }
+
+    if (! written)
+        temporary.deleteFile();
+    return written;
+}
+
+bool writePresetFile (const juce::XmlElement& document, const juce::File& target)
+{
+    return replaceFileAtomically (target, presetDocumentText (document));
+}
+
+} // namespace velkhorn::parameters

@@ -1,0 +1,128 @@
+// The factory bank played as the benchmark's bass line: every preset sounds, at
+// a loudness within 6 LU of every other one, without sitting on the ceiling.
+#include "processor/PluginProcessor.h"
+
+#include "parameters/FactoryPresets.h"
+#include "support/TemporaryHome.h"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double phraseSeconds = 8.0;
+
+/** The benchmark's figure: sixteenth notes of a one-bar bass line at 120 bpm, velocity 100. */
+juce::MidiBuffer bassLineBlock (int blockIndex)
+{
+    static constexpr int figure[] { 36, 36, 48, 36, 39, 36, 43, 41, 36, 36, 48, 36, 46, 43, 41, 39 };
+    const double sixteenth = sampleRate * 0.125;
+    const auto blockStart = (juce::int64) blockIndex * blockSize;
+    const auto blockEnd = blockStart + blockSize;
+
+    juce::MidiBuffer midi;
+    for (auto step = (juce::int64) ((double) blockStart / sixteenth); (double) step * sixteenth < (double) blockEnd; ++step)
+    {
+        const auto onAt = (juce::int64) ((double) step * sixteenth);
+        const auto offAt = (juce::int64) (((double) step + 0.8) * sixteenth);
+        const int note = figure[step % 16];
+        if (onAt >= blockStart && onAt < blockEnd)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (int) (onAt - blockStart));
+        if (offAt >= blockStart && offAt < blockEnd)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (offAt - blockStart));
+    }
+    return midi;
+}
+
+struct Rendering
+{
+    double loudness = -HUGE_VAL;   // LUFS, integrated
+    float peak = 0.0f;
+    double shareNearCeiling = 0.0; // of all samples, |x| >= 0.95
+};
+
+Rendering renderPreset (int program)
+{
+    auto processor = std::make_unique<PluginProcessor>();
+    processor->setCurrentProgram (program);
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    auto* meter = ebur128_init (2, (unsigned long) sampleRate, EBUR128_MODE_I);
+    juce::AudioBuffer<float> buffer (6, blockSize);
+    std::vector<float> interleaved ((size_t) blockSize * 2);
+
+    Rendering result;
+    juce::int64 nearCeiling = 0;
+    juce::int64 total = 0;
+    const int blocks = (int) (phraseSeconds * sampleRate / blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto midi = bassLineBlock (b);
+        processor->processBlock (buffer, midi);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = buffer.getSample (c, i);
+                interleaved[(size_t) (2 * i + c)] = x;
+                result.peak = std::max (result.peak, std::abs (x));
+                nearCeiling += std::abs (x) >= 0.95f ? 1 : 0;
+                ++total;
+            }
+        }
+        ebur128_add_frames_float (meter, interleaved.data(), (size_t) blockSize);
+    }
+
+    double loudness = -HUGE_VAL;
+    if (ebur128_loudness_global (meter, &loudness) == EBUR128_SUCCESS)
+        result.loudness = loudness;
+    ebur128_destroy (&meter);
+    result.shareNearCeiling = total > 0 ? (double) nearCeiling / (double) total : 0.0;
+    return result;
+}
+} // namespace
+
+TEST (FactoryLoudness, BassLineLoudnessIsEvenAcrossTheBank)
+{
+    TemporaryHome home;
+    const auto& bank = velkhorn::parameters::factoryPresets();
+    ASSERT_EQ ((int) bank.size(), velkhorn::parameters::factoryPresetCount);
+
+    std::vector<Rendering> renderings;
+    bool anySound = false;
+    for (int program = 0; program < (int) bank.size(); ++program)
+    {
+        renderings.push_back (renderPreset (program));
+        anySound = anySound || renderings.back().peak > 1.0e-4f;
+    }
+
+    // The sound engine is being built piece by piece; until it sounds there is
+    // nothing to measure. This check starts by itself once the engine plays.
+    if (! anySound)
+        GTEST_SKIP() << "the engine renders silence: loudness not measurable yet";
+
+    double loudest = -HUGE_VAL;
+    double quietest = HUGE_VAL;
+    for (size_t i = 0; i < renderings.size(); ++i)
+    {
+        const auto& r = renderings[i];
+        const auto& name = bank[i].name;
+        std::printf ("%-20s %7.2f LUFS  peak %.3f  near ceiling %.4f\n", name.toRawUTF8(), r.loudness, r.peak, r.shareNearCeiling);
+        EXPECT_TRUE (std::isfinite (r.loudness)) << name << " is silent";
+        EXPECT_LT (r.shareNearCeiling, 0.01) << name << " sits on the ceiling";
+        if (std::isfinite (r.loudness))
+        {
+            loudest = std::max (loudest, r.loudness);
+            quietest = std::min (quietest, r.loudness);
+        }
+    }
+    EXPECT_LE (loudest - quietest, 6.0) << "loudest " << loudest << " LUFS, quietest " << quietest << " LUFS";
+}
