@@ -3,6 +3,7 @@
 #include "parameters/PresetStore.h"
 #include "processor/engine/SmoothedParameters.h"
 #include "processor/engine/SynthEngine.h"
+#include "processor/meterfeed/MeterFeed.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -59,6 +60,8 @@ public:
     /** The sound engine's state, for tests and benchmarks. */
     velkhorn::engine::SynthEngine& getEngine() noexcept { return engine; }
     std::atomic<float>& getEditorScale() noexcept { return editorScale; }
+    /** The analysis thread and what the audio thread hands it, for the meters. */
+    MeterFeed& getMeterFeed() noexcept { return meterFeed; }
     /** Modulation offsets of the last block's last sample, for the editor's rings. */
     const std::array<std::atomic<float>, 4>& getLiveModulation() const noexcept { return liveModulation; }
     /** The preset list and current preset. Hold getPresetLock() around every use. */
@@ -100,7 +103,9 @@ private:
 
     velkhorn::engine::WavetableBank wavetableBank;
     velkhorn::engine::SynthEngine engine;
-    // meterFeed, presetStore: added with the meter feed and the preset store.
+    MeterFeed meterFeed;
+    // Guards every use of the preset store: the message thread and a host's program and
+    // state calls, which may come on another thread.
     juce::CriticalSection presetLock;
     velkhorn::parameters::PresetStore presetStore;
     velkhorn::engine::SmootherBank smoothers {};
