@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velkhorn with its tests in Release and runs
-# the whole test suite. Starts a virtual X server when no display is set.
+# Installs what is missing, builds Velkhorn with its tests and runs the whole
+# test suite:
+#   1. Release build, every test;
+#   2. AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on), every test;
+#   3. ThreadSanitizer, the threaded tests (meter feed, processor life cycle, stress);
+#   4. libFuzzer targets, each for a bounded time from the committed seed corpus.
+# Any failure or sanitizer report fails the run. Starts a virtual X server when
+# no display is set. VELKHORN_TEST_STAGES picks stages (default: "release asan tsan fuzz").
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${VELKHORN_BUILD_DIR:-$root/build}"
+build_root="${VELKHORN_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
+stages="${VELKHORN_TEST_STAGES:-release asan tsan fuzz}"
+fuzz_seconds="${VELKHORN_FUZZ_SECONDS:-60}"
 
-"$root/scripts/deps.sh"
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKHORN_BUILD_TESTS=ON
-cmake --build "$build" -j "$jobs"
+extra_packages=()
+case " $stages " in
+    *" fuzz "*) extra_packages+=(clang libclang-rt-14-dev) ;;
+esac
+"$root/scripts/deps.sh" "${extra_packages[@]}"
 
 xvfb_pid=""
 scratch_home=""
@@ -24,8 +33,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-    display=90
+start_display() {
+    [ -n "${DISPLAY:-}" ] && return 0
+    local display=90
     while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
         display=$((display + 1))
     done
@@ -36,11 +46,90 @@ if [ -z "${DISPLAY:-}" ]; then
         [ -e "/tmp/.X11-unix/X${display}" ] && break
         sleep 0.1
     done
-fi
+}
+
+configure() {
+    local dir="$1"
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja -DVELKHORN_BUILD_TESTS=ON "$@"
+}
 
 # The tests never touch the real user data folder.
-scratch_home="$(mktemp -d)"
-export HOME="$scratch_home"
-export XDG_CONFIG_HOME="$scratch_home/.config"
+use_scratch_home() {
+    scratch_home="$(mktemp -d)"
+    export HOME="$scratch_home"
+    export XDG_CONFIG_HOME="$scratch_home/.config"
+}
 
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 900
+run_ctest() {
+    local dir="$1"
+    shift
+    (cd "$dir" && HOME="$scratch_home" ctest -j "$jobs" --output-on-failure --timeout 1500 "$@")
+}
+
+real_home="$HOME"
+start_display
+use_scratch_home
+
+for stage in $stages; do
+    echo "=== stage: $stage"
+    case "$stage" in
+        release)
+            HOME="$real_home" configure "$build_root" -DCMAKE_BUILD_TYPE=Release
+            HOME="$real_home" cmake --build "$build_root" -j "$jobs"
+            run_ctest "$build_root"
+            ;;
+        asan)
+            dir="$build_root-asan"
+            HOME="$real_home" configure "$dir" -DCMAKE_BUILD_TYPE=Release -DVELKHORN_BUILD_BENCH=OFF \
+                -DVELKHORN_SANITIZE=address,undefined -DVELKHORN_SANITIZE_JUCE=OFF
+            HOME="$real_home" cmake --build "$dir" -j "$jobs"
+            ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1" \
+            LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
+            UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+                run_ctest "$dir"
+            ;;
+        tsan)
+            dir="$build_root-tsan"
+            HOME="$real_home" configure "$dir" -DCMAKE_BUILD_TYPE=Release -DVELKHORN_BUILD_BENCH=OFF \
+                -DVELKHORN_BUILD_PLUGIN=OFF -DVELKHORN_SANITIZE=thread
+            HOME="$real_home" cmake --build "$dir" -j "$jobs" --target velkhorn_threaded_tests
+            TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
+                run_ctest "$dir" -R '^(meterfeed|processor)\.'
+            ;;
+        fuzz)
+            dir="$build_root-fuzz"
+            HOME="$real_home" configure "$dir" -DCMAKE_BUILD_TYPE=Release -DVELKHORN_BUILD_BENCH=OFF \
+                -DVELKHORN_BUILD_PLUGIN=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+                -DVELKHORN_FUZZ=ON -DVELKHORN_SANITIZE=address,undefined
+            HOME="$real_home" cmake --build "$dir" -j "$jobs" --target velkhorn_fuzz_targets
+            passed=0
+            failed=0
+            for target in "$dir"/tests/fuzz/velkhorn_fuzz_*; do
+                [ -x "$target" ] || continue
+                name="$(basename "$target")"
+                name="${name#velkhorn_fuzz_}"
+                work="$(mktemp -d)"
+                cp -r "$root/tests/fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+                echo "--- fuzz $name for ${fuzz_seconds}s"
+                if (cd "$work" && ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
+                        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+                        "$target" -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=4096 \
+                        -print_final_stats=1 "$work" > "$work.log" 2>&1); then
+                    passed=$((passed + 1))
+                    tail -n 3 "$work.log"
+                else
+                    failed=$((failed + 1))
+                    tail -n 80 "$work.log"
+                fi
+                rm -rf "$work" "$work.log"
+            done
+            echo "fuzz: $passed passed, $failed failed"
+            [ "$failed" -eq 0 ]
+            ;;
+        *)
+            echo "unknown stage: $stage" >&2
+            exit 2
+            ;;
+    esac
+done
