@@ -1,5 +1,9 @@
 #include "PresetFile.h"
 
+#include "UntrustedXml.h"
+
+#include <cstring>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -110,14 +114,15 @@ std::unique_ptr<juce::XmlElement> loadPresetXml (const juce::File& file)
     if ((juce::int64) bytes.getSize() > maxPresetFileBytes)
         return {};
 
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-
-    // Entity declarations can expand a small file without bound, and can name
-    // other files; a preset never needs one.
-    if (text.contains ("<!DOCTYPE"))
-        return {};
-
-    return parseXmlDocument (text);
+    // Preset files are UTF-8; a byte order mark in front is allowed.
+    const auto* text = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+    if (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;
+        size -= 3;
+    }
+    return parseUntrustedXml (text, size);
 }
 
 juce::String readPresetName (const juce::File& file)

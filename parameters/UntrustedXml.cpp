@@ -1,5 +1,7 @@
 #include "UntrustedXml.h"
 
+#include "PresetFile.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -58,7 +60,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t si
     if (data == nullptr || size == 0 || ! isWellFormedUtf8 (data, size))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (data, (int) size));
+    return parseXmlDocument (juce::String::fromUTF8 (data, (int) size));
 }
 
 std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeInBytes)
@@ -72,7 +74,8 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeIn
     if (juce::ByteOrder::littleEndianInt (bytes) != magic)
         return {};
 
-    const auto statedLength = (int64_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    // The length is a signed 32-bit count, as JUCE reads it: "negative" means damaged.
+    const auto statedLength = (int64_t) (int32_t) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (statedLength <= 0)
         return {};
 

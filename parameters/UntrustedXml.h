@@ -17,7 +17,9 @@ bool isWellFormedUtf8 (const char* data, size_t size) noexcept;
     JUCE's XML reader decodes multi-byte characters without looking for the end
     of the text, so a sequence cut short at the end makes it read past its
     buffer. Text that is not well-formed UTF-8 is therefore refused before it
-    reaches the reader: the result is null, as for any text that does not parse. */
+    reaches the reader: the result is null, as for any text that does not parse.
+    Past that check the rules of parseXmlDocument apply (no document type
+    declaration, a bounded nesting depth). */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t size);
 
 /** The XML of a state blob in JUCE's binary form (magic 0x21324356, a

@@ -4,15 +4,13 @@
 #include "parameters/FactoryPresets.h"
 #include "parameters/PresetFile.h"
 #include "parameters/StateTree.h"
+#include "parameters/UntrustedXml.h"
 
 #include <cmath>
 
 namespace
 {
 namespace params = velkhorn::parameters;
-
-/** The first four bytes of every state blob ("VC2!" little-endian), as JUCE writes them. */
-constexpr juce::uint32 stateMagic = 0x21324356;
 
 constexpr float minEditorScale = 0.5f;
 constexpr float maxEditorScale = 1.5f;
@@ -77,15 +75,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagic)
-        return;
-
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (length <= 0)
-        return;
-
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
-    auto xml = params::parseXmlDocument (text);
+    auto xml = params::xmlFromStateBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
