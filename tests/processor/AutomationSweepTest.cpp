@@ -135,3 +135,68 @@ INSTANTIATE_TEST_SUITE_P (Rates, AutomationSweep, ::testing::Values (
     SweepCase { 192000.0, 512 }, SweepCase { 192000.0, 4096 }, SweepCase { 192000.0, 0 }),
     sweepName);
 } // namespace
+
+namespace
+{
+struct ExtremeCase
+{
+    const char* name;
+    double sampleRate;
+    int note;
+    double bend;      // -1..1
+    float tiltDb;     // both paths
+    float pivot;
+};
+
+class ExtremeSettings : public ::testing::TestWithParam<ExtremeCase> {};
+
+TEST_P (ExtremeSettings, StayFiniteWithTheCeilingOffAndTheNextNoteRecovers)
+{
+    const auto& c = GetParam();
+    ProcessorRig rig (c.sampleRate);
+    const std::pair<const char*, float> settings[] {
+        { "softClipOn", 0.0f }, { "tiltSubDb", c.tiltDb }, { "tiltGrindDb", c.tiltDb }, { "tiltPivot", c.pivot },
+        { "bendRange", 24.0f }, { "res", 100.0f }, { "fltDrive", 24.0f }, { "shapeDrive", 36.0f },
+        { "subLevel", 12.0f }, { "grindLevel", 12.0f }, { "outTrim", 6.0f }, { "uniVoices", 7.0f },
+        { "knock", 100.0f }, { "grindDrop", 60.0f }, { "keytrack", 200.0f }, { "cutoffSemis", 60.0f },
+        { "lfoToRes", 100.0f }, { "envToRes", 100.0f }, { "wheelToRes", 100.0f },
+        { "lfoToDrv", 100.0f }, { "envToDrv", 100.0f }, { "wheelToDrv", 100.0f },
+        { "lfoToCut", 24.0f }, { "envToCut", 60.0f }, { "wheelToCut", 24.0f },
+        { "chorusOn", 1.0f }, { "chorusMix", 100.0f }, { "haasMs", 20.0f },
+        { "cleanupMode", 0.0f }, { "lfoSync", 0.0f }, { "lfoRate", 20.0f }, { "lfoShape", 2.0f },
+    };
+    for (const auto& [id, value] : settings)
+        rig.set (id, value);
+
+    const long length = (long) c.sampleRate;
+    auto out = rig.render (length, 512, { { 0, juce::MidiMessage::controllerEvent (1, 1, 127) }, pitchBend (0, c.bend),
+                                          noteOn (10, c.note, 127) });
+    double largest = 0.0;
+    for (const auto& channel : out.channels)
+        for (double x : channel)
+        {
+            ASSERT_TRUE (std::isfinite (x));
+            ASSERT_NE (std::fpclassify ((float) x), FP_SUBNORMAL);
+            largest = std::max (largest, std::abs (x));
+        }
+    EXPECT_GT (largest, 0.0);
+
+    // Plain settings again: the next note after the release sounds right.
+    for (auto* parameter : rig.processor->getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    auto next = rig.render (length * 2, 512, { noteOff (0, c.note), pitchBend (0, 0.0),
+                                                { 0, juce::MidiMessage::controllerEvent (1, 1, 0) },
+                                                noteOn (length, 45) });
+    const auto held = slice (next.mainLeft(), (size_t) (length + length / 4), (size_t) (2 * length));
+    EXPECT_NEAR (velkhorn::signal::fundamentalFrequency (held, c.sampleRate) / 110.0, 1.0, 5e-4);
+    EXPECT_LE (velkhorn::signal::peakAbs (held), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ExtremeSettings, ::testing::Values (
+    ExtremeCase { "highNoteFullBendUp44k1", 44100.0, 127, 1.0, 6.0f, 12.0f },
+    ExtremeCase { "highNoteFullBendUp48k", 48000.0, 127, 1.0, 6.0f, 12.0f },
+    ExtremeCase { "highNoteFullBendUp192k", 192000.0, 127, 1.0, 6.0f, 12.0f },
+    ExtremeCase { "lowNoteFullBendDown48k", 48000.0, 0, -1.0, -6.0f, 72.0f },
+    ExtremeCase { "lowNoteSteepCut96k", 96000.0, 0, -1.0, 6.0f, 72.0f }),
+    [] (const ::testing::TestParamInfo<ExtremeCase>& param) { return std::string (param.param.name); });
+} // namespace

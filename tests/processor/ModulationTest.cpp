@@ -166,6 +166,49 @@ INSTANTIATE_TEST_SUITE_P (Table, TransportRephase, ::testing::Values (
     RephaseCase { "freeRateTimesSeconds", false, 9, 1.5f, 2.0, 0.5 }),
     caseName<RephaseCase>);
 
+TEST (LiveModulation, PublishesTheOffsetsOfTheLastSample)
+{
+    ProcessorRig rig (48000.0);
+    rig.set ("envToCut", 0.0f);
+    rig.set ("wheelToPos", 50.0f);
+    rig.set ("wheelToCut", 24.0f);
+    rig.set ("wheelToRes", 30.0f);
+    rig.set ("wheelToDrv", 25.0f);
+    rig.render (24000, 512, { noteOn (0, 45), { 0, juce::MidiMessage::controllerEvent (1, 1, 127) } });
+
+    const auto& live = rig.processor->getLiveModulation();
+    EXPECT_NEAR (live[0].load(), 0.5f, 1e-6f);          // position units
+    EXPECT_NEAR (live[1].load(), 24.0f / 72.0f, 1e-6f); // 72 semitones = 1
+    EXPECT_NEAR (live[2].load(), 0.3f, 1e-6f);          // resonance 0..1
+    EXPECT_NEAR (live[3].load(), 0.25f, 1e-6f);         // 36 dB = 1
+
+    // The wheel back to rest: nothing is modulated any more.
+    rig.render (24000, 512, { { 0, juce::MidiMessage::controllerEvent (1, 1, 0) } });
+    for (const auto& value : live)
+        EXPECT_EQ (value.load(), 0.0f);
+}
+
+TEST (LiveModulation, ClampedTargetsShowOnlyTheReachableOffset)
+{
+    ProcessorRig rig (48000.0);
+    rig.set ("grindPos", 80.0f);
+    rig.set ("res", 90.0f);
+    rig.set ("shapeDrive", 30.0f);
+    rig.set ("cutoffSemis", 50.0f);
+    rig.set ("envToCut", 0.0f);
+    rig.set ("wheelToPos", 100.0f);
+    rig.set ("wheelToCut", 24.0f);
+    rig.set ("wheelToRes", 100.0f);
+    rig.set ("wheelToDrv", 100.0f);
+    rig.render (24000, 512, { noteOn (0, 45), { 0, juce::MidiMessage::controllerEvent (1, 1, 127) } });
+
+    const auto& live = rig.processor->getLiveModulation();
+    EXPECT_NEAR (live[0].load(), 0.2f, 1e-6f);
+    EXPECT_NEAR (live[1].load(), 10.0f / 72.0f, 1e-6f);
+    EXPECT_NEAR (live[2].load(), 0.1f, 1e-6f);
+    EXPECT_NEAR (live[3].load(), 6.0f / 36.0f, 1e-6f);
+}
+
 //==============================================================================
 struct TiltCase
 {
