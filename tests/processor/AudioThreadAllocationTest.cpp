@@ -1,6 +1,7 @@
-// The audio callback allocates nothing: every global allocation made on the test's own thread
-// while processBlock runs is counted, over notes, pedal, bend, wheel, channel-mode messages,
-// automation of every parameter and a host transport that changes tempo, plays, stops and jumps.
+// The audio callback allocates nothing and takes no lock: every global allocation and every
+// mutex lock made on the test's own thread while processBlock runs is counted, over notes,
+// pedal, bend, wheel, channel-mode messages, automation of every parameter and a host
+// transport that changes tempo, plays, stops and jumps.
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,13 @@
 #include <cstdlib>
 #include <new>
 #include <random>
+
+// The sanitizer runtimes wrap the pthread calls themselves; the lock count runs in plain builds.
+#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+ #define VELKHORN_COUNT_LOCKS 1
+ #include <dlfcn.h>
+ #include <pthread.h>
+#endif
 
 namespace
 {
@@ -42,13 +50,36 @@ void release (void* p) noexcept
     std::free (p);
 }
 
-/** Counts the allocations and frees of this thread for the scope's lifetime. */
+std::atomic<long> locksWhileCounting { 0 };
+
+/** Counts the allocations, frees and mutex locks of this thread for the scope's lifetime. */
 struct CountingScope
 {
     CountingScope() { countingHere = true; }
     ~CountingScope() { countingHere = false; }
 };
 } // namespace
+
+#if VELKHORN_COUNT_LOCKS
+// JUCE's and our code are linked statically into this test, so their mutex calls land here first.
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    using Lock = int (*) (pthread_mutex_t*);
+    static const auto real = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    if (countingHere)
+        locksWhileCounting.fetch_add (1, std::memory_order_relaxed);
+    return real (mutex);
+}
+
+extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    using Lock = int (*) (pthread_mutex_t*);
+    static const auto real = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_trylock"));
+    if (countingHere)
+        locksWhileCounting.fetch_add (1, std::memory_order_relaxed);
+    return real (mutex);
+}
+#endif
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -149,26 +180,34 @@ TEST (AudioThread, ProcessBlockAllocatesNothing)
         auto& target = block % 50 == 49 ? empty : buffer;
 
         allocationsWhileCounting.store (0);
+        locksWhileCounting.store (0);
         {
             CountingScope counting;
             processor.processBlock (target, midi);
         }
         total += allocationsWhileCounting.load();
         ASSERT_EQ (allocationsWhileCounting.load(), 0) << "block " << block;
+        ASSERT_EQ (locksWhileCounting.load(), 0) << "block " << block;
     }
 
     EXPECT_EQ (total, 0);
     processor.setPlayHead (nullptr);
 }
 
-TEST (AudioThread, TheCounterSeesAllocations)
+TEST (AudioThread, TheCountersSeeAllocationsAndLocks)
 {
     allocationsWhileCounting.store (0);
+    locksWhileCounting.store (0);
+    juce::CriticalSection section;
     {
         CountingScope counting;
         auto* p = new int (3);
         delete p;
+        const juce::ScopedLock lock (section);
     }
     EXPECT_EQ (allocationsWhileCounting.load(), 2);
+#if VELKHORN_COUNT_LOCKS
+    EXPECT_EQ (locksWhileCounting.load(), 1);
+#endif
 }
 } // namespace
