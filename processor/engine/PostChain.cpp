@@ -135,14 +135,6 @@ PostChainOutput renderPostChain (SynthEngine& engine, StereoSample grind, double
     engine.cleanupNote = pitch;
     engine.cleanupCutoff = engine.cleanupTrack ? limitCleanup (fc * wholeToneDown, rate) : fc;
 
-    setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
-    setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
-    if (engine.cleanupTrack)
-    {
-        setSection (engine.cleanupSections[notchLeft], fc, rate, notchDamping);
-        setSection (engine.cleanupSections[notchRight], fc, rate, notchDamping);
-    }
-
     double left = 0.0, right = 0.0;
     const auto chorus = chorusSettingsOf (engine);
     if (! (ampEnvelope > 0.0))
@@ -158,6 +150,15 @@ PostChainOutput renderPostChain (SynthEngine& engine, StereoSample grind, double
     else
     {
         engine.postCleared = false;
+
+        // The frequency glides, so the sections follow it every sample they run.
+        setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
+        setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
+        if (engine.cleanupTrack)
+        {
+            setSection (engine.cleanupSections[notchLeft], fc, rate, notchDamping);
+            setSection (engine.cleanupSections[notchRight], fc, rate, notchDamping);
+        }
 
         left = engine.cleanupSections[highPassLeft].process (grind.left).highPass;
         right = engine.cleanupSections[highPassRight].process (grind.right).highPass;

@@ -76,7 +76,6 @@ TEST (KnockBurst, IsAShortPieceOfTheGrindOnTheSubBus)
     EXPECT_GT (early, 0.05);
     EXPECT_LT (later, early * 0.2);
     EXPECT_LT (end, 1e-6);
-
 }
 
 TEST (KnockBurst, SilentWithoutKnockOrWithoutGrind)
