@@ -21,8 +21,9 @@
     works in hops of 512 frames: each hop yields a complete MeterSnapshot (a
     128-band spectrum, the stereo correlation below and above a split that
     follows the played note, the per-note loudness list and two triggered scope
-    traces) and the momentary loudness. Readers copy the whole snapshot under
-    the feed's lock, take the peak by an atomic exchange and read the loudness.
+    traces) and the BS.1770 momentary loudness over the last 400 ms. Readers
+    copy the whole snapshot under the feed's lock, take the peak by an atomic
+    exchange and read the loudness.
 
     The thread starts at low priority in the constructor and is stopped by the
     destructor; it lives as long as the feed, editor or not. */
