@@ -209,6 +209,22 @@ TEST (LiveModulation, ClampedTargetsShowOnlyTheReachableOffset)
     EXPECT_NEAR (live[3].load(), 6.0f / 36.0f, 1e-6f);
 }
 
+TEST (Velocity, ScalesBothPathsByItsGain)
+{
+    const auto play = [] (int velocity) {
+        ProcessorRig rig (48000.0);
+        rig.set ("softClipOn", 0.0f);
+        rig.set ("velocity", 100.0f);
+        return rig.render (24000, 512, { noteOn (0, 40, velocity) });
+    };
+    auto loud = play (127);
+    auto soft = play (64);
+    const double expected = 1.0 - (1.0 - 64.0 / 127.0);
+    for (int channel : { 2, 4 })
+        EXPECT_NEAR (velkhorn::signal::rms (soft.channels[channel], 4800) / velkhorn::signal::rms (loud.channels[channel], 4800),
+                     expected, 1e-4) << channel;
+}
+
 //==============================================================================
 struct TiltCase
 {
