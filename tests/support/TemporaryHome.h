@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 
 class TemporaryHome
@@ -19,8 +20,11 @@ public:
         if (const char* previous = std::getenv ("XDG_CONFIG_HOME"))
             previousConfigHome = previous;
 
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("velkhorn-test-home", {}, false);
+        // ctest runs every test in a process of its own, many at once: the name
+        // carries the process and a random number, so no two tests share a folder.
+        const auto name = "velkhorn-test-home-" + juce::String ((int) ::getpid()) + "-"
+                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, {}, false);
         folder.createDirectory();
         ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
         ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
