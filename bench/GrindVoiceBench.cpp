@@ -2,6 +2,7 @@
 // voice, and one voice's whole sample (wavetable read, cutoff update,
 // oversampler), reported as base-rate samples per second and as the
 // real-time factor of one voice at 48 kHz.
+#include "processor/engine/GrindLanes.h"
 #include "processor/engine/GrindVoices.h"
 
 #include <benchmark/benchmark.h>
@@ -77,9 +78,50 @@ void BM_GrindVoice (benchmark::State& state)
     benchmark::DoNotOptimize (sum);
     reportRate (state);
 }
+
+/** The same voices on the lanes, with the best kernels this processor has
+    (second argument 0) or the SSE2 baseline (1). */
+void BM_GrindLanes (benchmark::State& state)
+{
+    static const WavetableBank bank = []
+    {
+        WavetableBank b;
+        b.build();
+        return b;
+    }();
+    WavetableReader reader;
+    reader.bank = &bank;
+    reader.sampleRate = rate;
+    reader.position = 0.4;
+
+    UnisonVoices voices {};
+    for (auto& v : voices)
+        v.prepare (rate);
+    GrindLanes lanes;
+    prepareGrindLanes (lanes, voices, rate, state.range (1) == 0 ? bestGrindLaneKernels() : baselineGrindLaneKernels());
+    setLaneFilterDrive (lanes, 0.3);
+    setLaneFilterResonance (lanes, 0.7);
+    setLaneShaperCurve (lanes, 1);
+    setLaneShaperDriveDecibels (lanes, 12.0);
+    setLaneShaperMix (lanes, 1.0);
+    const int count = (int) state.range (0);
+    layoutUnison (voices, count, 12.0, 0.6);
+    double mainPhase = 0.0, sum = 0.0;
+    for (auto _ : state)
+    {
+        mainPhase += 110.0 / rate;
+        mainPhase -= std::floor (mainPhase);
+        const auto pair = renderGrindLanes (lanes, voices, count, reader, mainPhase, 110.0, 1.0, 2000.0);
+        sum += pair.left + pair.right;
+    }
+    benchmark::DoNotOptimize (sum);
+    state.SetLabel (lanes.kernels->name);
+    reportRate (state);
+}
 } // namespace
 
 BENCHMARK (BM_Oversampler);
 BENCHMARK (BM_GrindVoice)->Arg (1)->Arg (7);
+BENCHMARK (BM_GrindLanes)->Args ({ 1, 0 })->Args ({ 4, 0 })->Args ({ 7, 0 })->Args ({ 1, 1 })->Args ({ 7, 1 });
 
 BENCHMARK_MAIN();

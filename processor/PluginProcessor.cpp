@@ -16,11 +16,12 @@ PluginProcessor::BusesProperties PluginProcessor::makeBusesProperties()
         .withOutput ("Sub", juce::AudioChannelSet::stereo(), false);
 }
 
-PluginProcessor::PluginProcessor()
+PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer)
     : juce::AudioProcessor (makeBusesProperties()),
       apvts (*this, nullptr, "VELKHORN", velkhorn::parameters::createParameterLayout()),
       presetStore (apvts, velkhorn::parameters::dataDirectory().getChildFile ("Presets"))
 {
+    engine.grindRenderer = grindRenderer;
     presetStore.onCurrentIndexChanged = [this] (int index) { currentProgram.store (programForPresetIndex (index)); };
 
     for (auto& value : liveModulation)

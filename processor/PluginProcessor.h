@@ -18,7 +18,9 @@
 class PluginProcessor final : public juce::AudioProcessor
 {
 public:
-    PluginProcessor();
+    /** `grindRenderer` picks the code that renders the grind voices: the SIMD lanes ship; the
+        scalar voices are the measure that tests and benchmarks hold the lanes to. */
+    explicit PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer = velkhorn::engine::GrindRenderer::lanes);
     ~PluginProcessor() override;
 
     const juce::String getName() const override;

@@ -59,6 +59,12 @@ void restartUnisonPhases (SynthEngine& engine) noexcept;
 void setGrindBlockSettings (SynthEngine& engine, int shaperCurve) noexcept;
 /** Step 2 (smoothing): filter input drive gain, shaper bias (-1..1) and mix (0..1). */
 void applyGrindSmoothing (SynthEngine& engine, double filterDriveGain, double shaperBias, double shaperMix) noexcept;
+/** Step 5: the modulated resonance (0..1, applied only when it changed) and shaper drive in dB
+    to all seven voices. */
+void applyGrindModulation (SynthEngine& engine, double resonance, double shaperDriveDb) noexcept;
+/** For inspection: the lanes' voice state copied into the voices' records (no-op for the scalar
+    voices, whose records are the state). */
+void storeGrindVoiceState (SynthEngine& engine) noexcept;
 /** Steps 6-7: grind drop, then the unison voices (gated by the amp envelope) as a stereo pair
     before the unison and grind level gains; (0, 0) while silent. */
 StereoSample renderGrindVoices (SynthEngine& engine) noexcept;

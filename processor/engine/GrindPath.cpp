@@ -5,14 +5,28 @@
 // At a note start restartUnisonPhases puts voices 1-6 at 0.618, 0.236, 0.854, 0.472, 0.09 and
 // 0.708 (the fractional parts of 0.618 k) when more than one voice plays, else at 0, with their
 // cycle counts at 0; voice 0 follows the main phase.
+//
+// The voices are rendered by the lanes (GrindLanes.cpp) or, when the engine is built for the
+// scalar voices, one at a time (GrindVoices.cpp); the two give the same sound.
 #include "EngineStages.h"
+#include "GrindLanes.h"
 #include "GrindVoices.h"
 #include "SynthEngine.h"
+
+#include <cmath>
 
 namespace velkhorn::engine
 {
 
 // ---- Preparation (processing stopped; the sub table allocates once) ----------------------------
+
+namespace
+{
+bool onLanes (const SynthEngine& engine) noexcept
+{
+    return engine.grindRenderer != GrindRenderer::scalarVoices;
+}
+} // namespace
 
 void prepareGrindPath (SynthEngine& engine)
 {
@@ -20,6 +34,8 @@ void prepareGrindPath (SynthEngine& engine)
     buildSubTable (engine.subTable);
     for (auto& voice : engine.voices)
         voice.prepare (engine.sampleRate);
+    prepareGrindLanes (engine.grindLanes, engine.voices, engine.sampleRate,
+                       engine.grindRenderer == GrindRenderer::lanes ? bestGrindLaneKernels() : baselineGrindLaneKernels());
 }
 
 void SynthEngine::updateUnison() noexcept
@@ -38,6 +54,7 @@ void resetGrindPath (SynthEngine& engine) noexcept
         voice.cycles = 0;
         voice.dropPhase = 0.0;
     }
+    clearGrindLanes (engine.grindLanes);
 }
 
 void restartUnisonPhases (SynthEngine& engine) noexcept
@@ -52,14 +69,47 @@ void restartUnisonPhases (SynthEngine& engine) noexcept
 
 void setGrindBlockSettings (SynthEngine& engine, int shaperCurve) noexcept
 {
-    setShaperCurves (engine.voices, shaperCurve);
+    if (onLanes (engine))
+        setLaneShaperCurve (engine.grindLanes, shaperCurve);
+    else
+        setShaperCurves (engine.voices, shaperCurve);
 }
 
 void applyGrindSmoothing (SynthEngine& engine, double filterDriveGain, double shaperBias, double shaperMix) noexcept
 {
+    if (onLanes (engine))
+    {
+        setLaneFilterDrive (engine.grindLanes, filterDriveGain);
+        setLaneShaperBias (engine.grindLanes, shaperBias);
+        setLaneShaperMix (engine.grindLanes, shaperMix);
+        return;
+    }
     setFilterDrive (engine.voices, filterDriveGain);
     setShaperBias (engine.voices, shaperBias);
     setShaperMix (engine.voices, shaperMix);
+}
+
+void applyGrindModulation (SynthEngine& engine, double resonance, double shaperDriveDb) noexcept
+{
+    // The filters' resonance coefficients follow only a change.
+    const bool resonanceMoved = resonance != engine.lastResonance;
+    engine.lastResonance = resonance;
+    if (onLanes (engine))
+    {
+        if (resonanceMoved)
+            setLaneFilterResonance (engine.grindLanes, resonance);
+        setLaneShaperDriveDecibels (engine.grindLanes, shaperDriveDb);
+        return;
+    }
+    if (resonanceMoved)
+        setFilterResonance (engine.voices, resonance);
+    setShaperDrive (engine.voices, std::pow (10.0, shaperDriveDb / 20.0));
+}
+
+void storeGrindVoiceState (SynthEngine& engine) noexcept
+{
+    if (onLanes (engine))
+        storeGrindLanes (engine.grindLanes, engine.voices);
 }
 
 StereoSample renderGrindVoices (SynthEngine& engine) noexcept
@@ -75,14 +125,18 @@ StereoSample renderGrindVoices (SynthEngine& engine) noexcept
         if (! engine.grindCleared)
         {
             clearVoiceProcessing (engine.voices);
+            clearGrindLanes (engine.grindLanes);
             engine.grindCleared = true;
         }
         return {};
     }
     engine.grindCleared = false;
 
-    const auto pair = renderUnisonVoices (engine.voices, engine.unisonCount, engine.wavetableReader,
-                                          engine.mainPhase, engine.fundamentalHz, dropRatio, engine.cutoffHz);
+    const auto pair = onLanes (engine)
+                          ? renderGrindLanes (engine.grindLanes, engine.voices, engine.unisonCount, engine.wavetableReader,
+                                              engine.mainPhase, engine.fundamentalHz, dropRatio, engine.cutoffHz)
+                          : renderUnisonVoices (engine.voices, engine.unisonCount, engine.wavetableReader,
+                                                engine.mainPhase, engine.fundamentalHz, dropRatio, engine.cutoffHz);
     return { pair.left, pair.right };
 }
 

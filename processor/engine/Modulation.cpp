@@ -72,14 +72,7 @@ void renderModulation (SynthEngine& engine, double envelope, double wheel) noexc
     engine.cutoffHz = result.cutoffHz;
     engine.wavetableReader.position = result.position;
 
-    // The filters' resonance coefficients (a power and two tangents per voice) follow only a
-    // change; the shapers' drive is cheap and follows every sample.
-    if (result.resonance != engine.lastResonance)
-    {
-        engine.lastResonance = result.resonance;
-        setFilterResonance (engine.voices, result.resonance);
-    }
-    setShaperDrive (engine.voices, std::pow (10.0, result.driveDb / 20.0));
+    applyGrindModulation (engine, result.resonance, result.driveDb);
 
     for (size_t i = 0; i < 4; ++i)
         engine.modulationOffsets[i] = result.offsets[i];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Envelope.h"
+#include "GrindLanes.h"
 #include "LatencyRing.h"
 #include "Lfo.h"
 #include "LogCoshSaturator.h"
@@ -69,6 +70,9 @@ struct SynthEngine
     LogCoshSaturator subSaturator {};
     double subGain = 0.50118723362727224;
     UnisonVoices voices {};
+    // The grind voices' renderer (fixed for the engine's life) and the lanes' own state.
+    GrindRenderer grindRenderer = GrindRenderer::lanes;
+    GrindLanes grindLanes {};
     std::array<LatencyRing, 4> latencyRings {};
     ParameterSmoother velocityGain {};
     double velocityAmount = 1.0;

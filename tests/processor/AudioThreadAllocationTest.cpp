@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <string>
 
 // The sanitizer runtimes wrap the pthread calls themselves; the lock count runs in plain builds.
 #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
@@ -152,9 +153,13 @@ void moveTransport (FakePlayHead& head, int block, int blockSize)
         head.seconds.reset();
 }
 
-TEST (AudioThread, ProcessBlockAllocatesNothing)
+using velkhorn::engine::GrindRenderer;
+
+class AudioThreadOfEachRenderer : public ::testing::TestWithParam<GrindRenderer> {};
+
+TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
 {
-    PluginProcessor processor;
+    PluginProcessor processor (GetParam());
     juce::AudioProcessor::BusesLayout layout;
     for (int bus = 0; bus < 3; ++bus)
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
@@ -193,6 +198,19 @@ TEST (AudioThread, ProcessBlockAllocatesNothing)
     EXPECT_EQ (total, 0);
     processor.setPlayHead (nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P (GrindRenderers, AudioThreadOfEachRenderer,
+                          ::testing::Values (GrindRenderer::lanes, GrindRenderer::lanesBaseline, GrindRenderer::scalarVoices),
+                          [] (const auto& testInfo)
+                          {
+                              switch (testInfo.param)
+                              {
+                                  case GrindRenderer::lanes: return std::string ("lanes");
+                                  case GrindRenderer::lanesBaseline: return std::string ("lanesBaseline");
+                                  case GrindRenderer::scalarVoices: break;
+                              }
+                              return std::string ("scalarVoices");
+                          });
 
 TEST (AudioThread, TheCountersSeeAllocationsAndLocks)
 {

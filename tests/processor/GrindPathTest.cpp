@@ -2,6 +2,7 @@
 // note, the voices standing still and clearing once the note has died away,
 // and the 72-sample alignment of the grind stem with the rest of the engine.
 #include "ProcessorRig.h"
+#include "processor/engine/EngineStages.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +76,11 @@ INSTANTIATE_TEST_SUITE_P (Table, GrindKeytrack, ::testing::Values (
     KeytrackCase { "noneOnC3", 0.0f, 48, 2 }),
     [] (const auto& param) { return std::string (param.param.name); });
 
-bool voicesAtRest (const velkhorn::engine::SynthEngine& engine)
+/** Whether every voice's processing state is back at 0, as the voices' records
+    show it (the lanes' state copied into them first). */
+bool voicesAtRest (velkhorn::engine::SynthEngine& engine)
 {
+    velkhorn::engine::storeGrindVoiceState (engine);
     for (const auto& v : engine.voices)
     {
         const auto& o = v.oversampler;
@@ -125,6 +129,7 @@ TEST (GrindSilence, ANoteDuringTheReleaseKeepsTheFilterHistory)
     rig.set ("ampRelease", 500.0f);
     auto& engine = rig.processor->getEngine();
     rig.render (9600, 512, { noteOn (0, 40), noteOff (4800, 40) });
+    velkhorn::engine::storeGrindVoiceState (engine);
     const double before = engine.voices[0].oversampler.filter.section1.state1;
     ASSERT_NE (before, 0.0);
     rig.render (1, 1, { noteOn (0, 43) });

@@ -1,0 +1,36 @@
+// The grind lanes for processors with AVX2 and FMA: four voices a register.
+// This file alone is compiled with -mavx2 -mfma (see CMakeLists.txt), and is
+// only entered after the processor has been seen to support both. FMA is used
+// inside xsimd's exp, log1p, tanh, sin and cos; the filter, shaper and
+// half-band arithmetic stays plain multiplies and adds (no contraction).
+#define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelAvx2
+#include "processor/engine/GrindLaneKernel.h"
+
+#if ! defined(__AVX2__) || ! defined(__FMA__)
+    #error "this file must be compiled with -mavx2 -mfma"
+#endif
+
+namespace velkhorn::engine
+{
+namespace
+{
+using Arch = xsimd::fma3<xsimd::avx2>;
+
+void render (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
+{
+    laneKernelAvx2::renderLanes<Arch> (s, c, input, output, voices);
+}
+
+void refresh (GrindLaneState& s, const GrindLaneSettings& c) noexcept
+{
+    laneKernelAvx2::refreshDriveIntegrals<Arch> (s, c);
+}
+
+constexpr GrindLaneKernels kernels { render, refresh, "avx2+fma" };
+} // namespace
+
+const GrindLaneKernels& avx2GrindLaneKernels() noexcept
+{
+    return kernels;
+}
+} // namespace velkhorn::engine

@@ -1,0 +1,458 @@
+// The grind voices side by side. Each unison voice owns one lane of a SIMD register: voice k is
+// lane k of an 8-lane state (lane 7 is padding), so an AVX2 register carries voices 0-3 or 4-7 and
+// an SSE2 register two of them; the kernel runs only the registers that hold a live voice and
+// interleaves them, so the voices' serial filter chains overlap. Everything a voice does at four
+// times the rate runs in the lanes: both half-band stages (their rings shared in position by all
+// voices and mirrored for contiguous reads), the input drive, the two filter sections with their
+// Newton steps, and the shaper, with xsimd's vectorised exp, log1p, tanh, sin and cos. What stays
+// scalar is what is done once a sample or once per voice at the base rate: the settings shared by
+// all voices (one cutoff tan, the damping law, the drive normalisation, the shaper's bias terms
+// and pre-gain, each recomputed only when its value changes), the voices' phases and drop, and the
+// wavetable reads (one set of interpolation weights per voice for both mip levels), then the pan.
+// Voices beyond the unison count stand still: their lanes are parked in the voices' own records
+// and taken back, re-aligned to the shared ring positions, when the count grows again.
+#include "processor/engine/GrindLanes.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace velkhorn::engine
+{
+namespace
+{
+constexpr int history = GrindLaneState::historyLength;
+constexpr int evenLength = GrindLaneState::evenLength;
+constexpr int mask = WavetableBank::cycleMask;
+
+void zeroRows (GrindLaneState::Row* rows, int count) noexcept
+{
+    for (int r = 0; r < count; ++r)
+        std::fill (rows[r], rows[r] + GrindLaneState::laneCount, 0.0);
+}
+
+void zeroLane (GrindLaneState::Row* rows, int count, int lane) noexcept
+{
+    for (int r = 0; r < count; ++r)
+        rows[r][lane] = 0.0;
+}
+
+void clearStage (GrindLaneState::Stage& s) noexcept
+{
+    zeroRows (s.up, 2 * history);
+    zeroRows (s.odd, 2 * history);
+    zeroRows (s.even, evenLength);
+    s.upIndex = s.oddIndex = s.evenIndex = 0;
+}
+
+// ---- Parking: a lane to and from the voice's own record -----------------------------------------
+
+void storeStage (const GrindLaneState::Stage& s, int lane, HalfbandStage& record) noexcept
+{
+    // The record's rings run backwards like the lanes' do: the value j calls ago sits at
+    // (index + j) mod size in both, so the slots copy straight across.
+    for (int slot = 0; slot < history; ++slot)
+        record.upRing[(size_t) slot] = s.up[slot][lane];
+    record.upIndex = s.upIndex;
+    for (int slot = 0; slot < evenLength; ++slot)
+        record.evenRing[(size_t) slot] = s.even[slot][lane];
+    record.evenIndex = s.evenIndex;
+    // The lanes keep the 48 odd results that the next decimation reads; the record has room for
+    // one more, which no later decimation reads.
+    for (int j = 0; j < history; ++j)
+        record.oddRing[(size_t) j] = s.odd[s.oddIndex + j][lane];
+    record.oddRing[(size_t) history] = 0.0;
+    record.oddIndex = 0;
+}
+
+void loadStage (GrindLaneState::Stage& s, int lane, const HalfbandStage& record) noexcept
+{
+    for (int j = 0; j < history; ++j)
+    {
+        const int slot = (s.upIndex + j) % history;
+        const double v = record.upRing[(size_t) ((record.upIndex + j) % history)];
+        s.up[slot][lane] = v;
+        s.up[slot + history][lane] = v;
+    }
+    for (int j = 0; j < evenLength; ++j)
+        s.even[(s.evenIndex + j) % evenLength][lane] = record.evenRing[(size_t) ((record.evenIndex + j) % evenLength)];
+    const int oddSize = (int) record.oddRing.size();
+    for (int j = 0; j < history; ++j)
+    {
+        const int slot = (s.oddIndex + j) % history;
+        const double v = record.oddRing[(size_t) ((record.oddIndex + j) % oddSize)];
+        s.odd[slot][lane] = v;
+        s.odd[slot + history][lane] = v;
+    }
+}
+
+void storeLane (const GrindLanes& lanes, int lane, UnisonVoice& voice) noexcept
+{
+    const auto& st = lanes.state;
+    auto& o = voice.oversampler;
+    storeStage (st.outer, lane, o.outer);
+    storeStage (st.inner, lane, o.inner);
+    o.filter.inputDrive.previousInput = st.driveInput[lane];
+    o.filter.inputDrive.previousAntiderivative = st.driveIntegral[lane];
+    o.filter.section1.state1 = st.resonantState1[lane];
+    o.filter.section1.state2 = st.resonantState2[lane];
+    o.filter.section2.state1 = st.butterworthState1[lane];
+    o.filter.section2.state2 = st.butterworthState2[lane];
+    o.shaper.previousInput = st.shaperInput[lane];
+}
+
+void zeroLaneState (GrindLaneState& st, int lane) noexcept
+{
+    for (auto* s : { &st.outer, &st.inner })
+    {
+        zeroLane (s->up, 2 * history, lane);
+        zeroLane (s->odd, 2 * history, lane);
+        zeroLane (s->even, evenLength, lane);
+    }
+    for (auto* row : { &st.driveInput, &st.driveIntegral, &st.resonantState1, &st.resonantState2,
+                       &st.butterworthState1, &st.butterworthState2, &st.shaperInput, &st.shaperIntegral })
+        (*row)[lane] = 0.0;
+}
+
+void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
+{
+    auto& st = lanes.state;
+    const auto& o = voice.oversampler;
+    loadStage (st.outer, lane, o.outer);
+    loadStage (st.inner, lane, o.inner);
+
+    // The drive memory under the current drive gain, as the gain changes would have left it.
+    LogCoshSaturator drive;
+    drive.gain = lanes.settings.driveGain;
+    drive.normalisation = lanes.settings.driveNormalisation;
+    st.driveInput[lane] = o.filter.inputDrive.previousInput;
+    st.driveIntegral[lane] = drive.antiderivative (o.filter.inputDrive.previousInput);
+    st.resonantState1[lane] = o.filter.section1.state1;
+    st.resonantState2[lane] = o.filter.section1.state2;
+    st.butterworthState1[lane] = o.filter.section2.state1;
+    st.butterworthState2[lane] = o.filter.section2.state2;
+    st.shaperInput[lane] = o.shaper.previousInput;
+    st.shaperIntegral[lane] = 0.0;
+    lanes.settings.shaperIntegralValid = false;
+}
+
+void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexcept
+{
+    for (int k = count; k < lanes.liveVoices; ++k)
+    {
+        storeLane (lanes, k, voices[(size_t) k]);
+        zeroLaneState (lanes.state, k);
+    }
+    for (int k = lanes.liveVoices; k < count; ++k)
+        loadLane (lanes, k, voices[(size_t) k]);
+    lanes.liveVoices = count;
+}
+
+// ---- Shared settings ------------------------------------------------------------------------------
+
+void updateLaneSections (GrindLaneSettings& c) noexcept
+{
+    const double g = c.g;
+    c.resonantGainSum = c.resonantDamping + g;
+    c.resonantNormaliser = 1.0 / (g * g + c.resonantDamping * g + 1.0);
+    c.butterworthGainSum = std::numbers::sqrt2 + g;
+    c.butterworthNormaliser = 1.0 / (g * g + std::numbers::sqrt2 * g + 1.0);
+}
+
+void updateLaneCutoff (GrindLaneSettings& c) noexcept
+{
+    c.g = std::tan (std::numbers::pi * c.cutoffHz / c.filterRate);
+    updateLaneSections (c);
+}
+
+// ---- Wavetable reads: one set of weights for both mip levels ---------------------------------------
+
+/** The frame morph of the current sample, the same for every voice. */
+struct FrameMorph
+{
+    const float* samples = nullptr;
+    int frames = 0;
+    int frameA = 0;
+    int frameB = 0;
+    double mix = 0.0;
+    double sampleRate = 0.0;
+};
+
+FrameMorph frameMorphOf (const WavetableReader& reader) noexcept
+{
+    FrameMorph m;
+    if (reader.bank == nullptr || reader.bank->frameCount <= 0)
+        return m;
+    m.samples = reader.bank->samples.data();
+    m.frames = reader.bank->frameCount;
+    const double position = std::isfinite (reader.position) ? std::clamp (reader.position, 0.0, 1.0) : 0.0;
+    const double e = (double) (m.frames - 1) * position;
+    m.frameA = (int) e;
+    m.frameB = std::min (m.frames - 1, m.frameA + 1);
+    m.mix = e - (double) m.frameA;
+    m.sampleRate = reader.sampleRate;
+    return m;
+}
+
+/** WavetableReader::read with the Lagrange weights computed once for both levels. */
+double readVoice (const FrameMorph& m, double phase, double frequencyHz) noexcept
+{
+    if (m.samples == nullptr)
+        return 0.0;
+    if (! std::isfinite (frequencyHz) || frequencyHz <= 0.0 || ! (m.sampleRate > 0.0))
+        return 0.0;
+    if (! std::isfinite (phase))
+        return 0.0;
+    if (phase < 0.0 || phase >= 1.0)
+        phase -= std::floor (phase);
+
+    const double d = mipLevelFor (frequencyHz, m.sampleRate);
+    const int level = (int) d;
+    const double t = d - (double) level;
+
+    const double p = phase * (double) WavetableBank::cycleLength;
+    const int k = (int) p;
+    const double u = p - (double) k;
+    const double um1 = u - 1.0, um2 = u - 2.0, um3 = u - 3.0, up1 = u + 1.0, up2 = u + 2.0;
+    const double w0 = -(up1 * u * um1 * um2 * um3) / 120.0;
+    const double w1 = (up2 * u * um1 * um2 * um3) / 24.0;
+    const double w2 = -(up2 * up1 * um1 * um2 * um3) / 12.0;
+    const double w3 = (up2 * up1 * u * um2 * um3) / 12.0;
+    const double w4 = -(up2 * up1 * u * um1 * um3) / 24.0;
+    const double w5 = (up2 * up1 * u * um1 * um2) / 120.0;
+    const int i0 = (k - 2) & mask, i1 = (k - 1) & mask, i2 = k & mask, i3 = (k + 1) & mask, i4 = (k + 2) & mask,
+              i5 = (k + 3) & mask;
+
+    const auto readLevel = [&] (int lvl)
+    {
+        const auto cycle = [&] (int frame)
+        {
+            const float* c = m.samples + (lvl * m.frames + frame) * WavetableBank::cycleLength;
+            return w0 * (double) c[i0] + w1 * (double) c[i1] + w2 * (double) c[i2] + w3 * (double) c[i3]
+                 + w4 * (double) c[i4] + w5 * (double) c[i5];
+        };
+        const double a = cycle (m.frameA);
+        if (m.mix > 0.0)
+        {
+            const double b = cycle (m.frameB);
+            return a + (b - a) * m.mix;
+        }
+        return a;
+    };
+
+    double y = readLevel (level);
+    if (t > 0.0)
+    {
+        const double y2 = readLevel (std::min (level, 9) + 1);
+        y = y + (y2 - y) * t;
+    }
+    return y;
+}
+
+double fractionalPart (double x) noexcept
+{
+    return x - std::floor (x);
+}
+} // namespace
+
+// ---- Kernels ---------------------------------------------------------------------------------------
+
+const GrindLaneKernels& bestGrindLaneKernels() noexcept
+{
+    static const GrindLaneKernels& best = xsimd::available_architectures().fma3_avx2 ? avx2GrindLaneKernels()
+                                                                                        : baselineGrindLaneKernels();
+    return best;
+}
+
+// ---- Preparation -----------------------------------------------------------------------------------
+
+GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& shaper) noexcept
+{
+    GrindLaneSettings c;
+    c.filterRate = filter.sampleRate;
+    c.cutoffHz = filter.cutoffHz;
+    c.g = filter.section1.coefficient;
+    c.resonantDamping = filter.damping;
+    c.saturation = filter.section1.saturation;
+    c.driveGain = filter.inputDrive.gain;
+    c.driveNormalisation = filter.inputDrive.normalisation;
+    updateLaneSections (c);
+    c.resonantNormaliser = filter.section1.normaliser;
+    c.butterworthNormaliser = filter.section2.normaliser;
+
+    c.curve = shaper.curve;
+    c.shaperDriveGain = shaper.driveGain;
+    c.preGain = shaper.preGain;
+    c.bias = shaper.bias;
+    c.biasValue = shaper.biasValue;
+    c.biasIntegral = shaper.biasIntegral;
+    c.mix = shaper.mix;
+    c.outputGain = shaper.outputGain;
+    c.shaperIntegralValid = false;
+    return c;
+}
+
+void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double baseRate,
+                        const GrindLaneKernels& kernels) noexcept
+{
+    lanes.kernels = &kernels;
+    const auto& taps = voices[0].oversampler.outer.fir.taps;
+    for (int j = 0; j < history / 2; ++j)
+        lanes.settings.foldedTaps[(size_t) j] = taps[(size_t) j];
+
+    auto& c = lanes.settings;
+    c.filterRate = 4.0 * baseRate;
+    c.cutoffHz = limitVoiceCutoff (c.cutoffHz, baseRate);
+    updateLaneCutoff (c);
+    clearGrindLanes (lanes);
+}
+
+// ---- Audio thread ----------------------------------------------------------------------------------
+
+void clearGrindLanes (GrindLanes& lanes) noexcept
+{
+    auto& st = lanes.state;
+    clearStage (st.outer);
+    clearStage (st.inner);
+    for (auto* row : { &st.driveInput, &st.driveIntegral, &st.resonantState1, &st.resonantState2,
+                       &st.butterworthState1, &st.butterworthState2, &st.shaperInput, &st.shaperIntegral })
+        std::fill (*row, *row + GrindLaneState::laneCount, 0.0);
+    lanes.settings.shaperIntegralValid = false;
+}
+
+void setLaneShaperCurve (GrindLanes& lanes, int curve) noexcept
+{
+    auto& c = lanes.settings;
+    if (curve == c.curve)
+        return;
+    c.curve = curve;
+    c.biasValue = shaperCurve (curve, c.bias);
+    c.biasIntegral = shaperAntiderivative (curve, c.bias);
+    c.preGain = c.shaperDriveGain * shaperFlavourFactor (curve);
+    c.shaperIntegralValid = false;
+}
+
+void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept
+{
+    auto& c = lanes.settings;
+    const double b = std::clamp (bias, -1.0, 1.0);
+    if (b == c.bias)
+        return;
+    c.bias = b;
+    c.biasValue = shaperCurve (c.curve, b);
+    c.biasIntegral = shaperAntiderivative (c.curve, b);
+    c.shaperIntegralValid = false;
+}
+
+void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept
+{
+    lanes.settings.mix = std::clamp (mix, 0.0, 1.0);
+}
+
+void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
+{
+    if (lanes.shaperDriveKnown && decibels == lanes.shaperDriveDb)
+        return;
+    lanes.shaperDriveKnown = true;
+    lanes.shaperDriveDb = decibels;
+
+    auto& c = lanes.settings;
+    c.shaperDriveGain = std::pow (10.0, decibels / 20.0);
+    const double preGain = c.shaperDriveGain * shaperFlavourFactor (c.curve);
+    if (preGain != c.preGain)
+    {
+        c.preGain = preGain;
+        c.shaperIntegralValid = false;
+    }
+}
+
+void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
+{
+    // The same floor as the voices' own saturator.
+    constexpr double smallestGain = 1.0e-9;
+    const double g = std::abs (gain) < smallestGain ? (gain < 0.0 ? -smallestGain : smallestGain) : gain;
+    auto& c = lanes.settings;
+    if (g == c.driveGain)
+        return;
+    c.driveGain = g;
+    c.driveNormalisation = 1.0 / std::tanh (g);
+    lanes.kernels->refreshDriveIntegrals (lanes.state, c);
+}
+
+void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
+{
+    const VoiceFilter law {};
+    const double r = std::clamp (resonance, 0.0, 1.0);
+    auto& c = lanes.settings;
+    c.resonantDamping = law.dampingScale * std::pow (1.0 - r, law.dampingExponent)
+                      - law.resonanceDip * std::pow (r, law.resonanceDipExponent);
+    updateLaneSections (c);
+}
+
+GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
+                            double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    count = std::clamp (count, 0, maxUnisonVoices);
+    if (count == 0)
+        return {};
+    followVoiceCount (lanes, voices, count);
+
+    // One cutoff for all voices: they share the base rate that limits it.
+    auto& c = lanes.settings;
+    const double limited = limitVoiceCutoff (cutoffHz, voices[0].filterBaseRate);
+    if (limited != c.cutoffHz)
+    {
+        c.cutoffHz = limited;
+        updateLaneCutoff (c);
+    }
+
+    const FrameMorph morph = frameMorphOf (reader);
+    alignas (64) double input[GrindLaneState::laneCount] {};
+    alignas (64) double output[GrindLaneState::laneCount];
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto& v = voices[(size_t) k];
+        double readPhase = mainPhase;
+        double frequency = fundamentalHz;
+        if (k > 0)
+        {
+            v.frequencyHz = fundamentalHz * v.detuneRatio;
+            v.increment = v.frequencyHz / v.sampleRate;
+            v.phase += v.increment;
+            if (v.phase >= 1.0 || v.phase < 0.0)
+            {
+                const double whole = std::floor (v.phase);
+                v.phase -= whole;
+                v.cycles += (std::int64_t) whole;
+            }
+            readPhase = v.phase;
+            frequency = v.frequencyHz;
+        }
+        if (v.dropPhase > 0.0)
+            readPhase = fractionalPart (readPhase + v.dropPhase);
+
+        v.cutoffHz = limited;
+        input[k] = readVoice (morph, readPhase, frequency * dropRatio);
+    }
+
+    lanes.kernels->render (lanes.state, c, input, output, count);
+
+    GrindPair pair;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& v = voices[(size_t) k];
+        pair.left += output[k] * v.gainLeft;
+        pair.right += output[k] * v.gainRight;
+    }
+    return pair;
+}
+
+void storeGrindLanes (const GrindLanes& lanes, UnisonVoices& voices) noexcept
+{
+    for (int k = 0; k < lanes.liveVoices; ++k)
+        storeLane (lanes, k, voices[(size_t) k]);
+}
+} // namespace velkhorn::engine

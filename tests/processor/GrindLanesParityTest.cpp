@@ -1,0 +1,221 @@
+// The grind voices on SIMD lanes sound as the scalar voices do: over the benchmark's bass line,
+// every bus of the lanes' render (both kernels: the best this processor runs and the SSE2
+// baseline) stays within -100 dB of the scalar voices' render, relative to its level (RMS of the
+// difference over RMS of the scalar render). Cases: every parameter at its default, the
+// benchmark's heavy setting, a table of settings that reach every shaper curve, the resonance,
+// drive and bias extremes, the grind drop, unison counts that change mid-phrase, and other rates.
+#include "ProcessorTestSupport.h"
+#include "processor/engine/GrindLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using velkhorn::engine::GrindRenderer;
+using velkhorn::testsupport::setParameter;
+
+constexpr int blockSize = 512;
+
+/** The benchmark's phrase: a one-bar figure of sixteenths at 120 bpm, velocity 100. */
+juce::MidiBuffer bassLineBlock (int blockIndex, double sampleRate)
+{
+    static constexpr int figure[] { 36, 36, 48, 36, 39, 36, 43, 41, 36, 36, 48, 36, 46, 43, 41, 39 };
+    const double sixteenth = sampleRate * 0.125;
+    const auto blockStart = (juce::int64) blockIndex * blockSize;
+    const auto blockEnd = blockStart + blockSize;
+
+    juce::MidiBuffer midi;
+    for (auto step = (juce::int64) ((double) blockStart / sixteenth); (double) step * sixteenth < (double) blockEnd; ++step)
+    {
+        const auto onAt = (juce::int64) ((double) step * sixteenth);
+        const auto offAt = (juce::int64) (((double) step + 0.8) * sixteenth);
+        const int note = figure[step % 16];
+        if (onAt >= blockStart && onAt < blockEnd)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (int) (onAt - blockStart));
+        if (offAt >= blockStart && offAt < blockEnd)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (offAt - blockStart));
+    }
+    return midi;
+}
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+void applyDefaultsAnd (PluginProcessor& p, const Settings& settings)
+{
+    for (auto* parameter : p.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    for (const auto& [id, value] : settings)
+        setParameter (p, id, value);
+}
+
+/** Six channels (Output, Grind, Sub stereo pairs) of the phrase. `duringPhrase` may change
+    parameters before a block, as automation would. */
+std::vector<std::vector<double>> renderPhrase (GrindRenderer renderer, double sampleRate, double seconds,
+                                               const Settings& settings,
+                                               const std::function<void (PluginProcessor&, int)>& duringPhrase)
+{
+    auto processor = std::make_unique<PluginProcessor> (renderer);
+    juce::AudioProcessor::BusesLayout layout;
+    for (int bus = 0; bus < 3; ++bus)
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    processor->setBusesLayout (layout);
+    applyDefaultsAnd (*processor, settings);
+    velkhorn::testsupport::prepare (*processor, sampleRate, blockSize);
+
+    std::vector<std::vector<double>> out (6);
+    juce::AudioBuffer<float> buffer (6, blockSize);
+    const int blocks = (int) (seconds * sampleRate / blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (duringPhrase)
+            duringPhrase (*processor, b);
+        auto midi = bassLineBlock (b, sampleRate);
+        processor->processBlock (buffer, midi);
+        for (int c = 0; c < 6; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                out[(size_t) c].push_back ((double) buffer.getSample (c, i));
+    }
+    return out;
+}
+
+/** 20 log10 (RMS (lanes - scalar) / RMS (scalar)); -400 for an exact match. */
+double relativeDifferenceDb (const std::vector<double>& scalar, const std::vector<double>& lanes)
+{
+    double difference = 0.0, level = 0.0;
+    for (size_t i = 0; i < scalar.size(); ++i)
+    {
+        difference += (lanes[i] - scalar[i]) * (lanes[i] - scalar[i]);
+        level += scalar[i] * scalar[i];
+    }
+    if (difference == 0.0)
+        return -400.0;
+    return 10.0 * std::log10 (difference / level);
+}
+
+struct ParityCase
+{
+    const char* name;
+    Settings settings;
+    double sampleRate = 48000.0;
+    /** Automation before block b, for cases that move a setting mid-phrase. */
+    std::function<void (PluginProcessor&, int)> duringPhrase {};
+};
+
+/** The benchmark's heavy setting: seven voices, chorus, widener, knock, drop and every
+    modulation depth in use. */
+Settings heavySettings()
+{
+    return {
+        { "uniVoices", 7.0f }, { "uniDetune", 25.0f }, { "uniSpread", 100.0f },
+        { "chorusOn", 1.0f }, { "chorusStereo", 1.0f }, { "chorusMix", 60.0f }, { "chorusDepth", 80.0f },
+        { "haasMs", 12.0f }, { "haasLevel", 80.0f },
+        { "knock", 70.0f }, { "grindDrop", 12.0f }, { "subWave", 1.0f }, { "subOct", 1.0f },
+        { "subRelOfs", 200.0f }, { "subDrive", 60.0f },
+        { "lfoSync", 0.0f }, { "lfoRate", 7.0f }, { "lfoShape", 1.0f },
+        { "lfoToPos", 40.0f }, { "lfoToCut", 12.0f }, { "lfoToRes", 30.0f }, { "lfoToDrv", 25.0f },
+        { "envToPos", 30.0f }, { "envToCut", 36.0f }, { "envToRes", 20.0f }, { "envToDrv", 30.0f },
+        { "wheelToPos", 20.0f }, { "wheelToCut", 12.0f }, { "wheelToRes", 10.0f }, { "wheelToDrv", 20.0f },
+        { "res", 70.0f }, { "fltDrive", 18.0f }, { "shapeDrive", 24.0f }, { "shapeBias", 20.0f },
+        { "cleanupMode", 0.0f },
+    };
+}
+
+std::vector<ParityCase> parityCases()
+{
+    std::vector<ParityCase> cases;
+    cases.push_back ({ "defaults", {} });
+    cases.push_back ({ "heavy", heavySettings() });
+    cases.push_back ({ "heavyAt96k", heavySettings(), 96000.0 });
+    cases.push_back ({ "heavyAt44k", heavySettings(), 44100.0 });
+    cases.push_back ({ "clipSevenVoices", { { "shapeFlavor", 0.0f }, { "uniVoices", 7.0f }, { "shapeDrive", 30.0f } } });
+    cases.push_back ({ "sineFoldBiased", { { "shapeFlavor", 2.0f }, { "uniVoices", 5.0f }, { "shapeDrive", 36.0f }, { "shapeBias", -60.0f } } });
+    cases.push_back ({ "linearFoldDriven", { { "shapeFlavor", 3.0f }, { "uniVoices", 3.0f }, { "shapeDrive", 36.0f }, { "fltDrive", 24.0f } } });
+    cases.push_back ({ "cubicHalfMix", { { "shapeFlavor", 4.0f }, { "uniVoices", 6.0f }, { "shapeMix", 50.0f }, { "shapeBias", 45.0f } } });
+    cases.push_back ({ "selfOscillating", { { "res", 100.0f }, { "uniVoices", 4.0f }, { "cutoffSemis", 12.0f }, { "envToCut", 0.0f } } });
+    cases.push_back ({ "resonanceSweptByLfo", { { "res", 90.0f }, { "uniVoices", 2.0f }, { "lfoSync", 0.0f }, { "lfoRate", 3.0f }, { "lfoToRes", 40.0f }, { "lfoToCut", 24.0f } } });
+    cases.push_back ({ "octaveDropWideDetune", { { "grindDrop", 24.0f }, { "grindDropMs", 200.0f }, { "uniVoices", 7.0f }, { "uniDetune", 50.0f } } });
+    cases.push_back ({ "tanhDryNoDrive", { { "shapeDrive", 0.0f }, { "fltDrive", 0.0f }, { "uniVoices", 1.0f } } });
+    cases.push_back ({ "framesMorphedByWheelAndLfo", { { "grindPos", 50.0f }, { "uniVoices", 7.0f }, { "lfoToPos", 50.0f }, { "envToPos", -30.0f } } });
+
+    // The unison count changes between blocks: voices leave (and stand still) and come back.
+    cases.push_back ({ "voiceCountMovingMidPhrase", { { "uniVoices", 7.0f }, { "res", 60.0f } }, 48000.0,
+                       [] (PluginProcessor& p, int block)
+                       {
+                           static constexpr float counts[] { 7.0f, 3.0f, 5.0f, 1.0f, 6.0f, 2.0f, 4.0f, 7.0f };
+                           if (block % 9 == 0)
+                               setParameter (p, "uniVoices", counts[(block / 9) % 8]);
+                       } });
+    // Curve, bias, drive and mix automated while notes sound.
+    cases.push_back ({ "shaperAutomated", { { "uniVoices", 4.0f } }, 48000.0,
+                       [] (PluginProcessor& p, int block)
+                       {
+                           setParameter (p, "shapeFlavor", (float) ((block / 5) % 5));
+                           setParameter (p, "shapeBias", (float) ((block % 7) * 30 - 90));
+                           setParameter (p, "shapeDrive", (float) ((block % 11) * 3));
+                           setParameter (p, "shapeMix", (float) ((block % 3) * 50));
+                           setParameter (p, "fltDrive", (float) ((block % 13) * 2));
+                       } });
+    return cases;
+}
+
+struct ParityRun
+{
+    ParityCase parity;
+    GrindRenderer renderer;
+};
+
+void PrintTo (const ParityRun& run, std::ostream* os)
+{
+    *os << run.parity.name;
+}
+
+class GrindLanesParity : public ::testing::TestWithParam<ParityRun> {};
+
+TEST_P (GrindLanesParity, StaysBelowMinus100dBOfTheScalarVoices)
+{
+    const auto& run = GetParam();
+    const double seconds = 2.0; // one bar of the figure
+    const auto scalar = renderPhrase (GrindRenderer::scalarVoices, run.parity.sampleRate, seconds,
+                                      run.parity.settings, run.parity.duringPhrase);
+    const auto lanes = renderPhrase (run.renderer, run.parity.sampleRate, seconds,
+                                     run.parity.settings, run.parity.duringPhrase);
+
+    static const char* const busNames[] { "Output L", "Output R", "Grind L", "Grind R", "Sub L", "Sub R" };
+    for (int c = 0; c < 6; ++c)
+    {
+        double level = 0.0;
+        for (double x : scalar[(size_t) c])
+            level += x * x;
+        ASSERT_GT (level, 0.0) << busNames[c] << " is silent: the case measures nothing";
+        const double db = relativeDifferenceDb (scalar[(size_t) c], lanes[(size_t) c]);
+        EXPECT_LT (db, -100.0) << busNames[c];
+        RecordProperty (std::string ("differenceDb_") + std::to_string (c), std::to_string (db));
+    }
+}
+
+std::vector<ParityRun> parityRuns()
+{
+    std::vector<ParityRun> runs;
+    for (const auto& c : parityCases())
+    {
+        runs.push_back ({ c, GrindRenderer::lanes });
+        runs.push_back ({ c, GrindRenderer::lanesBaseline });
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GrindLanesParity, ::testing::ValuesIn (parityRuns()),
+                          [] (const auto& testInfo)
+                          {
+                              return std::string (testInfo.param.parity.name)
+                                   + (testInfo.param.renderer == GrindRenderer::lanes ? "_best" : "_sse2");
+                          });
+} // namespace
