@@ -2,10 +2,13 @@
 // every bus of the lanes' render (both kernels: the best this processor runs and the SSE2
 // baseline) stays within -100 dB of the scalar voices' render, relative to its level (RMS of the
 // difference over RMS of the scalar render). Cases: every parameter at its default, the
-// benchmark's heavy setting, a table of settings that reach every shaper curve, the resonance,
-// drive and bias extremes, the grind drop, unison counts that change mid-phrase, and other rates.
+// benchmark's heavy setting, every factory preset (selected as a host program change does), a
+// table of settings that reach every shaper curve, the resonance, drive and bias extremes, the
+// grind drop, unison counts that change mid-phrase, and other rates.
 #include "ProcessorTestSupport.h"
+#include "parameters/FactoryPresets.h"
 #include "processor/engine/GrindLanes.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +62,7 @@ void applyDefaultsAnd (PluginProcessor& p, const Settings& settings)
 /** Six channels (Output, Grind, Sub stereo pairs) of the phrase. `duringPhrase` may change
     parameters before a block, as automation would. */
 std::vector<std::vector<double>> renderPhrase (GrindRenderer renderer, double sampleRate, double seconds,
-                                               const Settings& settings,
+                                               int factoryProgram, const Settings& settings,
                                                const std::function<void (PluginProcessor&, int)>& duringPhrase)
 {
     auto processor = std::make_unique<PluginProcessor> (renderer);
@@ -67,7 +70,10 @@ std::vector<std::vector<double>> renderPhrase (GrindRenderer renderer, double sa
     for (int bus = 0; bus < 3; ++bus)
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
     processor->setBusesLayout (layout);
-    applyDefaultsAnd (*processor, settings);
+    if (factoryProgram >= 0)
+        processor->setCurrentProgram (factoryProgram);
+    else
+        applyDefaultsAnd (*processor, settings);
     velkhorn::testsupport::prepare (*processor, sampleRate, blockSize);
 
     std::vector<std::vector<double>> out (6);
@@ -102,11 +108,13 @@ double relativeDifferenceDb (const std::vector<double>& scalar, const std::vecto
 
 struct ParityCase
 {
-    const char* name;
+    std::string name;
     Settings settings;
     double sampleRate = 48000.0;
     /** Automation before block b, for cases that move a setting mid-phrase. */
     std::function<void (PluginProcessor&, int)> duringPhrase {};
+    /** A factory preset by program number instead of `settings`; -1 for none. */
+    int factoryProgram = -1;
 };
 
 /** The benchmark's heavy setting: seven voices, chorus, widener, knock, drop and every
@@ -163,6 +171,18 @@ std::vector<ParityCase> parityCases()
                            setParameter (p, "shapeMix", (float) ((block % 3) * 50));
                            setParameter (p, "fltDrive", (float) ((block % 13) * 2));
                        } });
+
+    // The factory bank as a host selects it, by program number.
+    for (int program = 0; program < velkhorn::parameters::factoryPresetCount; ++program)
+    {
+        ParityCase c;
+        c.name = "program" + std::to_string (program) + "_";
+        for (const auto character : velkhorn::parameters::factoryPresets()[(size_t) program].name)
+            if (juce::CharacterFunctions::isLetterOrDigit (character))
+                c.name += (char) character;
+        c.factoryProgram = program;
+        cases.push_back (c);
+    }
     return cases;
 }
 
@@ -181,12 +201,13 @@ class GrindLanesParity : public ::testing::TestWithParam<ParityRun> {};
 
 TEST_P (GrindLanesParity, StaysBelowMinus100dBOfTheScalarVoices)
 {
+    const TemporaryHome home;
     const auto& run = GetParam();
     const double seconds = 2.0; // one bar of the figure
     const auto scalar = renderPhrase (GrindRenderer::scalarVoices, run.parity.sampleRate, seconds,
-                                      run.parity.settings, run.parity.duringPhrase);
+                                      run.parity.factoryProgram, run.parity.settings, run.parity.duringPhrase);
     const auto lanes = renderPhrase (run.renderer, run.parity.sampleRate, seconds,
-                                     run.parity.settings, run.parity.duringPhrase);
+                                     run.parity.factoryProgram, run.parity.settings, run.parity.duringPhrase);
 
     static const char* const busNames[] { "Output L", "Output R", "Grind L", "Grind R", "Sub L", "Sub R" };
     for (int c = 0; c < 6; ++c)
@@ -194,8 +215,12 @@ TEST_P (GrindLanesParity, StaysBelowMinus100dBOfTheScalarVoices)
         double level = 0.0;
         for (double x : scalar[(size_t) c])
             level += x * x;
-        ASSERT_GT (level, 0.0) << busNames[c] << " is silent: the case measures nothing";
-        const double db = relativeDifferenceDb (scalar[(size_t) c], lanes[(size_t) c]);
+        if (c < 4)
+        {
+            ASSERT_GT (level, 0.0) << busNames[c] << " is silent: the case measures nothing";
+        }
+        const double db = level > 0.0 ? relativeDifferenceDb (scalar[(size_t) c], lanes[(size_t) c])
+                                      : (scalar[(size_t) c] == lanes[(size_t) c] ? -400.0 : 0.0);
         EXPECT_LT (db, -100.0) << busNames[c];
         RecordProperty (std::string ("differenceDb_") + std::to_string (c), std::to_string (db));
     }
