@@ -16,14 +16,15 @@ struct StereoSample
     double right = 0.0;
 };
 
-/** The post chain's result for one sample. */
-struct PostChainOutput
+/** What one rendered sample gives to the buses and the scope. */
+struct EngineFrame
 {
     double mainLeft = 0.0;
     double mainRight = 0.0;
     double grindLeft = 0.0;
     double grindRight = 0.0;
     double sub = 0.0;
+    /** Sub signal and grind-pair mean after tilt and envelopes, before output gain and ceiling. */
     double scopeSub = 0.0;
     double scopeGrind = 0.0;
 };
@@ -87,6 +88,6 @@ void preparePostChain (SynthEngine& engine);
 void clearPostChainFilters (SynthEngine& engine) noexcept;
 /** Steps 12-13 from the grind pair (after its gains), the knock signal and the delayed sub
     sample; the delayed envelopes are engine.delayedAmpEnvelope and engine.delayedSubEnvelope. */
-PostChainOutput renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept;
+EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept;
 
 } // namespace velkhorn::engine

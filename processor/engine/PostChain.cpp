@@ -118,7 +118,7 @@ void clearPostChainFilters (SynthEngine& engine) noexcept
         section.clear();
 }
 
-PostChainOutput renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept
+EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept
 {
     const double rate = engine.cleanupSampleRate;
     const double pitch = engine.pitch();
@@ -189,7 +189,7 @@ PostChainOutput renderPostChain (SynthEngine& engine, StereoSample grind, double
     const double sub = (delayedSub + knockSignal) * subTilt * subEnvelope;
 
     const double gain = engine.outputGain;
-    PostChainOutput out;
+    EngineFrame out;
     out.mainLeft = (grindLeft + sub) * gain;
     out.mainRight = (sub + grindRight) * gain;
     out.grindLeft = grindLeft * gain;

@@ -359,17 +359,7 @@ EngineFrame SynthEngine::renderSample (const SmoothedValues& s) noexcept
     if (ampEnvelopeProbe.values != nullptr && ampEnvelopeProbe.count < ampEnvelopeProbe.capacity)
         ampEnvelopeProbe.values[ampEnvelopeProbe.count++] = amp;
 
-    const PostChainOutput post = renderPostChain (*this, grind, knockSignal, delayedSub);
-
-    EngineFrame frame;
-    frame.mainLeft = post.mainLeft;
-    frame.mainRight = post.mainRight;
-    frame.grindLeft = post.grindLeft;
-    frame.grindRight = post.grindRight;
-    frame.sub = post.sub;
-    frame.scopeSub = post.scopeSub;
-    frame.scopeGrind = post.scopeGrind;
-    return frame;
+    return renderPostChain (*this, grind, knockSignal, delayedSub);
 }
 
 } // namespace velkhorn::engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineStages.h"
 #include "Envelope.h"
 #include "GrindLanes.h"
 #include "LatencyRing.h"
@@ -18,19 +19,6 @@
 
 namespace velkhorn::engine
 {
-
-/** What one rendered sample gives to the buses and the scope. */
-struct EngineFrame
-{
-    double mainLeft = 0.0;
-    double mainRight = 0.0;
-    double grindLeft = 0.0;
-    double grindRight = 0.0;
-    double sub = 0.0;
-    /** Sub signal and grind-pair mean after tilt and envelopes, before output gain and ceiling. */
-    double scopeSub = 0.0;
-    double scopeGrind = 0.0;
-};
 
 /** All audio-thread state of the monophonic sound engine, as one plain record.
 

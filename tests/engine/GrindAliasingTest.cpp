@@ -18,6 +18,7 @@
 // Between 0.4 and 0.5 of fs the half-band transition band lets some folding
 // through by design (the price of a flat pass band to 0.4 fs), so the
 // measurement stops at 0.4 fs.
+#include "SharedBank.h"
 #include "processor/engine/UnisonVoice.h"
 #include "processor/engine/WavetableReader.h"
 
@@ -34,16 +35,7 @@ namespace
 constexpr double boundDb = -45.0;
 constexpr double oversamplingGainDb = 20.0;
 
-const WavetableBank& sharedBank()
-{
-    static const WavetableBank bank = []
-    {
-        WavetableBank b;
-        b.build();
-        return b;
-    }();
-    return bank;
-}
+using velkhorn::test::sharedBank;
 
 struct AliasCase
 {

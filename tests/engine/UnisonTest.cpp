@@ -1,3 +1,4 @@
+#include "SharedBank.h"
 #include "processor/engine/GrindVoices.h"
 
 #include "SignalMeasure.h"
@@ -10,16 +11,7 @@ using namespace velkhorn::engine;
 
 namespace
 {
-const WavetableBank& sharedBank()
-{
-    static const WavetableBank bank = []
-    {
-        WavetableBank b;
-        b.build();
-        return b;
-    }();
-    return bank;
-}
+using velkhorn::test::sharedBank;
 
 /** The drop envelope's decay per sample: a tenth in `timeMs`. */
 double dropCoefficient (double timeMs, double rate)

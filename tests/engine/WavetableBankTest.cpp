@@ -1,3 +1,4 @@
+#include "SharedBank.h"
 #include "processor/engine/WavetableBank.h"
 
 #include "SignalMeasure.h"
@@ -16,16 +17,7 @@ constexpr int n = WavetableBank::cycleLength;
 constexpr double sineRms = 0.70710678118654752;
 const char* const frameNames[] { "saw", "fold", "square", "tri" };
 
-const WavetableBank& sharedBank()
-{
-    static const WavetableBank bank = []
-    {
-        WavetableBank b;
-        b.build();
-        return b;
-    }();
-    return bank;
-}
+using velkhorn::test::sharedBank;
 
 class BankLevel : public ::testing::TestWithParam<int> {};
 

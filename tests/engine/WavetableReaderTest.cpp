@@ -1,3 +1,4 @@
+#include "SharedBank.h"
 #include "processor/engine/WavetableReader.h"
 
 #include "SignalMeasure.h"
@@ -15,16 +16,7 @@ namespace
 {
 constexpr int n = WavetableBank::cycleLength;
 
-const WavetableBank& sharedBank()
-{
-    static const WavetableBank bank = []
-    {
-        WavetableBank b;
-        b.build();
-        return b;
-    }();
-    return bank;
-}
+using velkhorn::test::sharedBank;
 
 WavetableReader readerAt (double sampleRate, double position = 0.0)
 {

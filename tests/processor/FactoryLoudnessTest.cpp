@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "parameters/FactoryPresets.h"
+#include "support/BassLine.h"
 #include "support/TemporaryHome.h"
 
 #include <ebur128.h>
@@ -18,28 +19,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double phraseSeconds = 8.0;
-
-/** The benchmark's figure: sixteenth notes of a one-bar bass line at 120 bpm, velocity 100. */
-juce::MidiBuffer bassLineBlock (int blockIndex)
-{
-    static constexpr int figure[] { 36, 36, 48, 36, 39, 36, 43, 41, 36, 36, 48, 36, 46, 43, 41, 39 };
-    const double sixteenth = sampleRate * 0.125;
-    const auto blockStart = (juce::int64) blockIndex * blockSize;
-    const auto blockEnd = blockStart + blockSize;
-
-    juce::MidiBuffer midi;
-    for (auto step = (juce::int64) ((double) blockStart / sixteenth); (double) step * sixteenth < (double) blockEnd; ++step)
-    {
-        const auto onAt = (juce::int64) ((double) step * sixteenth);
-        const auto offAt = (juce::int64) (((double) step + 0.8) * sixteenth);
-        const int note = figure[step % 16];
-        if (onAt >= blockStart && onAt < blockEnd)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (int) (onAt - blockStart));
-        if (offAt >= blockStart && offAt < blockEnd)
-            midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (offAt - blockStart));
-    }
-    return midi;
-}
 
 struct Rendering
 {
@@ -65,7 +44,7 @@ Rendering renderPreset (int program)
     const int blocks = (int) (phraseSeconds * sampleRate / blockSize);
     for (int b = 0; b < blocks; ++b)
     {
-        auto midi = bassLineBlock (b);
+        auto midi = velkhorn::testsupport::bassLineBlock (b, blockSize, sampleRate);
         processor->processBlock (buffer, midi);
         for (int i = 0; i < blockSize; ++i)
         {

@@ -2,6 +2,7 @@
 // the scope signals, the played note with its fundamental and the cutoff, the
 // peak and the sample rate. The feed's thread is stopped where a test drives
 // the analysis itself, one hop per 512-sample block.
+#include "support/BassLine.h"
 #include "ProcessorRig.h"
 
 #include <ebur128.h>
@@ -26,12 +27,12 @@ constexpr int hop = MeterFeed::hopSize;
 /** Sixteenth notes of a one-bar bass figure at 120 bpm, each held for 80 %. */
 std::vector<TimedMidi> bassFigure (double rate, double seconds)
 {
-    static constexpr int figure[] { 36, 36, 48, 36, 39, 36, 43, 41, 36, 36, 48, 36, 46, 43, 41, 39 };
-    const double sixteenth = rate * 0.125;
+    using namespace velkhorn::testsupport;
+    const double sixteenth = rate * bassLineStepSeconds;
     std::vector<TimedMidi> events;
     for (int step = 0; step * sixteenth < seconds * rate; ++step)
     {
-        const int note = figure[step % 16];
+        const int note = bassLineNotes[step % bassLineSteps];
         events.push_back (noteOn ((long) (step * sixteenth), note));
         events.push_back (noteOff ((long) ((step + 0.8) * sixteenth), note));
     }
