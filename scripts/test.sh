@@ -39,6 +39,7 @@ start_display() {
     while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
         display=$((display + 1))
     done
+echo "=== done ($(date -u +%H:%M:%S))"
     Xvfb ":${display}" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":${display}"
@@ -46,6 +47,7 @@ start_display() {
         [ -e "/tmp/.X11-unix/X${display}" ] && break
         sleep 0.1
     done
+echo "=== done ($(date -u +%H:%M:%S))"
 }
 
 configure() {
@@ -67,12 +69,16 @@ run_ctest() {
     (cd "$dir" && HOME="$scratch_home" ctest -j "$jobs" --output-on-failure --timeout 1500 "$@")
 }
 
+# The tests that run threads of their own: the meter feed, and the processor's
+# life cycle, state, program and meter hand-over tests with the host stress tests.
+threaded_tests='^(meterfeed\.|processor\..*(Stress|LifeCycle|Lifecycle|ProgramsAndState|MeterPublication|ProcessorShell|AudioThread|Preparation|Reset))'
+
 real_home="$HOME"
 start_display
 use_scratch_home
 
 for stage in $stages; do
-    echo "=== stage: $stage"
+    echo "=== stage: $stage ($(date -u +%H:%M:%S))"
     case "$stage" in
         release)
             HOME="$real_home" configure "$build_root" -DCMAKE_BUILD_TYPE=Release
@@ -95,7 +101,7 @@ for stage in $stages; do
                 -DVELKHORN_BUILD_PLUGIN=OFF -DVELKHORN_SANITIZE=thread
             HOME="$real_home" cmake --build "$dir" -j "$jobs" --target velkhorn_threaded_tests
             TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
-                run_ctest "$dir" -R '^(meterfeed|processor)\.'
+                run_ctest "$dir" -R "$threaded_tests"
             ;;
         fuzz)
             dir="$build_root-fuzz"
@@ -124,6 +130,7 @@ for stage in $stages; do
                 fi
                 rm -rf "$work" "$work.log"
             done
+echo "=== done ($(date -u +%H:%M:%S))"
             echo "fuzz: $passed passed, $failed failed"
             [ "$failed" -eq 0 ]
             ;;
@@ -133,3 +140,4 @@ for stage in $stages; do
             ;;
     esac
 done
+echo "=== done ($(date -u +%H:%M:%S))"
