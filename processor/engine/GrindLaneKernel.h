@@ -7,10 +7,12 @@
 // shared between objects built with different instruction sets.
 //
 // The arithmetic follows the scalar voices operation for operation, in the same
-// order and without fused multiply-adds, so filter and shaper give the same
-// numbers for the same inputs; they differ only where xsimd's exp, log1p, tanh,
-// sin and cos round differently from the C library, and in the half-band sums,
-// which are folded on the taps' symmetry and split over four accumulators.
+// order, so the lanes differ from them by rounding only: where xsimd's exp,
+// log1p, tanh, sin and cos round differently from the C library, where the
+// half-band sums are folded on the taps' symmetry and split over four
+// accumulators, where the drive's k / G is one factor, and where a product and
+// a sum are fused (xsimd::fma: one rounding with AVX2+FMA, the plain product and
+// sum on SSE2). Over whole renders the difference stays near -180 dB.
 // Audio thread; no allocation.
 
 #ifndef VELKHORN_LANE_KERNEL_NAMESPACE
@@ -108,7 +110,7 @@ struct LaneMaths
     static B driveIntegral (B s, const GrindLaneSettings& c) noexcept
     {
         const B x = xsimd::abs (B (c.driveGain) * s);
-        return (xsimd::log1p (xsimd::exp (B (-2.0) * x)) + x - B (ln2)) * B (c.driveNormalisation) / B (c.driveGain);
+        return (xsimd::log1p (xsimd::exp (B (-2.0) * x)) + x - B (ln2)) * B (c.driveScale);
     }
 };
 
@@ -155,7 +157,7 @@ struct LaneBlock
             for (int b = 0; b < NB; ++b)
             {
                 const B pair = B::load_aligned (ring[j] + b * W) + B::load_aligned (ring[history - 1 - j] + b * W);
-                acc[j & 3][b] = acc[j & 3][b] + h * pair;
+                acc[j & 3][b] = xsimd::fma (h, pair, acc[j & 3][b]);
             }
         }
         Values r;
@@ -268,24 +270,24 @@ struct LaneBlock
                 B hp = (in - rg * s1 - s2) * h;
                 for (int n = 0; n < 2; ++n)
                 {
-                    const B bb = g * hp + s1;
+                    const B bb = xsimd::fma (g, hp, s1);
                     const B w = bb * bb;
                     const B a = B (1.0) / (B (1.0) + w);
                     const B residual = hp - in + r * bb + u * w * bb * a + g * bb + s2;
                     const B slope = B (1.0) + g * (r + u * w * (w + B (3.0)) * (a * a)) + g * g;
                     hp = hp - residual / xsimd::max (slope, B (1.0e-6));
                 }
-                const B bp = g * hp + s1;
-                const B lp = g * bp + s2;
-                v.s1.v[b] = g * hp + bp;
-                v.s2.v[b] = g * bp + lp;
+                const B bp = xsimd::fma (g, hp, s1);
+                const B lp = xsimd::fma (g, bp, s2);
+                v.s1.v[b] = xsimd::fma (g, hp, bp);
+                v.s2.v[b] = xsimd::fma (g, bp, lp);
 
                 const B t1 = v.t1.v[b], t2 = v.t2.v[b];
                 const B hp2 = (lp - r2g * t1 - t2) * h2;
-                const B bp2 = g * hp2 + t1;
-                const B lp2 = g * bp2 + t2;
-                v.t1.v[b] = g * hp2 + bp2;
-                v.t2.v[b] = g * bp2 + lp2;
+                const B bp2 = xsimd::fma (g, hp2, t1);
+                const B lp2 = xsimd::fma (g, bp2, t2);
+                v.t1.v[b] = xsimd::fma (g, hp2, bp2);
+                v.t2.v[b] = xsimd::fma (g, bp2, lp2);
                 t[i].v[b] = lp2;
             }
     }

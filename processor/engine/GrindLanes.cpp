@@ -196,8 +196,11 @@ FrameMorph frameMorphOf (const WavetableReader& reader) noexcept
     return m;
 }
 
-/** WavetableReader::read with the Lagrange weights computed once for both levels. */
-double readVoice (const FrameMorph& m, double phase, double frequencyHz) noexcept
+/** WavetableReader::read with the Lagrange weights computed once for both levels (the same
+    weights, products regrouped and divisions turned into products); `octaves` is
+    log2 of the frequency over the played one (0 for voice 0), added to the sample's shared
+    log2 rather than taking one per voice. */
+double readVoice (const FrameMorph& m, double phase, double frequencyHz, double sharedLevel, double octaves) noexcept
 {
     if (m.samples == nullptr)
         return 0.0;
@@ -208,20 +211,22 @@ double readVoice (const FrameMorph& m, double phase, double frequencyHz) noexcep
     if (phase < 0.0 || phase >= 1.0)
         phase -= std::floor (phase);
 
-    const double d = mipLevelFor (frequencyHz, m.sampleRate);
+    const double d = std::clamp (sharedLevel + octaves, 0.0, (double) (WavetableBank::levelCount - 1));
     const int level = (int) d;
     const double t = d - (double) level;
 
     const double p = phase * (double) WavetableBank::cycleLength;
     const int k = (int) p;
     const double u = p - (double) k;
+    // The fifth-order Lagrange weights for the nodes -2..3 from shared partial products.
     const double um1 = u - 1.0, um2 = u - 2.0, um3 = u - 3.0, up1 = u + 1.0, up2 = u + 2.0;
-    const double w0 = -(up1 * u * um1 * um2 * um3) / 120.0;
-    const double w1 = (up2 * u * um1 * um2 * um3) / 24.0;
-    const double w2 = -(up2 * up1 * um1 * um2 * um3) / 12.0;
-    const double w3 = (up2 * up1 * u * um2 * um3) / 12.0;
-    const double w4 = -(up2 * up1 * u * um1 * um3) / 24.0;
-    const double w5 = (up2 * up1 * u * um1 * um2) / 120.0;
+    const double low = up2 * up1, mid = u * um1, high = um2 * um3;
+    const double w0 = -(up1 * mid * high) * (1.0 / 120.0);
+    const double w1 = (up2 * mid * high) * (1.0 / 24.0);
+    const double w2 = -(low * um1 * high) * (1.0 / 12.0);
+    const double w3 = (low * u * high) * (1.0 / 12.0);
+    const double w4 = -(low * mid * um3) * (1.0 / 24.0);
+    const double w5 = (low * mid * um2) * (1.0 / 120.0);
     const int i0 = (k - 2) & mask, i1 = (k - 1) & mask, i2 = k & mask, i3 = (k + 1) & mask, i4 = (k + 2) & mask,
               i5 = (k + 3) & mask;
 
@@ -278,6 +283,7 @@ GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& sha
     c.saturation = filter.section1.saturation;
     c.driveGain = filter.inputDrive.gain;
     c.driveNormalisation = filter.inputDrive.normalisation;
+    c.driveScale = c.driveNormalisation / c.driveGain;
     updateLaneSections (c);
     c.resonantNormaliser = filter.section1.normaliser;
     c.butterworthNormaliser = filter.section2.normaliser;
@@ -378,6 +384,7 @@ void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
         return;
     c.driveGain = g;
     c.driveNormalisation = 1.0 / std::tanh (g);
+    c.driveScale = c.driveNormalisation / g;
     lanes.kernels->refreshDriveIntegrals (lanes.state, c);
 }
 
@@ -409,6 +416,12 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     }
 
     const FrameMorph morph = frameMorphOf (reader);
+    // The fractional mip level of the played frequency (with the drop) before its clamp; each
+    // voice adds its detune in octaves.
+    const double playedHz = fundamentalHz * dropRatio;
+    const double sharedLevel = playedHz > 0.0 && morph.sampleRate > 0.0
+                                   ? std::log2 (1023.0 * playedHz / (morph.sampleRate * 0.5)) + 1.0
+                                   : 0.0;
     alignas (64) double input[GrindLaneState::laneCount] {};
     alignas (64) double output[GrindLaneState::laneCount];
 
@@ -435,7 +448,12 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
             readPhase = fractionalPart (readPhase + v.dropPhase);
 
         v.cutoffHz = limited;
-        input[k] = readVoice (morph, readPhase, frequency * dropRatio);
+        if (v.detuneRatio != lanes.detuneRatios[(size_t) k])
+        {
+            lanes.detuneRatios[(size_t) k] = v.detuneRatio;
+            lanes.detuneOctaves[(size_t) k] = v.detuneRatio > 0.0 ? std::log2 (v.detuneRatio) : 0.0;
+        }
+        input[k] = readVoice (morph, readPhase, frequency * dropRatio, sharedLevel, k > 0 ? lanes.detuneOctaves[(size_t) k] : 0.0);
     }
 
     lanes.kernels->render (lanes.state, c, input, output, count);

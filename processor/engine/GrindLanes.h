@@ -80,6 +80,7 @@ struct GrindLaneSettings
 
     double driveGain = 1.0;
     double driveNormalisation = 1.3130352854993315;
+    double driveScale = 1.3130352854993315; // driveNormalisation / driveGain
 
     int curve = 1;
     double shaperDriveGain = 1.0;
@@ -123,6 +124,9 @@ struct GrindLanes
     GrindLaneSettings settings = laneSettingsFrom (VoiceFilter {}, Shaper {});
     const GrindLaneKernels* kernels = &baselineGrindLaneKernels();
     int liveVoices = 0;
+    // Each voice's detune ratio as last seen, and log2 of it, for its mip level.
+    std::array<double, maxUnisonVoices> detuneRatios {};
+    std::array<double, maxUnisonVoices> detuneOctaves {};
     double shaperDriveDb = 0.0;
     bool shaperDriveKnown = false;
 };

@@ -1,0 +1,183 @@
+// The grind voices' two renderers side by side: for each configuration, the
+// whole processor renders the fixed bass line with the scalar voices and with
+// the SIMD lanes, alternately, and reports the real-time factor of each (audio
+// seconds per second of the rendering thread's CPU time, the best of several
+// repeats) and their ratio. Measured in one run so that the ratio holds on a
+// busy machine. Configurations: 1, 4 and 7 voices, every parameter at its
+// default, the heavy setting (seven voices, every modulation in use, chorus,
+// widener, knock) and every factory preset, at 48 and 96 kHz, and the heavy
+// setting at 192 kHz.
+#include "parameters/FactoryPresets.h"
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using velkhorn::engine::GrindRenderer;
+
+constexpr int blockSize = 512;
+constexpr double phraseSeconds = 4.0;
+constexpr int repeats = 3;
+
+juce::MidiBuffer bassLineBlock (int blockIndex, double sampleRate)
+{
+    static constexpr int figure[] { 36, 36, 48, 36, 39, 36, 43, 41, 36, 36, 48, 36, 46, 43, 41, 39 };
+    const double sixteenth = sampleRate * 0.125;
+    const auto blockStart = (juce::int64) blockIndex * blockSize;
+    const auto blockEnd = blockStart + blockSize;
+
+    juce::MidiBuffer midi;
+    for (auto step = (juce::int64) ((double) blockStart / sixteenth); (double) step * sixteenth < (double) blockEnd; ++step)
+    {
+        const auto onAt = (juce::int64) ((double) step * sixteenth);
+        const auto offAt = (juce::int64) (((double) step + 0.8) * sixteenth);
+        const int note = figure[step % 16];
+        if (onAt >= blockStart && onAt < blockEnd)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (int) (onAt - blockStart));
+        if (offAt >= blockStart && offAt < blockEnd)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (offAt - blockStart));
+    }
+    return midi;
+}
+
+void setParameter (PluginProcessor& p, const char* id, float plainValue)
+{
+    if (auto* parameter = p.getParameterTree().getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+void setDefaults (PluginProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+
+/** The same heavy setting as RenderBench's. */
+void setHeavy (PluginProcessor& p)
+{
+    setDefaults (p);
+    const std::pair<const char*, float> settings[] {
+        { "uniVoices", 7.0f }, { "uniDetune", 25.0f }, { "uniSpread", 100.0f },
+        { "chorusOn", 1.0f }, { "chorusStereo", 1.0f }, { "chorusMix", 60.0f }, { "chorusDepth", 80.0f },
+        { "haasMs", 12.0f }, { "haasLevel", 80.0f },
+        { "knock", 70.0f }, { "grindDrop", 12.0f }, { "subWave", 1.0f }, { "subOct", 1.0f },
+        { "subRelOfs", 200.0f }, { "subDrive", 60.0f },
+        { "lfoSync", 0.0f }, { "lfoRate", 7.0f }, { "lfoShape", 1.0f },
+        { "lfoToPos", 40.0f }, { "lfoToCut", 12.0f }, { "lfoToRes", 30.0f }, { "lfoToDrv", 25.0f },
+        { "envToPos", 30.0f }, { "envToCut", 36.0f }, { "envToRes", 20.0f }, { "envToDrv", 30.0f },
+        { "wheelToPos", 20.0f }, { "wheelToCut", 12.0f }, { "wheelToRes", 10.0f }, { "wheelToDrv", 20.0f },
+        { "res", 70.0f }, { "fltDrive", 18.0f }, { "shapeDrive", 24.0f }, { "shapeBias", 20.0f },
+        { "cleanupMode", 0.0f },
+    };
+    for (const auto& [id, value] : settings)
+        setParameter (p, id, value);
+}
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+/** A prepared processor of one renderer, configured; renders the phrase on demand. */
+struct Player
+{
+    Player (GrindRenderer renderer, const std::function<void (PluginProcessor&)>& configure, double rate)
+        : sampleRate (rate), processor (std::make_unique<PluginProcessor> (renderer))
+    {
+        configure (*processor);
+        processor->setRateAndBufferSizeDetails (rate, blockSize);
+        processor->prepareToPlay (rate, blockSize);
+    }
+
+    /** Real-time factor of one pass over the phrase. */
+    double renderOnce()
+    {
+        const int blocks = (int) (phraseSeconds * sampleRate / blockSize);
+        const double start = threadSeconds();
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto midi = bassLineBlock (b, sampleRate);
+            processor->processBlock (buffer, midi);
+        }
+        const double used = threadSeconds() - start;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        return (double) blocks * blockSize / sampleRate / used;
+    }
+
+    double sampleRate;
+    std::unique_ptr<PluginProcessor> processor;
+    juce::AudioBuffer<float> buffer { 6, blockSize };
+};
+
+void compareRenderers (benchmark::State& state, const std::function<void (PluginProcessor&)>& configure, double rate)
+{
+    Player scalar (GrindRenderer::scalarVoices, configure, rate);
+    Player lanes (GrindRenderer::lanes, configure, rate);
+    double bestScalar = 0.0, bestLanes = 0.0;
+    for (auto _ : state)
+        for (int r = 0; r < repeats; ++r)
+        {
+            bestScalar = std::max (bestScalar, scalar.renderOnce());
+            bestLanes = std::max (bestLanes, lanes.renderOnce());
+        }
+    state.counters["rtf_scalar"] = bestScalar;
+    state.counters["rtf_lanes"] = bestLanes;
+    state.counters["speedup"] = bestLanes / bestScalar;
+}
+
+void add (const std::string& name, std::function<void (PluginProcessor&)> configure, double rate)
+{
+    benchmark::RegisterBenchmark (name.c_str(), [configure, rate] (benchmark::State& state) { compareRenderers (state, configure, rate); })
+        ->Iterations (1)
+        ->Unit (benchmark::kMillisecond);
+}
+
+void registerAll()
+{
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        const std::string at = "/" + std::to_string ((int) (rate / 1000.0)) + "k";
+        for (const int voices : { 1, 4, 7 })
+            add ("Voices" + std::to_string (voices) + at,
+                 [voices] (PluginProcessor& p) { setDefaults (p); setParameter (p, "uniVoices", (float) voices); }, rate);
+        add ("Defaults" + at, setDefaults, rate);
+        add ("Heavy" + at, setHeavy, rate);
+    }
+    add ("Heavy/192k", setHeavy, 192000.0);
+    add ("Voices7/192k", [] (PluginProcessor& p) { setDefaults (p); setParameter (p, "uniVoices", 7.0f); }, 192000.0);
+
+    const auto& bank = velkhorn::parameters::factoryPresets();
+    for (const double rate : { 48000.0, 96000.0 })
+        for (int program = 0; program < (int) bank.size(); ++program)
+        {
+            juce::String name = "Preset/" + juce::String (program) + "_";
+            for (const auto c : bank[(size_t) program].name)
+                name << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("_"));
+            name << "/" << juce::String ((int) (rate / 1000.0)) << "k";
+            add (name.toStdString(),
+                 [program] (PluginProcessor& p) { p.setCurrentProgram (program); }, rate);
+        }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    registerAll();
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
