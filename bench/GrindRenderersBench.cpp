@@ -148,9 +148,9 @@ void registerAll()
 {
     for (const double rate : { 48000.0, 96000.0 })
     {
-        const std::string at = "/" + std::to_string ((int) (rate / 1000.0)) + "k";
+        const std::string at = (juce::String ("/") + juce::String ((int) (rate / 1000.0)) + "k").toStdString();
         for (const int voices : { 1, 4, 7 })
-            add ("Voices" + std::to_string (voices) + at,
+            add ((juce::String ("Voices") + juce::String (voices)).toStdString() + at,
                  [voices] (PluginProcessor& p) { setDefaults (p); setParameter (p, "uniVoices", (float) voices); }, rate);
         add ("Defaults" + at, setDefaults, rate);
         add ("Heavy" + at, setHeavy, rate);
