@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velkhorn::testsupport
@@ -75,6 +76,30 @@ inline std::vector<std::string> subnormalFields (const engine::SynthEngine& e)
     scan.check ("bendSemitones", e.bendSemitones);
     scan.check ("dropEnvelope", e.dropEnvelope);
     scan.check ("dropPhase", e.dropPhase);
+    {
+        // The grind lanes' voice state: rings, filter and shaper memories.
+        const auto& st = e.grindLanes.state;
+        const auto rows = [&scan] (const std::string& name, const engine::GrindLaneState::Row* r, int count)
+        {
+            for (int i = 0; i < count; ++i)
+                for (int lane = 0; lane < engine::GrindLaneState::laneCount; ++lane)
+                    scan.check (name + "[" + std::to_string (i) + "][" + std::to_string (lane) + "]", r[i][lane]);
+        };
+        for (const auto& [stageName, stage] : { std::pair { "outer", &st.outer }, std::pair { "inner", &st.inner } })
+        {
+            rows (std::string ("grindLanes.") + stageName + ".up", stage->up, 2 * engine::GrindLaneState::historyLength);
+            rows (std::string ("grindLanes.") + stageName + ".odd", stage->odd, 2 * engine::GrindLaneState::historyLength);
+            rows (std::string ("grindLanes.") + stageName + ".even", stage->even, engine::GrindLaneState::evenLength);
+        }
+        rows ("grindLanes.driveInput", &st.driveInput, 1);
+        rows ("grindLanes.driveIntegral", &st.driveIntegral, 1);
+        rows ("grindLanes.resonantState1", &st.resonantState1, 1);
+        rows ("grindLanes.resonantState2", &st.resonantState2, 1);
+        rows ("grindLanes.butterworthState1", &st.butterworthState1, 1);
+        rows ("grindLanes.butterworthState2", &st.butterworthState2, 1);
+        rows ("grindLanes.shaperInput", &st.shaperInput, 1);
+        rows ("grindLanes.shaperIntegral", &st.shaperIntegral, 1);
+    }
     scan.check ("knockPitchEnvelope", e.knockPitchEnvelope);
     scan.check ("knockPhase", e.knockPhase);
     scan.check ("knockLevel", e.knockLevel);
