@@ -9,6 +9,7 @@
 // setting at 192 kHz.
 #include "parameters/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
+#include "support/BassLine.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -28,27 +29,6 @@ using velkhorn::engine::GrindRenderer;
 constexpr int blockSize = 512;
 constexpr double phraseSeconds = 4.0;
 constexpr int repeats = 3;
-
-juce::MidiBuffer bassLineBlock (int blockIndex, double sampleRate)
-{
-    static constexpr int figure[] { 36, 36, 48, 36, 39, 36, 43, 41, 36, 36, 48, 36, 46, 43, 41, 39 };
-    const double sixteenth = sampleRate * 0.125;
-    const auto blockStart = (juce::int64) blockIndex * blockSize;
-    const auto blockEnd = blockStart + blockSize;
-
-    juce::MidiBuffer midi;
-    for (auto step = (juce::int64) ((double) blockStart / sixteenth); (double) step * sixteenth < (double) blockEnd; ++step)
-    {
-        const auto onAt = (juce::int64) ((double) step * sixteenth);
-        const auto offAt = (juce::int64) (((double) step + 0.8) * sixteenth);
-        const int note = figure[step % 16];
-        if (onAt >= blockStart && onAt < blockEnd)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (int) (onAt - blockStart));
-        if (offAt >= blockStart && offAt < blockEnd)
-            midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (offAt - blockStart));
-    }
-    return midi;
-}
 
 void setParameter (PluginProcessor& p, const char* id, float plainValue)
 {
@@ -108,7 +88,7 @@ struct Player
         const double start = threadSeconds();
         for (int b = 0; b < blocks; ++b)
         {
-            auto midi = bassLineBlock (b, sampleRate);
+            auto midi = velkhorn::testsupport::bassLineBlock (b, blockSize, sampleRate);
             processor->processBlock (buffer, midi);
         }
         const double used = threadSeconds() - start;

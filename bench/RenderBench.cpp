@@ -1,6 +1,7 @@
 // Renders a fixed bass line through the whole processor and reports the
 // real-time factor: seconds of audio rendered per second of CPU time.
 #include "processor/PluginProcessor.h"
+#include "support/BassLine.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -14,28 +15,6 @@ namespace
 constexpr double benchSampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double phraseSeconds = 8.0;
-
-/** Sixteenth notes of a one-bar bass figure at 120 bpm, looped over the phrase. */
-juce::MidiBuffer bassLineBlock (int blockIndex, double sampleRate)
-{
-    static constexpr int figure[] { 36, 36, 48, 36, 39, 36, 43, 41, 36, 36, 48, 36, 46, 43, 41, 39 };
-    const double sixteenth = sampleRate * 0.125;
-    const auto blockStart = (juce::int64) blockIndex * blockSize;
-    const auto blockEnd = blockStart + blockSize;
-
-    juce::MidiBuffer midi;
-    for (auto step = (juce::int64) (blockStart / sixteenth); (double) step * sixteenth < (double) blockEnd; ++step)
-    {
-        const auto onAt = (juce::int64) ((double) step * sixteenth);
-        const auto offAt = (juce::int64) (((double) step + 0.8) * sixteenth);
-        const int note = figure[step % 16];
-        if (onAt >= blockStart && onAt < blockEnd)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (int) (onAt - blockStart));
-        if (offAt >= blockStart && offAt < blockEnd)
-            midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (offAt - blockStart));
-    }
-    return midi;
-}
 
 void renderPhrase (benchmark::State& state, const std::function<void (PluginProcessor&)>& configure, double sampleRate)
 {
@@ -52,7 +31,7 @@ void renderPhrase (benchmark::State& state, const std::function<void (PluginProc
     {
         for (int b = 0; b < blocks; ++b)
         {
-            auto midi = bassLineBlock (b, sampleRate);
+            auto midi = velkhorn::testsupport::bassLineBlock (b, blockSize, sampleRate);
             processor->processBlock (buffer, midi);
         }
         benchmark::ClobberMemory();
