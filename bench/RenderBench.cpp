@@ -2,6 +2,7 @@
 // real-time factor: seconds of audio rendered per second of CPU time.
 #include "processor/PluginProcessor.h"
 #include "support/BassLine.h"
+#include "support/ReferenceSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -59,31 +60,15 @@ void setDefaults (PluginProcessor& p)
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 }
 
+/** The heavy reference sound (tests/support/ReferenceSettings.h). */
+void setHeavy (PluginProcessor& p)
+{
+    velkhorn::testsupport::applyDefaultsAnd (p, velkhorn::testsupport::heavySettings());
+}
+
 void BM_RenderDefaultPreset (benchmark::State& state)
 {
     renderPhrase (state, setDefaults, benchSampleRate);
-}
-
-/** The most expensive sound: seven voices, chorus, widener, knock, a long sub
-    release and every modulation depth in use, the LFO fast on the resonance. */
-void setHeavy (PluginProcessor& p)
-{
-    setDefaults (p);
-    const std::pair<const char*, float> settings[] {
-        { "uniVoices", 7.0f }, { "uniDetune", 25.0f }, { "uniSpread", 100.0f },
-        { "chorusOn", 1.0f }, { "chorusStereo", 1.0f }, { "chorusMix", 60.0f }, { "chorusDepth", 80.0f },
-        { "haasMs", 12.0f }, { "haasLevel", 80.0f },
-        { "knock", 70.0f }, { "grindDrop", 12.0f }, { "subWave", 1.0f }, { "subOct", 1.0f },
-        { "subRelOfs", 200.0f }, { "subDrive", 60.0f },
-        { "lfoSync", 0.0f }, { "lfoRate", 7.0f }, { "lfoShape", 1.0f },
-        { "lfoToPos", 40.0f }, { "lfoToCut", 12.0f }, { "lfoToRes", 30.0f }, { "lfoToDrv", 25.0f },
-        { "envToPos", 30.0f }, { "envToCut", 36.0f }, { "envToRes", 20.0f }, { "envToDrv", 30.0f },
-        { "wheelToPos", 20.0f }, { "wheelToCut", 12.0f }, { "wheelToRes", 10.0f }, { "wheelToDrv", 20.0f },
-        { "res", 70.0f }, { "fltDrive", 18.0f }, { "shapeDrive", 24.0f }, { "shapeBias", 20.0f },
-        { "cleanupMode", 0.0f },
-    };
-    for (const auto& [id, value] : settings)
-        setParameter (p, id, value);
 }
 
 void BM_RenderHeavy (benchmark::State& state)

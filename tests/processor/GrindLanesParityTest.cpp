@@ -5,6 +5,8 @@
 // benchmark's heavy setting, every factory preset (selected as a host program change does), a
 // table of settings that reach every shaper curve, the resonance, drive and bias extremes, the
 // grind drop, unison counts that change mid-phrase, and other rates.
+#include "support/BassLine.h"
+#include "support/ReferenceSettings.h"
 #include "ProcessorTestSupport.h"
 #include "parameters/FactoryPresets.h"
 #include "processor/engine/GrindLanes.h"
@@ -27,37 +29,9 @@ using velkhorn::testsupport::setParameter;
 
 constexpr int blockSize = 512;
 
-/** The benchmark's phrase: a one-bar figure of sixteenths at 120 bpm, velocity 100. */
-juce::MidiBuffer bassLineBlock (int blockIndex, double sampleRate)
-{
-    static constexpr int figure[] { 36, 36, 48, 36, 39, 36, 43, 41, 36, 36, 48, 36, 46, 43, 41, 39 };
-    const double sixteenth = sampleRate * 0.125;
-    const auto blockStart = (juce::int64) blockIndex * blockSize;
-    const auto blockEnd = blockStart + blockSize;
-
-    juce::MidiBuffer midi;
-    for (auto step = (juce::int64) ((double) blockStart / sixteenth); (double) step * sixteenth < (double) blockEnd; ++step)
-    {
-        const auto onAt = (juce::int64) ((double) step * sixteenth);
-        const auto offAt = (juce::int64) (((double) step + 0.8) * sixteenth);
-        const int note = figure[step % 16];
-        if (onAt >= blockStart && onAt < blockEnd)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (int) (onAt - blockStart));
-        if (offAt >= blockStart && offAt < blockEnd)
-            midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (offAt - blockStart));
-    }
-    return midi;
-}
-
-using Settings = std::vector<std::pair<const char*, float>>;
-
-void applyDefaultsAnd (PluginProcessor& p, const Settings& settings)
-{
-    for (auto* parameter : p.getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
-    for (const auto& [id, value] : settings)
-        setParameter (p, id, value);
-}
+using Settings = velkhorn::testsupport::ParameterSettings;
+using velkhorn::testsupport::applyDefaultsAnd;
+using velkhorn::testsupport::heavySettings;
 
 /** Six channels (Output, Grind, Sub stereo pairs) of the phrase. `duringPhrase` may change
     parameters before a block, as automation would. */
@@ -83,7 +57,7 @@ std::vector<std::vector<double>> renderPhrase (GrindRenderer renderer, double sa
     {
         if (duringPhrase)
             duringPhrase (*processor, b);
-        auto midi = bassLineBlock (b, sampleRate);
+        auto midi = velkhorn::testsupport::bassLineBlock (b, blockSize, sampleRate);
         processor->processBlock (buffer, midi);
         for (int c = 0; c < 6; ++c)
             for (int i = 0; i < blockSize; ++i)
@@ -116,25 +90,6 @@ struct ParityCase
     /** A factory preset by program number instead of `settings`; -1 for none. */
     int factoryProgram = -1;
 };
-
-/** The benchmark's heavy setting: seven voices, chorus, widener, knock, drop and every
-    modulation depth in use. */
-Settings heavySettings()
-{
-    return {
-        { "uniVoices", 7.0f }, { "uniDetune", 25.0f }, { "uniSpread", 100.0f },
-        { "chorusOn", 1.0f }, { "chorusStereo", 1.0f }, { "chorusMix", 60.0f }, { "chorusDepth", 80.0f },
-        { "haasMs", 12.0f }, { "haasLevel", 80.0f },
-        { "knock", 70.0f }, { "grindDrop", 12.0f }, { "subWave", 1.0f }, { "subOct", 1.0f },
-        { "subRelOfs", 200.0f }, { "subDrive", 60.0f },
-        { "lfoSync", 0.0f }, { "lfoRate", 7.0f }, { "lfoShape", 1.0f },
-        { "lfoToPos", 40.0f }, { "lfoToCut", 12.0f }, { "lfoToRes", 30.0f }, { "lfoToDrv", 25.0f },
-        { "envToPos", 30.0f }, { "envToCut", 36.0f }, { "envToRes", 20.0f }, { "envToDrv", 30.0f },
-        { "wheelToPos", 20.0f }, { "wheelToCut", 12.0f }, { "wheelToRes", 10.0f }, { "wheelToDrv", 20.0f },
-        { "res", 70.0f }, { "fltDrive", 18.0f }, { "shapeDrive", 24.0f }, { "shapeBias", 20.0f },
-        { "cleanupMode", 0.0f },
-    };
-}
 
 std::vector<ParityCase> parityCases()
 {
