@@ -41,17 +41,17 @@ void processChorus (std::vector<double>& lineLeft, int& indexLeft,
     const double dSin = base + swing * sinP;
     const double dCos = base + swing * cosP;
 
+    const auto read = settings.quickReads ? readDelayLineQuick : readDelayLine;
     double wetLeft, wetRight;
     if (settings.stereo)
     {
-        wetLeft = (readDelayLine (lineLeft, indexLeft, dSin) + readDelayLine (lineLeft, indexLeft, dCos)) * 0.5;
-        wetRight = (readDelayLine (lineRight, indexRight, 2.0 * base - dSin)
-                    + readDelayLine (lineRight, indexRight, 2.0 * base - dCos)) * 0.5;
+        wetLeft = (read (lineLeft, indexLeft, dSin) + read (lineLeft, indexLeft, dCos)) * 0.5;
+        wetRight = (read (lineRight, indexRight, 2.0 * base - dSin) + read (lineRight, indexRight, 2.0 * base - dCos)) * 0.5;
     }
     else
     {
-        wetLeft = (readDelayLine (lineLeft, indexLeft, dSin) + readDelayLine (lineRight, indexRight, dCos)) * 0.5;
-        wetRight = (readDelayLine (lineLeft, indexLeft, dCos) + readDelayLine (lineRight, indexRight, dSin)) * 0.5;
+        wetLeft = (read (lineLeft, indexLeft, dSin) + read (lineRight, indexRight, dCos)) * 0.5;
+        wetRight = (read (lineLeft, indexLeft, dCos) + read (lineRight, indexRight, dSin)) * 0.5;
     }
 
     left += (wetLeft - left) * settings.mix;
@@ -59,13 +59,14 @@ void processChorus (std::vector<double>& lineLeft, int& indexLeft,
 }
 
 double processWidener (std::vector<double>& line, int& index, double sampleRate,
-                       double delayMs, double blend, double right) noexcept
+                       double delayMs, double blend, double right, bool quickRead) noexcept
 {
     writeDelayLine (line, index, right);
     if (! (delayMs > 0.0))
         return right;
 
-    const double delayed = readDelayLine (line, index, delayMs * 0.001 * sampleRate);
+    const double delaySamples = delayMs * 0.001 * sampleRate;
+    const double delayed = quickRead ? readDelayLineQuick (line, index, delaySamples) : readDelayLine (line, index, delaySamples);
     return right + (delayed - right) * blend;
 }
 

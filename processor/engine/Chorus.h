@@ -22,6 +22,8 @@ struct ChorusSettings
     double mix = 0.0;
     bool on = false;
     bool stereo = false;
+    // The taps through readDelayLineQuick (the same reads up to rounding).
+    bool quickReads = false;
 };
 
 /** True when the chorus changes the signal (and its phase runs). */
@@ -43,6 +45,6 @@ void processChorus (std::vector<double>& lineLeft, int& indexLeft,
     is never delayed. With the delay at 0 the right channel passes unchanged
     (but is still written into the line). */
 double processWidener (std::vector<double>& line, int& index, double sampleRate,
-                       double delayMs, double blend, double right) noexcept;
+                       double delayMs, double blend, double right, bool quickRead = false) noexcept;
 
 } // namespace velkhorn::engine

@@ -16,6 +16,11 @@ void writeDelayLine (std::vector<double>& line, int& writePosition, double x) no
 /** Reads d samples behind the newest sample; an empty line reads 0. */
 double readDelayLine (const std::vector<double>& line, int writePosition, double delaySamples) noexcept;
 
+/** The same six-point read for a write position in 0..N-1 with fewer operations: the folding
+    without a division, the weights from shared products and by reciprocal factors. It differs
+    from readDelayLine by rounding only (a few units in the last place of the weights). */
+double readDelayLineQuick (const std::vector<double>& line, int writePosition, double delaySamples) noexcept;
+
 /** Zero-fills a line and puts its write position back to 0. */
 void clearDelayLine (std::vector<double>& line, int& writePosition) noexcept;
 

@@ -38,7 +38,13 @@ void renderPitch (SynthEngine& engine) noexcept
     if (! std::isfinite (engine.currentNote))
         engine.currentNote = std::isfinite (engine.targetNote) ? engine.targetNote : 69.0;
 
-    engine.fundamentalHz = noteToHz (engine.pitch());
+    const double pitch = engine.pitch();
+    if (! (pitch == engine.fundamentalPitch && engine.fundamentalHz == engine.fundamentalPitchHz))
+    {
+        engine.fundamentalHz = noteToHz (pitch);
+        engine.fundamentalPitch = pitch;
+        engine.fundamentalPitchHz = engine.fundamentalHz;
+    }
     engine.mainIncrement = engine.oscillatorRate > 0.0 ? engine.fundamentalHz / engine.oscillatorRate : 0.0;
 
     // f0 is not clamped: a pitch far above the rate folds back through the floor.

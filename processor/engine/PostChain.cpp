@@ -41,6 +41,17 @@ void setSection (SvfSection& section, double hz, double rate, double damping) no
     section.setCoefficients (std::tan (pi * hz / rate), damping);
 }
 
+/** tan (pi hz / rate), computed only when hz moved since the last call for the same sections. */
+double prewarped (double& lastHz, double& lastG, double hz, double rate) noexcept
+{
+    if (! (hz == lastHz))
+    {
+        lastHz = hz;
+        lastG = std::tan (pi * hz / rate);
+    }
+    return lastG;
+}
+
 ChorusSettings chorusSettingsOf (const SynthEngine& engine) noexcept
 {
     ChorusSettings settings;
@@ -50,6 +61,7 @@ ChorusSettings chorusSettingsOf (const SynthEngine& engine) noexcept
     settings.mix = engine.chorusMix;
     settings.on = engine.chorusOn;
     settings.stereo = engine.chorusStereo;
+    settings.quickReads = engine.grindRenderer == GrindRenderer::lanes;
     return settings;
 }
 
@@ -102,6 +114,8 @@ void preparePostChain (SynthEngine& engine)
         section.newton = true;
         section.clear();
     }
+    // The rate may be new: every cached coefficient is computed afresh.
+    engine.postCoefficients = {};
 
     setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
     setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
@@ -151,29 +165,35 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
     {
         engine.postCleared = false;
 
-        // The frequency glides, so the sections follow it every sample they run.
-        setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
-        setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
+        // The frequency glides, so the sections follow it every sample they run (the tan only
+        // where it moved).
+        auto& cache = engine.postCoefficients;
+        const double highPassG = prewarped (cache.highPassHz, cache.highPassG, engine.cleanupCutoff, rate);
+        engine.cleanupSections[highPassLeft].setCoefficients (highPassG, sqrt2);
+        engine.cleanupSections[highPassRight].setCoefficients (highPassG, sqrt2);
         if (engine.cleanupTrack)
         {
-            setSection (engine.cleanupSections[notchLeft], fc, rate, notchDamping);
-            setSection (engine.cleanupSections[notchRight], fc, rate, notchDamping);
+            const double notchG = prewarped (cache.notchHz, cache.notchG, fc, rate);
+            engine.cleanupSections[notchLeft].setCoefficients (notchG, notchDamping);
+            engine.cleanupSections[notchRight].setCoefficients (notchG, notchDamping);
         }
 
-        left = engine.cleanupSections[highPassLeft].process (grind.left).highPass;
-        right = engine.cleanupSections[highPassRight].process (grind.right).highPass;
+        auto& sections = engine.cleanupSections;
+        SvfSection::Outputs outLeft {}, outRight {};
+        SvfSection::processPair (sections[highPassLeft], sections[highPassRight], grind.left, grind.right, outLeft, outRight);
+        left = outLeft.highPass;
+        right = outRight.highPass;
         if (engine.cleanupTrack)
         {
-            const auto notchedLeft = engine.cleanupSections[notchLeft].process (left);
-            const auto notchedRight = engine.cleanupSections[notchRight].process (right);
-            left = notchedLeft.highPass + notchedLeft.lowPass;
-            right = notchedRight.highPass + notchedRight.lowPass;
+            SvfSection::processPair (sections[notchLeft], sections[notchRight], left, right, outLeft, outRight);
+            left = outLeft.highPass + outLeft.lowPass;
+            right = outRight.highPass + outRight.lowPass;
         }
 
         processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
                        engine.chorusPhase, chorus, left, right);
         right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate,
-                                engine.haasDelayMs, engine.haasLevel, right);
+                                engine.haasDelayMs, engine.haasLevel, right, chorus.quickReads);
     }
 
     // Tilt follows the sounding pitch, and starts a note after silence at its value.
@@ -181,8 +201,19 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
     if (silent)
         engine.tiltNote.current = pitch;
     const double tiltNote = engine.tiltNote.next();
-    const double grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltGrindDbPerOct);
-    const double subTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltSubDbPerOct);
+    auto& tilt = engine.postCoefficients;
+    if (! (tiltNote == tilt.tiltNote && engine.tiltPivotNote == tilt.tiltPivot
+           && engine.tiltGrindDbPerOct == tilt.tiltGrindDb && engine.tiltSubDbPerOct == tilt.tiltSubDb))
+    {
+        tilt.tiltNote = tiltNote;
+        tilt.tiltPivot = engine.tiltPivotNote;
+        tilt.tiltGrindDb = engine.tiltGrindDbPerOct;
+        tilt.tiltSubDb = engine.tiltSubDbPerOct;
+        tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltGrindDbPerOct);
+        tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltSubDbPerOct);
+    }
+    const double grindTilt = tilt.grindTilt;
+    const double subTilt = tilt.subTilt;
 
     const double grindLeft = left * grindTilt * ampEnvelope;
     const double grindRight = right * grindTilt * ampEnvelope;

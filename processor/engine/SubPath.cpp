@@ -37,7 +37,9 @@ double renderKnock (SynthEngine& engine) noexcept
     if (! (amount > 0.0))
         return 0.0;
 
-    const double ratio = std::exp2 (amount * engine.knockPitchEnvelope);
+    // With the pitch envelope over, the ratio is exactly 2^0 = 1.
+    const double bend = amount * engine.knockPitchEnvelope;
+    const double ratio = bend == 0.0 ? 1.0 : std::exp2 (bend);
     const double subHz = engine.fundamentalHz / (double) engine.subDivider;
     const double step = engine.sampleRate > 0.0 ? (ratio - 1.0) * subHz / engine.sampleRate : 0.0;
     engine.knockPhase = wrapPhase (engine.knockPhase + step);

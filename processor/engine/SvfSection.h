@@ -39,6 +39,11 @@ struct SvfSection
 
     Outputs process (double input) noexcept;
 
+    /** Two sections (a stereo pair) one sample each, side by side on SIMD lanes: the same
+        operations in the same order as process(), so the same numbers. */
+    static void processPair (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
+                             Outputs& firstOutputs, Outputs& secondOutputs) noexcept;
+
     double processLowPass (double input) noexcept { return process (input).lowPass; }
 
     /** Integrators and the stored band-pass back to 0 (coefficients stay). */

@@ -15,10 +15,28 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace velkhorn::engine
 {
+
+/** The post chain's per-sample coefficients with the inputs they were computed from: a sample
+    whose inputs did not move reuses them (the same numbers, without the tan and exp2 calls).
+    NaN inputs force a computation. */
+struct PostChainCoefficients
+{
+    double highPassHz = std::numeric_limits<double>::quiet_NaN();
+    double highPassG = 0.0;
+    double notchHz = std::numeric_limits<double>::quiet_NaN();
+    double notchG = 0.0;
+    double tiltNote = std::numeric_limits<double>::quiet_NaN();
+    double tiltPivot = 0.0;
+    double tiltGrindDb = 0.0;
+    double tiltSubDb = 0.0;
+    double grindTilt = 1.0;
+    double subTilt = 1.0;
+};
 
 /** All audio-thread state of the monophonic sound engine, as one plain record.
 
@@ -47,6 +65,9 @@ struct SynthEngine
     double targetNote = 69.0;
     double oscillatorRate = 48000.0;
     double fundamentalHz = 0.0;
+    // The pitch fundamentalHz was last computed from (and that value), so a held pitch skips the exp2.
+    double fundamentalPitch = std::numeric_limits<double>::quiet_NaN();
+    double fundamentalPitchHz = std::numeric_limits<double>::quiet_NaN();
     double mainIncrement = 0.0;
     double mainPhase = 0.0;
     std::int64_t mainCycles = 0;
@@ -146,6 +167,7 @@ struct SynthEngine
     double tiltPivotNote = 45.0;
     ParameterSmoother tiltNote {};
     bool postCleared = false;
+    PostChainCoefficients postCoefficients {};
 
     // ---- Message thread, processing stopped: allocates ---------------------------------------
 
