@@ -2,6 +2,7 @@
 // fundamental, or fixed) with its notch, the chorus and the Haas widener; then both paths get
 // their pitch-following level tilt and delayed amplitude envelope, are summed, scaled by the
 // output gain and, with the ceiling on, soft-clipped; the stems take the same gain and ceiling.
+#include "CeilingLanes.h"
 #include "Chorus.h"
 #include "DelayLine.h"
 #include "EngineStages.h"
@@ -239,10 +240,25 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
     if (engine.softClipOn)
     {
         auto& clippers = engine.softClippers;
-        out.mainLeft = ceiling (clippers[mainLeftClipper], out.mainLeft);
-        out.mainRight = ceiling (clippers[mainRightClipper], out.mainRight);
-        out.grindLeft = ceiling (clippers[grindLeftClipper], out.grindLeft);
-        out.grindRight = ceiling (clippers[grindRightClipper], out.grindRight);
+        const auto lanes = engine.grindRenderer == GrindRenderer::lanes ? CeilingLanes::available() : nullptr;
+        if (lanes != nullptr)
+        {
+            // The four stereo ceilings side by side; the sub's on its own.
+            static_assert (mainLeftClipper == 0 && mainRightClipper == 1 && grindLeftClipper == 2 && grindRightClipper == 3);
+            double values[4] { out.mainLeft, out.mainRight, out.grindLeft, out.grindRight };
+            lanes (clippers.data(), values);
+            out.mainLeft = std::clamp (values[0], -1.0, 1.0);
+            out.mainRight = std::clamp (values[1], -1.0, 1.0);
+            out.grindLeft = std::clamp (values[2], -1.0, 1.0);
+            out.grindRight = std::clamp (values[3], -1.0, 1.0);
+        }
+        else
+        {
+            out.mainLeft = ceiling (clippers[mainLeftClipper], out.mainLeft);
+            out.mainRight = ceiling (clippers[mainRightClipper], out.mainRight);
+            out.grindLeft = ceiling (clippers[grindLeftClipper], out.grindLeft);
+            out.grindRight = ceiling (clippers[grindRightClipper], out.grindRight);
+        }
         out.sub = ceiling (clippers[subClipper], out.sub);
     }
     return out;

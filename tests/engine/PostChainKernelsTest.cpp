@@ -1,0 +1,143 @@
+// The post chain's cheaper forms against the plain ones: the quick delay read must hit the
+// same six samples as the plain read wherever the read straddles the line's wrap, and the
+// side-by-side cleanup pair must give the very same numbers as two sections run one by one.
+#include "processor/engine/DelayLine.h"
+#include "processor/engine/SvfSection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace velkhorn::engine;
+
+namespace
+{
+template <typename Case>
+std::string caseName (const ::testing::TestParamInfo<Case>& param)
+{
+    return param.param.name;
+}
+
+//==============================================================================
+struct QuickReadCase
+{
+    const char* name;
+    int length;
+    double delay;
+};
+
+class QuickDelayRead : public ::testing::TestWithParam<QuickReadCase> {};
+
+TEST_P (QuickDelayRead, MatchesThePlainReadAtEveryWritePosition)
+{
+    const auto& c = GetParam();
+    std::vector<double> line ((size_t) c.length);
+    for (int i = 0; i < c.length; ++i)
+        line[(size_t) i] = std::sin (0.37 * i) + 0.25 * std::cos (1.9 * i);
+
+    for (int position = 0; position < c.length; ++position)
+    {
+        const double plain = readDelayLine (line, position, c.delay);
+        const double quick = readDelayLineQuick (line, position, c.delay);
+        EXPECT_NEAR (quick, plain, 1.0e-13 * (1.0 + std::abs (plain))) << "write position " << position;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, QuickDelayRead,
+                          ::testing::Values (QuickReadCase { "wholeDelay", 64, 5.0 },
+                                             QuickReadCase { "fractionalDelay", 64, 7.3125 },
+                                             QuickReadCase { "justAboveWhole", 64, 9.0 + 1.0e-12 },
+                                             QuickReadCase { "justBelowWhole", 64, 9.0 - 1.0e-12 },
+                                             QuickReadCase { "clampedShort", 64, 0.5 },
+                                             QuickReadCase { "clampedLong", 64, 500.0 },
+                                             QuickReadCase { "longestUnclamped", 64, 59.75 },
+                                             QuickReadCase { "notANumber", 64, std::numeric_limits<double>::quiet_NaN() },
+                                             QuickReadCase { "shortestLine", 8, 3.5 },
+                                             QuickReadCase { "chorusLine", 2408, 1013.37 }),
+                          caseName<QuickReadCase>);
+
+TEST (QuickDelayRead, OutOfRangeWritePositionsAndShortLinesReadAsThePlainRead)
+{
+    std::vector<double> line (16, 0.0);
+    for (int i = 0; i < 16; ++i)
+        line[(size_t) i] = (double) i;
+    for (const int position : { -3, 16, 40 })
+        EXPECT_EQ (readDelayLineQuick (line, position, 4.5), readDelayLine (line, position, 4.5)) << position;
+
+    const std::vector<double> empty;
+    EXPECT_EQ (readDelayLineQuick (empty, 0, 3.0), 0.0);
+}
+
+//==============================================================================
+struct PairCase
+{
+    const char* name;
+    double g;
+    double damping;
+    bool newton;
+    double level;
+};
+
+class SvfPair : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P (SvfPair, GivesTheSameNumbersAsTwoSingleSections)
+{
+    const auto& c = GetParam();
+    SvfSection singleLeft, singleRight, pairLeft, pairRight;
+    for (auto* s : { &singleLeft, &singleRight, &pairLeft, &pairRight })
+        s->newton = c.newton;
+    singleLeft.setCoefficients (c.g, c.damping);
+    pairLeft.setCoefficients (c.g, c.damping);
+    // The right section runs a different frequency, so the lanes cannot borrow each other's values.
+    singleRight.setCoefficients (c.g * 1.5, c.damping);
+    pairRight.setCoefficients (c.g * 1.5, c.damping);
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const double inLeft = c.level * std::sin (0.05 * i) + (i % 97 == 0 ? c.level : 0.0);
+        const double inRight = c.level * std::sin (0.031 * i + 1.0);
+        const auto expectedLeft = singleLeft.process (inLeft);
+        const auto expectedRight = singleRight.process (inRight);
+        SvfSection::Outputs left {}, right {};
+        SvfSection::processPair (pairLeft, pairRight, inLeft, inRight, left, right);
+
+        ASSERT_EQ (left.highPass, expectedLeft.highPass) << i;
+        ASSERT_EQ (left.bandPass, expectedLeft.bandPass) << i;
+        ASSERT_EQ (left.lowPass, expectedLeft.lowPass) << i;
+        ASSERT_EQ (right.highPass, expectedRight.highPass) << i;
+        ASSERT_EQ (right.lowPass, expectedRight.lowPass) << i;
+        ASSERT_EQ (pairLeft.state1, singleLeft.state1) << i;
+        ASSERT_EQ (pairRight.state2, singleRight.state2) << i;
+        ASSERT_EQ (pairRight.bandPass, singleRight.bandPass) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SvfPair,
+                          ::testing::Values (PairCase { "cleanupHighPass", 0.0052, 1.4142135623730951, true, 0.8 },
+                                             PairCase { "cleanupNotch", 0.0072, 0.5, true, 0.8 },
+                                             PairCase { "hotInput", 0.02, 0.5, true, 40.0 },
+                                             PairCase { "negativeDamping", 0.05, -0.3, true, 0.5 },
+                                             PairCase { "linear", 0.1, 1.0, false, 1.0 }),
+                          caseName<PairCase>);
+
+TEST (SvfPair, SectionsOfDifferentKindsRunOneByOne)
+{
+    SvfSection singleLeft, singleRight, pairLeft, pairRight;
+    singleRight.newton = pairRight.newton = false;
+    for (auto* s : { &singleLeft, &singleRight, &pairLeft, &pairRight })
+        s->setCoefficients (0.03, -0.2);
+    for (int i = 0; i < 500; ++i)
+    {
+        const double in = std::sin (0.07 * i);
+        const auto expectedLeft = singleLeft.process (in);
+        const auto expectedRight = singleRight.process (in);
+        SvfSection::Outputs left {}, right {};
+        SvfSection::processPair (pairLeft, pairRight, in, in, left, right);
+        ASSERT_EQ (left.highPass, expectedLeft.highPass) << i;
+        ASSERT_EQ (right.highPass, expectedRight.highPass) << i;
+    }
+}
+} // namespace
