@@ -109,13 +109,18 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     auto event = midiMessages.findNextSamplePosition (0);
     const auto eventsEnd = midiMessages.cend();
     velkhorn::engine::SmoothedValues smoothed {};
+    // Settled smoothers give their targets at every sample of the block.
+    const bool settled = velkhorn::engine::smoothersSettled (smoothers);
+    if (settled)
+        velkhorn::engine::stepSmoothers (smoothers, smoothed);
 
     for (int i = 0; i < numSamples; ++i)
     {
         for (; event != eventsEnd && (*event).samplePosition <= i; ++event)
             handleMidiEvent ((*event).getMessage());
 
-        velkhorn::engine::stepSmoothers (smoothers, smoothed);
+        if (! settled)
+            velkhorn::engine::stepSmoothers (smoothers, smoothed);
         const auto frame = engine.renderSample (smoothed);
 
         writePair (0, mainChannels, i, frame.mainLeft, frame.mainRight);

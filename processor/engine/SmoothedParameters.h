@@ -38,6 +38,16 @@ void prepareSmoothers (SmootherBank& smoothers, double sampleRate, const Paramet
 /** Block start: every smoother gets its target. */
 void setSmootherTargets (SmootherBank& smoothers, const ParameterSnapshot& snapshot) noexcept;
 
+/** True when every smoother sits on its target: each further step then gives the target again,
+    so one step stands for all the block's samples. */
+inline bool smoothersSettled (const SmootherBank& smoothers) noexcept
+{
+    for (const auto& smoother : smoothers)
+        if (! (smoother.current == smoother.target))
+            return false;
+    return true;
+}
+
 /** One sample: every smoother steps once, in table order. */
 inline void stepSmoothers (SmootherBank& smoothers, SmoothedValues& values) noexcept
 {

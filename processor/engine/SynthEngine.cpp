@@ -270,6 +270,10 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
 
 void SynthEngine::applySmoothedValues (const SmoothedValues& s) noexcept
 {
+    // The same values as last time set everything to what it already is.
+    if (s == appliedSmoothed)
+        return;
+
     const auto moved = [this, &s] (int index) { return s[(size_t) index] != appliedSmoothed[(size_t) index]; };
 
     cutoffBaseSemis = s[smoothCutoffSemis];
