@@ -180,13 +180,15 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         }
 
         auto& sections = engine.cleanupSections;
+        // The lanes renderer takes the cheaper forms throughout (the same sound up to rounding).
+        const auto pair = engine.grindRenderer == GrindRenderer::lanes ? SvfSection::processPairQuick : SvfSection::processPair;
         SvfSection::Outputs outLeft {}, outRight {};
-        SvfSection::processPair (sections[highPassLeft], sections[highPassRight], grind.left, grind.right, outLeft, outRight);
+        pair (sections[highPassLeft], sections[highPassRight], grind.left, grind.right, outLeft, outRight);
         left = outLeft.highPass;
         right = outRight.highPass;
         if (engine.cleanupTrack)
         {
-            SvfSection::processPair (sections[notchLeft], sections[notchRight], left, right, outLeft, outRight);
+            pair (sections[notchLeft], sections[notchRight], left, right, outLeft, outRight);
             left = outLeft.highPass + outLeft.lowPass;
             right = outRight.highPass + outRight.lowPass;
         }

@@ -100,4 +100,75 @@ void SvfSection::processPair (SvfSection& first, SvfSection& second, double firs
     firstOutputs = { hps[0], bps[0], lps[0] };
     secondOutputs = { hps[1], bps[1], lps[1] };
 }
+
+void SvfSection::processPairQuick (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
+                                   Outputs& firstOutputs, Outputs& secondOutputs) noexcept
+{
+    if (! first.newton || ! second.newton)
+    {
+        processPair (first, second, firstInput, secondInput, firstOutputs, secondOutputs);
+        return;
+    }
+
+    const auto pair = [] (double a, double b) { return _mm_set_pd (b, a); };
+    const __m128d g = pair (first.coefficient, second.coefficient);
+    const __m128d r = pair (first.damping, second.damping);
+    const __m128d u = pair (first.saturation, second.saturation);
+    const __m128d s1 = pair (first.state1, second.state1);
+    const __m128d s2 = pair (first.state2, second.state2);
+    const __m128d input = pair (firstInput, secondInput);
+    const __m128d one = _mm_set1_pd (1.0);
+    const __m128d three = _mm_set1_pd (3.0);
+    const __m128d smallestSlope = _mm_set1_pd (1.0e-6);
+    // Below this b^2 the square (1 + b^2)^2 stays far inside the double range.
+    const __m128d largestSquare = _mm_set1_pd (1.0e100);
+    // The linear part of the slope, 1 + g R + g^2, the same in both steps.
+    const __m128d linearSlope = _mm_add_pd (_mm_add_pd (one, _mm_mul_pd (g, r)), _mm_mul_pd (g, g));
+
+    __m128d hp = _mm_mul_pd (_mm_sub_pd (_mm_sub_pd (input, _mm_mul_pd (_mm_add_pd (r, g), s1)), s2),
+                             pair (first.normaliser, second.normaliser));
+
+    for (int step = 0; step < 2; ++step)
+    {
+        const __m128d b = _mm_add_pd (_mm_mul_pd (g, hp), s1);
+        const __m128d w = _mm_mul_pd (b, b);
+        // A b^2 beyond the range (or not a number) takes the plain form, from the untouched state.
+        if (_mm_movemask_pd (_mm_cmplt_pd (w, largestSquare)) != 3)
+        {
+            processPair (first, second, firstInput, secondInput, firstOutputs, secondOutputs);
+            return;
+        }
+        const __m128d q = _mm_add_pd (one, w);
+        const __m128d q2 = _mm_mul_pd (q, q);
+        const __m128d uw = _mm_mul_pd (u, w);
+        __m128d linear = _mm_sub_pd (hp, input);
+        linear = _mm_add_pd (linear, _mm_mul_pd (r, b));
+        linear = _mm_add_pd (linear, _mm_mul_pd (g, b));
+        linear = _mm_add_pd (linear, s2);
+        // residual x q^2 and slope x q^2.
+        const __m128d residual = _mm_add_pd (_mm_mul_pd (linear, q2), _mm_mul_pd (_mm_mul_pd (uw, b), q));
+        const __m128d slope = _mm_add_pd (_mm_mul_pd (linearSlope, q2), _mm_mul_pd (g, _mm_mul_pd (uw, _mm_add_pd (w, three))));
+        hp = _mm_sub_pd (hp, _mm_div_pd (residual, _mm_max_pd (_mm_mul_pd (smallestSlope, q2), slope)));
+    }
+
+    const __m128d bp = _mm_add_pd (_mm_mul_pd (g, hp), s1);
+    const __m128d lp = _mm_add_pd (_mm_mul_pd (g, bp), s2);
+    const __m128d newState1 = _mm_add_pd (_mm_mul_pd (g, hp), bp);
+    const __m128d newState2 = _mm_add_pd (_mm_mul_pd (g, bp), lp);
+
+    alignas (16) double hps[2], bps[2], lps[2], st1[2], st2[2];
+    _mm_store_pd (hps, hp);
+    _mm_store_pd (bps, bp);
+    _mm_store_pd (lps, lp);
+    _mm_store_pd (st1, newState1);
+    _mm_store_pd (st2, newState2);
+    first.state1 = st1[0];
+    second.state1 = st1[1];
+    first.state2 = st2[0];
+    second.state2 = st2[1];
+    first.bandPass = bps[0];
+    second.bandPass = bps[1];
+    firstOutputs = { hps[0], bps[0], lps[0] };
+    secondOutputs = { hps[1], bps[1], lps[1] };
+}
 } // namespace velkhorn::engine

@@ -1,14 +1,17 @@
 // The post chain's cheaper forms against the plain ones: the quick delay read must hit the
 // same six samples as the plain read wherever the read straddles the line's wrap, and the
-// side-by-side cleanup pair must give the very same numbers as two sections run one by one.
+// side-by-side cleanup pair must give the very same numbers as two sections run one by one, and
+// its one-division form the same numbers up to rounding, however hot the input.
 #include "processor/engine/DelayLine.h"
 #include "processor/engine/SvfSection.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace velkhorn::engine;
@@ -119,6 +122,47 @@ INSTANTIATE_TEST_SUITE_P (Table, SvfPair,
                           ::testing::Values (PairCase { "cleanupHighPass", 0.0052, 1.4142135623730951, true, 0.8 },
                                              PairCase { "cleanupNotch", 0.0072, 0.5, true, 0.8 },
                                              PairCase { "hotInput", 0.02, 0.5, true, 40.0 },
+                                             PairCase { "negativeDamping", 0.05, -0.3, true, 0.5 },
+                                             PairCase { "linear", 0.1, 1.0, false, 1.0 }),
+                          caseName<PairCase>);
+
+class SvfQuickPair : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P (SvfQuickPair, FollowsTheExactPairUpToRounding)
+{
+    const auto& c = GetParam();
+    SvfSection exactLeft, exactRight, quickLeft, quickRight;
+    for (auto* s : { &exactLeft, &exactRight, &quickLeft, &quickRight })
+        s->newton = c.newton;
+    exactLeft.setCoefficients (c.g, c.damping);
+    quickLeft.setCoefficients (c.g, c.damping);
+    exactRight.setCoefficients (c.g * 1.5, c.damping);
+    quickRight.setCoefficients (c.g * 1.5, c.damping);
+
+    double peak = 0.0, worst = 0.0;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const double inLeft = c.level * std::sin (0.05 * i) + (i % 97 == 0 ? c.level : 0.0);
+        const double inRight = c.level * std::sin (0.031 * i + 1.0);
+        SvfSection::Outputs eLeft {}, eRight {}, qLeft {}, qRight {};
+        SvfSection::processPair (exactLeft, exactRight, inLeft, inRight, eLeft, eRight);
+        SvfSection::processPairQuick (quickLeft, quickRight, inLeft, inRight, qLeft, qRight);
+        for (const auto& [e, q] : { std::pair { eLeft, qLeft }, std::pair { eRight, qRight } })
+        {
+            ASSERT_TRUE (std::isfinite (q.highPass) && std::isfinite (q.lowPass)) << i;
+            peak = std::max ({ peak, std::abs (e.highPass), std::abs (e.lowPass) });
+            worst = std::max ({ worst, std::abs (e.highPass - q.highPass), std::abs (e.lowPass - q.lowPass) });
+        }
+    }
+    ASSERT_GT (peak, 0.0);
+    EXPECT_LT (worst, 1.0e-11 * peak) << "worst " << worst << " of peak " << peak;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SvfQuickPair,
+                          ::testing::Values (PairCase { "cleanupHighPass", 0.0052, 1.4142135623730951, true, 0.8 },
+                                             PairCase { "cleanupNotch", 0.0072, 0.5, true, 0.8 },
+                                             PairCase { "hotInput", 0.02, 0.5, true, 40.0 },
+                                             PairCase { "beyondTheScaling", 0.3, 0.5, true, 1.0e60 },
                                              PairCase { "negativeDamping", 0.05, -0.3, true, 0.5 },
                                              PairCase { "linear", 0.1, 1.0, false, 1.0 }),
                           caseName<PairCase>);
