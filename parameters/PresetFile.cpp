@@ -2,8 +2,6 @@
 
 #include "UntrustedXml.h"
 
-#include <cstring>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -82,6 +80,21 @@ int nestingDepth (const juce::String& text)
     }
     return deepest;
 }
+
+/** True when the file holds exactly these bytes, no more and no fewer. */
+bool holdsExactly (const juce::File& file, const void* data, size_t size)
+{
+    if (file.getSize() != (juce::int64) size)
+        return false;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (ssize_t) size + 1);
+    return bytes.getSize() == size && (size == 0 || std::memcmp (bytes.getData(), data, size) == 0);
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseXmlDocument (const juce::String& text)
@@ -97,6 +110,12 @@ std::unique_ptr<juce::XmlElement> parseXmlDocument (const juce::String& text)
 std::unique_ptr<juce::XmlElement> loadPresetXml (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return {};
+
+    // Only a regular file (through any links) is opened: opening a named pipe
+    // waits for a writer, and a device never ends, so either would hang the scan.
+    std::error_code error;
+    if (! std::filesystem::is_regular_file (pathOf (file), error) || error)
         return {};
 
     if (file.getSize() > maxPresetFileBytes)
@@ -165,6 +184,11 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t s
             written = written && out.getStatus().wasOk();
         }
     }
+
+    // The stream reports only writes that fail outright: a disk that fills up in
+    // the middle of the file cuts the write short without an error. Only a copy
+    // that reads back byte for byte may take the place of the previous file.
+    written = written && holdsExactly (temporary, data, size);
 
     if (written)
     {

@@ -21,9 +21,10 @@ inline constexpr int maxXmlNestingDepth = 16;
     per level). Nothing on failure. */
 std::unique_ptr<juce::XmlElement> parseXmlDocument (const juce::String& text);
 
-/** Reads a preset document defensively: an existing file of at most 1 MiB,
-    without a document type declaration, that parses as a whole. Nothing
-    otherwise. Only the parse is checked, not the root. */
+/** Reads a preset document defensively: an existing regular file (links
+    followed; never a pipe or a device) of at most 1 MiB, without a document
+    type declaration, that parses as a whole. Nothing otherwise. Only the parse
+    is checked, not the root. */
 std::unique_ptr<juce::XmlElement> loadPresetXml (const juce::File& file);
 
 /** The "name" of a preset file; empty when the file is no readable preset. */
@@ -35,7 +36,9 @@ juce::String presetDocumentText (const juce::XmlElement& document);
 
 /** Writes the text to the file without ever leaving a half-written file in
     its place: the text goes to a hidden temporary file beside the target,
-    which is then renamed over it. The previous file stays intact on failure. */
+    which is then renamed over it once it reads back complete (a disk that fills
+    up cuts a write short without an error). The previous file stays intact on
+    failure. */
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t size);
 bool replaceFileAtomically (const juce::File& target, const juce::String& text);
 
