@@ -81,6 +81,23 @@ int nestingDepth (const juce::String& text)
     return deepest;
 }
 
+/** True when the text holds a processing instruction besides one XML declaration
+    at its start. JUCE's reader never gets past one that stands inside an element
+    before text: it skips the instruction as white space, rolls back to read the
+    text, and stops at the instruction again, for ever. */
+bool hasProcessingInstruction (const juce::String& text)
+{
+    auto rest = text.trimStart();
+    if (rest.startsWith ("<?xml"))
+    {
+        const int end = rest.indexOf ("?>");
+        if (end < 0)
+            return true;
+        rest = rest.substring (end + 2);
+    }
+    return rest.contains ("<?");
+}
+
 /** True when the file holds exactly these bytes, no more and no fewer. */
 bool holdsExactly (const juce::File& file, const void* data, size_t size)
 {
@@ -101,7 +118,7 @@ std::unique_ptr<juce::XmlElement> parseXmlDocument (const juce::String& text)
 {
     // Entity declarations can expand a small text without bound; neither a
     // preset nor a state blob ever needs one.
-    if (text.contains ("<!DOCTYPE") || nestingDepth (text) > maxXmlNestingDepth)
+    if (text.contains ("<!DOCTYPE") || hasProcessingInstruction (text) || nestingDepth (text) > maxXmlNestingDepth)
         return {};
     juce::XmlDocument document (text);
     return document.getDocumentElement();

@@ -16,9 +16,10 @@ inline constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 /** Deepest element nesting a document may have before it is refused unread. */
 inline constexpr int maxXmlNestingDepth = 16;
 
-/** Parses a whole XML document, refusing one with a document type declaration
-    or whose elements nest deeper than maxXmlNestingDepth (the parser recurses
-    per level). Nothing on failure. */
+/** Parses a whole XML document, refusing one with a document type declaration,
+    with a processing instruction other than the leading XML declaration, or
+    whose elements nest deeper than maxXmlNestingDepth (the parser recurses per
+    level). Nothing on failure. */
 std::unique_ptr<juce::XmlElement> parseXmlDocument (const juce::String& text);
 
 /** Reads a preset document defensively: an existing regular file (links

@@ -193,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetFileRead, ::testing::Values (
     BadFileCase { "document type in a value", [] { return minimal ("VELKHORN_PRESET", " name=\"&lt;!DOCTYPE\" other=\"<!DOCTYPE\""); }, false, "" },
     BadFileCase { "exactly 1 MiB", [] { return ofSize (1024 * 1024); }, true, "Big" },
     BadFileCase { "one byte over 1 MiB", [] { return ofSize (1024 * 1024 + 1); }, false, "" },
+    BadFileCase { "processing instruction before text", [] { return minimal ("VELKHORN_PRESET", " name=\"Deep\"").replace ("<VELKHORN/>", "<VELKHORN> <?pi x?>=</VELKHORN>"); }, false, "" },
+    BadFileCase { "processing instruction before the root", [] { return "<?xml version=\"1.0\"?><?pi x?>" + minimal ("VELKHORN_PRESET", " name=\"Deep\"").fromFirstOccurrenceOf ("?>", false, false); }, false, "" },
     BadFileCase { "deep nesting", [] { return minimal ("VELKHORN_PRESET", " name=\"Deep\"").replace ("<VELKHORN/>", juce::String::repeatedString ("<a>", 200000)); }, false, "" },
     BadFileCase { "schema and version are not read", [] { return minimal ("VELKHORN_PRESET", " name=\"Old\" schema=\"1\" version=\"banana\""); }, true, "Old" }),
     [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacters (" -'", "___").toStdString(); });

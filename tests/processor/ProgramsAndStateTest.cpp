@@ -341,6 +341,7 @@ INSTANTIATE_TEST_SUITE_P (Table, BadBlob, ::testing::Values (
     BadBlobCase { "not XML", [] { return blobOf ("just some words"); } },
     BadBlobCase { "preset root", [] { return blobOf ("<?xml version=\"1.0\"?><VELKHORN_PRESET name=\"x\"><VELKHORN/></VELKHORN_PRESET>"); } },
     BadBlobCase { "document type", [] { return blobOf ("<?xml version=\"1.0\"?><!DOCTYPE VELKHORN [<!ENTITY e \"1\">]><VELKHORN program=\"&e;\"/>"); } },
+    BadBlobCase { "processing instruction before text", [] { return blobOf ("<?xml version=\"1.0\"?><VELKHORN><?x?>=<PARAM id=\"res\" value=\"0.5\"/></VELKHORN>"); } },
     BadBlobCase { "deep nesting", [] { return blobOf ("<?xml version=\"1.0\"?><VELKHORN>" + juce::String::repeatedString ("<PARAM>", 300000) + "</VELKHORN>"); } }),
     [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacters (" -'", "___").toStdString(); });
 
