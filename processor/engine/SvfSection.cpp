@@ -36,6 +36,34 @@ SvfSection::Outputs SvfSection::process (double input) noexcept
     return { hp, bp, lp };
 }
 
+namespace
+{
+/** The integrator update shared by both pair forms, once the high-pass is solved. */
+inline void finishPair (SvfSection& first, SvfSection& second, __m128d g, __m128d hp, __m128d s1, __m128d s2,
+                        SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
+{
+    const __m128d bp = _mm_add_pd (_mm_mul_pd (g, hp), s1);
+    const __m128d lp = _mm_add_pd (_mm_mul_pd (g, bp), s2);
+    const __m128d newState1 = _mm_add_pd (_mm_mul_pd (g, hp), bp);
+    const __m128d newState2 = _mm_add_pd (_mm_mul_pd (g, bp), lp);
+
+    alignas (16) double hps[2], bps[2], lps[2], st1[2], st2[2];
+    _mm_store_pd (hps, hp);
+    _mm_store_pd (bps, bp);
+    _mm_store_pd (lps, lp);
+    _mm_store_pd (st1, newState1);
+    _mm_store_pd (st2, newState2);
+    first.state1 = st1[0];
+    second.state1 = st1[1];
+    first.state2 = st2[0];
+    second.state2 = st2[1];
+    first.bandPass = bps[0];
+    second.bandPass = bps[1];
+    firstOutputs = { hps[0], bps[0], lps[0] };
+    secondOutputs = { hps[1], bps[1], lps[1] };
+}
+} // namespace
+
 void SvfSection::processPair (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
                               Outputs& firstOutputs, Outputs& secondOutputs) noexcept
 {
@@ -80,25 +108,7 @@ void SvfSection::processPair (SvfSection& first, SvfSection& second, double firs
         }
     }
 
-    const __m128d bp = _mm_add_pd (_mm_mul_pd (g, hp), s1);
-    const __m128d lp = _mm_add_pd (_mm_mul_pd (g, bp), s2);
-    const __m128d newState1 = _mm_add_pd (_mm_mul_pd (g, hp), bp);
-    const __m128d newState2 = _mm_add_pd (_mm_mul_pd (g, bp), lp);
-
-    alignas (16) double hps[2], bps[2], lps[2], st1[2], st2[2];
-    _mm_store_pd (hps, hp);
-    _mm_store_pd (bps, bp);
-    _mm_store_pd (lps, lp);
-    _mm_store_pd (st1, newState1);
-    _mm_store_pd (st2, newState2);
-    first.state1 = st1[0];
-    second.state1 = st1[1];
-    first.state2 = st2[0];
-    second.state2 = st2[1];
-    first.bandPass = bps[0];
-    second.bandPass = bps[1];
-    firstOutputs = { hps[0], bps[0], lps[0] };
-    secondOutputs = { hps[1], bps[1], lps[1] };
+    finishPair (first, second, g, hp, s1, s2, firstOutputs, secondOutputs);
 }
 
 void SvfSection::processPairQuick (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
@@ -151,24 +161,6 @@ void SvfSection::processPairQuick (SvfSection& first, SvfSection& second, double
         hp = _mm_sub_pd (hp, _mm_div_pd (residual, _mm_max_pd (_mm_mul_pd (smallestSlope, q2), slope)));
     }
 
-    const __m128d bp = _mm_add_pd (_mm_mul_pd (g, hp), s1);
-    const __m128d lp = _mm_add_pd (_mm_mul_pd (g, bp), s2);
-    const __m128d newState1 = _mm_add_pd (_mm_mul_pd (g, hp), bp);
-    const __m128d newState2 = _mm_add_pd (_mm_mul_pd (g, bp), lp);
-
-    alignas (16) double hps[2], bps[2], lps[2], st1[2], st2[2];
-    _mm_store_pd (hps, hp);
-    _mm_store_pd (bps, bp);
-    _mm_store_pd (lps, lp);
-    _mm_store_pd (st1, newState1);
-    _mm_store_pd (st2, newState2);
-    first.state1 = st1[0];
-    second.state1 = st1[1];
-    first.state2 = st2[0];
-    second.state2 = st2[1];
-    first.bandPass = bps[0];
-    second.bandPass = bps[1];
-    firstOutputs = { hps[0], bps[0], lps[0] };
-    secondOutputs = { hps[1], bps[1], lps[1] };
+    finishPair (first, second, g, hp, s1, s2, firstOutputs, secondOutputs);
 }
 } // namespace velkhorn::engine
