@@ -256,10 +256,6 @@ double readVoice (const FrameMorph& m, double phase, double frequencyHz, double 
     return y;
 }
 
-double fractionalPart (double x) noexcept
-{
-    return x - std::floor (x);
-}
 } // namespace
 
 // ---- Kernels ---------------------------------------------------------------------------------------
@@ -428,24 +424,7 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     for (int k = 0; k < count; ++k)
     {
         auto& v = voices[(size_t) k];
-        double readPhase = mainPhase;
-        double frequency = fundamentalHz;
-        if (k > 0)
-        {
-            v.frequencyHz = fundamentalHz * v.detuneRatio;
-            v.increment = v.frequencyHz / v.sampleRate;
-            v.phase += v.increment;
-            if (v.phase >= 1.0 || v.phase < 0.0)
-            {
-                const double whole = std::floor (v.phase);
-                v.phase -= whole;
-                v.cycles += (std::int64_t) whole;
-            }
-            readPhase = v.phase;
-            frequency = v.frequencyHz;
-        }
-        if (v.dropPhase > 0.0)
-            readPhase = fractionalPart (readPhase + v.dropPhase);
+        const auto [readPhase, frequency] = advanceVoiceRead (v, k, mainPhase, fundamentalHz);
 
         v.cutoffHz = limited;
         if (v.detuneRatio != lanes.detuneRatios[(size_t) k])

@@ -1,6 +1,7 @@
 #include "processor/engine/GrindVoices.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace velkhorn::engine
 {
@@ -11,6 +12,27 @@ double fractionalPart (double x) noexcept
     return x - std::floor (x);
 }
 } // namespace
+
+VoiceRead advanceVoiceRead (UnisonVoice& v, int index, double mainPhase, double fundamentalHz) noexcept
+{
+    VoiceRead read { mainPhase, fundamentalHz };
+    if (index > 0)
+    {
+        v.frequencyHz = fundamentalHz * v.detuneRatio;
+        v.increment = v.frequencyHz / v.sampleRate;
+        v.phase += v.increment;
+        if (v.phase >= 1.0 || v.phase < 0.0)
+        {
+            const double whole = std::floor (v.phase);
+            v.phase -= whole;
+            v.cycles += (std::int64_t) whole;
+        }
+        read = { v.phase, v.frequencyHz };
+    }
+    if (v.dropPhase > 0.0)
+        read.phase = fractionalPart (read.phase + v.dropPhase);
+    return read;
+}
 
 void setShaperCurves (UnisonVoices& voices, int curve) noexcept
 {
@@ -82,24 +104,7 @@ GrindPair renderUnisonVoices (UnisonVoices& voices, int count, const WavetableRe
     {
         auto& v = voices[(std::size_t) k];
 
-        double readPhase = mainPhase;
-        double frequency = fundamentalHz;
-        if (k > 0)
-        {
-            v.frequencyHz = fundamentalHz * v.detuneRatio;
-            v.increment = v.frequencyHz / v.sampleRate;
-            v.phase += v.increment;
-            if (v.phase >= 1.0 || v.phase < 0.0)
-            {
-                const double whole = std::floor (v.phase);
-                v.phase -= whole;
-                v.cycles += (std::int64_t) whole;
-            }
-            readPhase = v.phase;
-            frequency = v.frequencyHz;
-        }
-        if (v.dropPhase > 0.0)
-            readPhase = fractionalPart (readPhase + v.dropPhase);
+        const auto [readPhase, frequency] = advanceVoiceRead (v, k, mainPhase, fundamentalHz);
 
         v.cutoffHz = limitVoiceCutoff (cutoffHz, v.filterBaseRate);
         v.oversampler.filter.setCutoff (v.cutoffHz, v.filterBaseRate);

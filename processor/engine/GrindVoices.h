@@ -3,6 +3,7 @@
 #include "processor/engine/UnisonVoice.h"
 #include "processor/engine/WavetableReader.h"
 
+
 namespace velkhorn::engine
 {
 /** The grind path's per-sample voice work on the seven unison voices, apart
@@ -18,6 +19,16 @@ struct GrindPair
     double left = 0.0;
     double right = 0.0;
 };
+
+/** Where one voice reads the table this sample. Voice 0 reads at the main phase and f0
+    (locked to the sub); a detuned voice first advances its own phase by f0 x its detune
+    ratio. Each then adds its own drop phase. */
+struct VoiceRead
+{
+    double phase = 0.0;
+    double frequencyHz = 0.0;
+};
+VoiceRead advanceVoiceRead (UnisonVoice& voice, int index, double mainPhase, double fundamentalHz) noexcept;
 
 void setShaperCurves (UnisonVoices& voices, int curve) noexcept;
 void setShaperBias (UnisonVoices& voices, double bias) noexcept;
