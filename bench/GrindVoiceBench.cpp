@@ -50,7 +50,8 @@ void BM_Oversampler (benchmark::State& state)
     reportRate (state);
 }
 
-void BM_GrindVoice (benchmark::State& state)
+/** A reader on the bank (built once) at the bench rate and wavetable position 0.4. */
+WavetableReader benchReader()
 {
     static const WavetableBank bank = []
     {
@@ -62,6 +63,12 @@ void BM_GrindVoice (benchmark::State& state)
     reader.bank = &bank;
     reader.sampleRate = rate;
     reader.position = 0.4;
+    return reader;
+}
+
+void BM_GrindVoice (benchmark::State& state)
+{
+    const WavetableReader reader = benchReader();
 
     UnisonVoices voices {};
     setUpVoices (voices);
@@ -83,16 +90,7 @@ void BM_GrindVoice (benchmark::State& state)
     (second argument 0) or the SSE2 baseline (1). */
 void BM_GrindLanes (benchmark::State& state)
 {
-    static const WavetableBank bank = []
-    {
-        WavetableBank b;
-        b.build();
-        return b;
-    }();
-    WavetableReader reader;
-    reader.bank = &bank;
-    reader.sampleRate = rate;
-    reader.position = 0.4;
+    const WavetableReader reader = benchReader();
 
     UnisonVoices voices {};
     for (auto& v : voices)
