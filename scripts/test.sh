@@ -39,15 +39,15 @@ start_display() {
     while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
         display=$((display + 1))
     done
-echo "=== done ($(date -u +%H:%M:%S))"
     Xvfb ":${display}" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":${display}"
-    for _ in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X${display}" ] && break
+    for _ in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X${display}" ] && return 0
         sleep 0.1
     done
-echo "=== done ($(date -u +%H:%M:%S))"
+    echo "Xvfb did not start on :${display}" >&2
+    exit 1
 }
 
 configure() {
@@ -130,7 +130,6 @@ for stage in $stages; do
                 fi
                 rm -rf "$work" "$work.log"
             done
-echo "=== done ($(date -u +%H:%M:%S))"
             echo "fuzz: $passed passed, $failed failed"
             [ "$failed" -eq 0 ]
             ;;
