@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -75,18 +76,19 @@ TEST (FactoryLoudness, BassLineLoudnessIsEvenAcrossTheBank)
     const auto& bank = velkhorn::parameters::factoryPresets();
     ASSERT_EQ ((int) bank.size(), velkhorn::parameters::factoryPresetCount);
 
-    std::vector<Rendering> renderings;
-    bool anySound = false;
-    for (int program = 0; program < (int) bank.size(); ++program)
-    {
-        renderings.push_back (renderPreset (program));
-        anySound = anySound || renderings.back().peak > 1.0e-4f;
-    }
-
-    // The sound engine is being built piece by piece; until it sounds there is
-    // nothing to measure. This check starts by itself once the engine plays.
-    if (! anySound)
-        GTEST_SKIP() << "the engine renders silence: loudness not measurable yet";
+    // Every preset renders on its own processor, so the bank is played on
+    // several threads at once (the sanitizer builds are many times slower).
+    std::vector<Rendering> renderings (bank.size());
+    const int threadCount = (int) std::clamp (std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back ([&renderings, t, threadCount]
+        {
+            for (size_t program = (size_t) t; program < renderings.size(); program += (size_t) threadCount)
+                renderings[program] = renderPreset ((int) program);
+        });
+    for (auto& thread : threads)
+        thread.join();
 
     double loudest = -HUGE_VAL;
     double quietest = HUGE_VAL;
