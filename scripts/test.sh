@@ -139,4 +139,3 @@ for stage in $stages; do
             ;;
     esac
 done
-echo "=== done ($(date -u +%H:%M:%S))"
