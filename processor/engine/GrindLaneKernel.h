@@ -21,6 +21,8 @@
 
 #include "processor/engine/GrindLanes.h"
 
+#include <cstdint>
+
 // xsimd's scalar helpers for the argument reduction of sin and cos are plain inline functions,
 // the same name in every file that uses them; a linker keeps one copy for all, which could be
 // the AVX2 one. Each kernel file gets copies of its own.
@@ -48,6 +50,77 @@ struct LaneMaths
 {
     using B = xsimd::batch<double, Arch>;
     using M = xsimd::batch_bool<double, Arch>;
+    using U = xsimd::batch<std::uint64_t, Arch>;
+
+    // ---- exp and log1p as xsimd computes them, with the integer steps kept in the lanes ---------
+    //
+    // The same argument reductions, polynomials and special cases, so every lane gets xsimd's
+    // result to the bit; only the conversions between doubles and 64-bit integers, which xsimd
+    // does one lane at a time on these instruction sets, are done with the exponent-field
+    // identities instead (exact for the small whole numbers involved).
+
+    /** 2^k for whole k in [-1022, 1024]: 2^52 + 1023 + k holds k + 1023 in its low bits,
+        which shifted up are the biased exponent. */
+    static B pow2 (B k) noexcept
+    {
+        const B biased = k + B (4503599627370496.0 + 1023.0);
+        return xsimd::bitwise_cast<B> (xsimd::bitwise_cast<U> (biased) << 52);
+    }
+
+    /** A whole number below 2^51 in magnitude, held as a 64-bit integer, as a double. */
+    static B wholeToDouble (U i) noexcept
+    {
+        constexpr double magic = 6755399441055744.0; // 2^52 + 2^51
+        return xsimd::bitwise_cast<B> (i + xsimd::bitwise_cast<U> (B (magic))) - B (magic);
+    }
+
+    static B exp (B a) noexcept
+    {
+        const B k = xsimd::nearbyint (xsimd::constants::invlog_2<B>() * a);
+        const B hi = xsimd::fnma (k, xsimd::constants::log_2hi<B>(), a);
+        const B lo = k * xsimd::constants::log_2lo<B>();
+        const B x = hi - lo;
+        const B t = x * x;
+        B c = xsimd::fnma (t,
+                           xsimd::kernel::detail::horner<B, 0x3fc555555555553eull, 0xbf66c16c16bebd93ull,
+                                                         0x3f11566aaf25de2cull, 0xbebbbd41c5d26bf1ull,
+                                                         0x3e66376972bea4d0ull> (t),
+                           x);
+        c = B (1.0) - (((lo - (x * c) / (B (2.0) - c)) - hi));
+        c = xsimd::select (a <= xsimd::constants::minlog<B>(), B (0.0), c * pow2 (k));
+        return xsimd::select (a >= xsimd::constants::maxlog<B>(), xsimd::constants::infinity<B>(), c);
+    }
+
+    static B log1p (B self) noexcept
+    {
+        const B uf = self + B (1.0);
+        const auto isnez = uf != B (0.0);
+        // The high word of 1 + x; every input whose sum has its sign bit set ends as NaN below,
+        // so the shifts may be logical.
+        U hu = xsimd::bitwise_cast<U> (uf) >> 32;
+        hu += U (0x3ff00000 - 0x3fe6a09e);
+        const U k = (hu >> 20) - U (0x3ff);
+        // k >= 2 exactly when the adjusted high word reaches 0x40100000.
+        const auto kAtLeast2 = uf >= xsimd::bitwise_cast<B> (U (0x4006a09e00000000ull));
+        const B c = xsimd::select (kAtLeast2, B (1.0) - (uf - self), self - (uf - B (1.0))) / uf;
+        hu = (hu & U (0x000fffff)) + U (0x3fe6a09e);
+        B f = xsimd::bitwise_cast<B> ((hu << 32) | (U (0xffffffffull) & xsimd::bitwise_cast<U> (uf)));
+        f = f - B (1.0);
+        const B hfsq = B (0.5) * f * f;
+        const B s = f / (B (2.0) + f);
+        const B z = s * s;
+        const B w = z * z;
+        const B t1 = w * xsimd::kernel::detail::horner<B, 0x3fd999999997fa04ll, 0x3fcc71c51d8e78afll, 0x3fc39a09d078c69fll> (w);
+        const B t2 = z * xsimd::kernel::detail::horner<B, 0x3fe5555555555593ll, 0x3fd2492494229359ll, 0x3fc7466496cb03dell,
+                                                         0x3fc2f112df3e5244ll> (w);
+        const B R = t2 + t1;
+        const B dk = wholeToDouble (k);
+        const B r = xsimd::fma (dk, xsimd::constants::log_2hi<B>(),
+                                xsimd::fma (s, hfsq + R, dk * xsimd::constants::log_2lo<B>() + c) - hfsq + f);
+        const B zz = xsimd::select (isnez, xsimd::select (self == xsimd::constants::infinity<B>(), xsimd::constants::infinity<B>(), r),
+                                    xsimd::constants::minusinfinity<B>());
+        return xsimd::select (! (uf >= B (0.0)), xsimd::constants::nan<B>(), zz);
+    }
 
     // ---- The shaper curves f and their antiderivatives F, as in the scalar Shaper -----------
 
@@ -85,7 +158,7 @@ struct LaneMaths
         else if constexpr (Curve == 1)
         {
             const B a = xsimd::abs (v);
-            return xsimd::log1p (xsimd::exp (B (-2.0) * a)) + a - B (ln2);
+            return log1p (exp (B (-2.0) * a)) + a - B (ln2);
         }
         else if constexpr (Curve == 2)
             return B (-fourOverPiSquared) * xsimd::cos (B (pi) * v / B (2.0));
@@ -110,7 +183,7 @@ struct LaneMaths
     static B driveIntegral (B s, const GrindLaneSettings& c) noexcept
     {
         const B x = xsimd::abs (B (c.driveGain) * s);
-        return (xsimd::log1p (xsimd::exp (B (-2.0) * x)) + x - B (ln2)) * B (c.driveScale);
+        return (log1p (exp (B (-2.0) * x)) + x - B (ln2)) * B (c.driveScale);
     }
 };
 

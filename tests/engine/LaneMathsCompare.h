@@ -1,0 +1,53 @@
+#pragma once
+
+// Compares the grind lanes' own exp and log1p with xsimd's, lane by lane and bit
+// by bit, for one instruction set. Included by one file per instruction set, each
+// of which defines VELKHORN_LANE_KERNEL_NAMESPACE first (see GrindLaneKernel.h).
+
+#include "engine/LaneMathsCheck.h"
+#include "processor/engine/GrindLaneKernel.h"
+
+#include <cstring>
+
+namespace velkhorn::engine::VELKHORN_LANE_KERNEL_NAMESPACE
+{
+template <class Arch>
+testsupport::LaneMathsMismatch compareLaneMaths (testsupport::LaneFunction function, const std::vector<double>& inputs)
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr std::size_t width = B::size;
+
+    testsupport::LaneMathsMismatch result;
+    alignas (64) double in[width], ours[width], theirs[width];
+    for (std::size_t start = 0; start < inputs.size(); start += width)
+    {
+        for (std::size_t l = 0; l < width; ++l)
+            in[l] = inputs[std::min (start + l, inputs.size() - 1)];
+        const B x = B::load_aligned (in);
+        if (function == testsupport::LaneFunction::exp)
+        {
+            Maths::exp (x).store_aligned (ours);
+            xsimd::exp (x).store_aligned (theirs);
+        }
+        else
+        {
+            Maths::log1p (x).store_aligned (ours);
+            xsimd::log1p (x).store_aligned (theirs);
+        }
+        for (std::size_t l = 0; l < width; ++l)
+        {
+            // Equal bits, or both NaN (a NaN's payload is not part of the result).
+            const bool same = std::memcmp (&ours[l], &theirs[l], sizeof (double)) == 0
+                           || (ours[l] != ours[l] && theirs[l] != theirs[l]);
+            if (! same && result.count++ == 0)
+            {
+                result.firstInput = in[l];
+                result.ours = ours[l];
+                result.theirs = theirs[l];
+            }
+        }
+    }
+    return result;
+}
+} // namespace velkhorn::engine::VELKHORN_LANE_KERNEL_NAMESPACE
