@@ -1,6 +1,6 @@
 #include "CeilingLanes.h"
 
-#include <xsimd/xsimd.hpp>
+#include "processor/engine/CpuFeatures.h"
 
 namespace velkhorn::engine
 {
@@ -8,7 +8,7 @@ namespace velkhorn::engine
 namespace
 {
 // Looked up once at load time, so the audio thread only ever reads it.
-const CeilingLanes::Step detected = xsimd::available_architectures().fma3_avx2 ? stepCeilingLanesAvx2 : nullptr;
+const CeilingLanes::Step detected = cpuRunsAvx2Fma() ? stepCeilingLanesAvx2 : nullptr;
 } // namespace
 
 CeilingLanes::Step CeilingLanes::available() noexcept

@@ -1,7 +1,8 @@
 // The grind voices side by side. Each unison voice owns one lane of a SIMD register: voice k is
-// lane k of an 8-lane state (lane 7 is padding), so an AVX2 register carries voices 0-3 or 4-7 and
-// an SSE2 register two of them; the kernel runs only the registers that hold a live voice and
-// interleaves them, so the voices' serial filter chains overlap. Everything a voice does at four
+// lane k of an 8-lane state (lane 7 is padding), so an AVX-512 register carries all of them, an
+// AVX2 register voices 0-3 or 4-7 and an SSE2 register two; with the narrower registers the kernel
+// runs only those that hold a live voice and interleaves them, so the voices' serial filter chains
+// overlap. Everything a voice does at four
 // times the rate runs in the lanes: both half-band stages (their rings shared in position by all
 // voices and mirrored for contiguous reads), the input drive, the two filter sections with their
 // Newton steps, and the shaper, with xsimd's vectorised exp, log1p, tanh, sin and cos. What stays
@@ -12,6 +13,8 @@
 // Voices beyond the unison count stand still: their lanes are parked in the voices' own records
 // and taken back, re-aligned to the shared ring positions, when the count grows again.
 #include "processor/engine/GrindLanes.h"
+
+#include "processor/engine/CpuFeatures.h"
 
 #include <xsimd/xsimd.hpp>
 
@@ -262,9 +265,26 @@ double readVoice (const FrameMorph& m, double phase, double frequencyHz, double 
 
 const GrindLaneKernels& bestGrindLaneKernels() noexcept
 {
-    static const GrindLaneKernels& best = xsimd::available_architectures().fma3_avx2 ? avx2GrindLaneKernels()
-                                                                                        : baselineGrindLaneKernels();
+    static const GrindLaneKernels& best = cpuRunsAvx512f() ? avx512GrindLaneKernels() : avx2OrBaselineGrindLaneKernels();
     return best;
+}
+
+const GrindLaneKernels& avx2OrBaselineGrindLaneKernels() noexcept
+{
+    static const GrindLaneKernels& chosen = cpuRunsAvx2Fma() ? avx2GrindLaneKernels() : baselineGrindLaneKernels();
+    return chosen;
+}
+
+const GrindLaneKernels& grindLaneKernelsFor (GrindRenderer renderer) noexcept
+{
+    switch (renderer)
+    {
+        case GrindRenderer::lanesAvx2: return avx2OrBaselineGrindLaneKernels();
+        case GrindRenderer::lanesBaseline: return baselineGrindLaneKernels();
+        case GrindRenderer::lanes:
+        case GrindRenderer::scalarVoices: break;
+    }
+    return bestGrindLaneKernels();
 }
 
 // ---- Preparation -----------------------------------------------------------------------------------

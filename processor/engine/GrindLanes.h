@@ -10,14 +10,17 @@ namespace velkhorn::engine
 {
 /** Which code renders the grind voices. Both give the same sound (the lanes
     differ from the scalar voices by rounding only, far below -100 dB);
-    `lanes` is what ships, `scalarVoices` is the plain one-voice-at-a-time
-    form kept as the measure of the lanes' results, and `lanesBaseline` forces
-    the SSE2 kernel on a machine that has AVX2. */
+    `lanes` is what ships (the widest kernel the processor runs),
+    `scalarVoices` is the plain one-voice-at-a-time form kept as the measure
+    of the lanes' results, and `lanesAvx2` and `lanesBaseline` force the AVX2
+    (where the processor has it) or the SSE2 kernel on a machine that has
+    wider ones, so that each kernel can be checked. */
 enum class GrindRenderer
 {
     lanes,
     lanesBaseline,
-    scalarVoices
+    scalarVoices,
+    lanesAvx2
 };
 
 /** The processing state of all seven grind voices side by side, one voice a
@@ -112,8 +115,15 @@ struct GrindLaneKernels
 const GrindLaneKernels& baselineGrindLaneKernels() noexcept;
 /** AVX2 with FMA; only on processors that have both. */
 const GrindLaneKernels& avx2GrindLaneKernels() noexcept;
-/** The fastest kernels this processor runs (checked once, by its CPU flags). */
+/** AVX-512 F and DQ; only on processors that have both. */
+const GrindLaneKernels& avx512GrindLaneKernels() noexcept;
+/** The fastest kernels this processor runs (checked once, by its CPU flags
+    and the system's support for the wide registers). */
 const GrindLaneKernels& bestGrindLaneKernels() noexcept;
+/** AVX2 where the processor runs it, else SSE2. */
+const GrindLaneKernels& avx2OrBaselineGrindLaneKernels() noexcept;
+/** The kernels a lane renderer uses (the best ones for `scalarVoices`, which does not use them). */
+const GrindLaneKernels& grindLaneKernelsFor (GrindRenderer renderer) noexcept;
 
 /** The lane renderer's own part of the engine record: state, shared settings,
     the chosen kernels, and how many lanes hold live voices (voices beyond it

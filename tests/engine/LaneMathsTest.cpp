@@ -3,6 +3,7 @@
 // them, and at the special values, the results must be xsimd's to the bit.
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelTestSse2
 #include "engine/LaneMathsCompare.h"
+#include "processor/engine/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +76,10 @@ TEST_P (LaneMaths, MatchXsimdToTheBit)
         EXPECT_EQ (m.count, 0) << set << ": first at x = " << m.firstInput << ", ours " << m.ours << ", xsimd " << m.theirs;
     };
     check (velkhorn::testsupport::laneMathsMismatchesSse2 (GetParam().function, inputs), "sse2");
-    if (xsimd::available_architectures().fma3_avx2)
+    if (velkhorn::engine::cpuRunsAvx2Fma())
         check (velkhorn::testsupport::laneMathsMismatchesAvx2 (GetParam().function, inputs), "avx2+fma");
+    if (velkhorn::engine::cpuRunsAvx512f())
+        check (velkhorn::testsupport::laneMathsMismatchesAvx512 (GetParam().function, inputs), "avx512");
 }
 
 INSTANTIATE_TEST_SUITE_P (Ranges, LaneMaths, ::testing::ValuesIn (ranges),

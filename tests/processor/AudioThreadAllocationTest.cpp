@@ -200,12 +200,14 @@ TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (GrindRenderers, AudioThreadOfEachRenderer,
-                          ::testing::Values (GrindRenderer::lanes, GrindRenderer::lanesBaseline, GrindRenderer::scalarVoices),
+                          ::testing::Values (GrindRenderer::lanes, GrindRenderer::lanesAvx2, GrindRenderer::lanesBaseline,
+                                            GrindRenderer::scalarVoices),
                           [] (const auto& testInfo)
                           {
                               switch (testInfo.param)
                               {
                                   case GrindRenderer::lanes: return std::string ("lanes");
+                                  case GrindRenderer::lanesAvx2: return std::string ("lanesAvx2");
                                   case GrindRenderer::lanesBaseline: return std::string ("lanesBaseline");
                                   case GrindRenderer::scalarVoices: break;
                               }

@@ -187,7 +187,11 @@ std::vector<ParityRun> parityRuns()
     for (const auto& c : parityCases())
     {
         runs.push_back ({ c, GrindRenderer::lanes });
-        runs.push_back ({ c, GrindRenderer::lanesBaseline });
+        // The narrower kernels, where the processor's best is wider than they are.
+        if (&velkhorn::engine::avx2OrBaselineGrindLaneKernels() != &velkhorn::engine::bestGrindLaneKernels())
+            runs.push_back ({ c, GrindRenderer::lanesAvx2 });
+        if (&velkhorn::engine::baselineGrindLaneKernels() != &velkhorn::engine::bestGrindLaneKernels())
+            runs.push_back ({ c, GrindRenderer::lanesBaseline });
     }
     return runs;
 }
@@ -195,7 +199,10 @@ std::vector<ParityRun> parityRuns()
 INSTANTIATE_TEST_SUITE_P (Table, GrindLanesParity, ::testing::ValuesIn (parityRuns()),
                           [] (const auto& testInfo)
                           {
+                              const auto renderer = testInfo.param.renderer;
                               return std::string (testInfo.param.parity.name)
-                                   + (testInfo.param.renderer == GrindRenderer::lanes ? "_best" : "_sse2");
+                                   + (renderer == GrindRenderer::lanes       ? "_best"
+                                      : renderer == GrindRenderer::lanesAvx2 ? "_avx2"
+                                                                             : "_sse2");
                           });
 } // namespace

@@ -1,0 +1,38 @@
+// The grind lanes for processors with AVX-512 F: all eight lanes in one register.
+// This file alone is compiled for AVX-512 F (see CMakeLists.txt), and is
+// only entered after the processor and the system have been seen to support them.
+#define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelAvx512
+// GCC 12's AVX-512 intrinsics start some results from an undefined register, which its own
+// uninitialised-value warnings then flag inside the intrinsic headers.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "processor/engine/GrindLaneKernel.h"
+
+#if ! defined(__AVX512F__)
+    #error "this file must be compiled with -mavx512f"
+#endif
+
+namespace velkhorn::engine
+{
+namespace
+{
+using Arch = xsimd::avx512f;
+
+void render (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
+{
+    laneKernelAvx512::renderLanes<Arch> (s, c, input, output, voices);
+}
+
+void refresh (GrindLaneState& s, const GrindLaneSettings& c) noexcept
+{
+    laneKernelAvx512::refreshDriveIntegrals<Arch> (s, c);
+}
+
+constexpr GrindLaneKernels kernels { render, refresh, "avx512" };
+} // namespace
+
+const GrindLaneKernels& avx512GrindLaneKernels() noexcept
+{
+    return kernels;
+}
+} // namespace velkhorn::engine

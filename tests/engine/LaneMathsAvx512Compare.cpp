@@ -1,0 +1,14 @@
+// Built with -mavx512f (tests/CMakeLists.txt); entered only where the processor and system run it.
+#define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelTestAvx512
+// GCC 12 flags its own AVX-512 intrinsic headers (results started from an undefined register).
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "engine/LaneMathsCompare.h"
+
+namespace velkhorn::testsupport
+{
+LaneMathsMismatch laneMathsMismatchesAvx512 (LaneFunction function, const std::vector<double>& inputs)
+{
+    return engine::laneKernelTestAvx512::compareLaneMaths<xsimd::avx512f> (function, inputs);
+}
+} // namespace velkhorn::testsupport
