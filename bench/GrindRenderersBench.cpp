@@ -2,12 +2,14 @@
 // whole processor renders the fixed bass line with the scalar voices and with
 // the SIMD lanes, alternately, and reports the real-time factor of each (audio
 // seconds per second of the rendering thread's CPU time, the best of several
-// repeats) and their ratio. Measured in one run so that the ratio holds on a
+// repeats) and their ratio; where the processor has AVX-512, the AVX2 kernel's
+// figures too. Measured in one run so that the ratio holds on a
 // busy machine. Configurations: 1, 4 and 7 voices, every parameter at its
 // default, the heavy setting (seven voices, every modulation in use, chorus,
 // widener, knock) and every factory preset, at 48 and 96 kHz, and the heavy
 // setting at 192 kHz.
 #include "parameters/FactoryPresets.h"
+#include "processor/engine/GrindLanes.h"
 #include "processor/PluginProcessor.h"
 #include "support/BassLine.h"
 #include "support/ReferenceSettings.h"
@@ -89,18 +91,32 @@ struct Player
 
 void compareRenderers (benchmark::State& state, const std::function<void (PluginProcessor&)>& configure, double rate)
 {
+    // Where the processor runs a kernel wider than AVX2, the AVX2 one is measured too: it is
+    // what processors without AVX-512 run.
+    const bool widerThanAvx2 = &velkhorn::engine::bestGrindLaneKernels() != &velkhorn::engine::avx2OrBaselineGrindLaneKernels();
     Player scalar (GrindRenderer::scalarVoices, configure, rate);
     Player lanes (GrindRenderer::lanes, configure, rate);
-    double bestScalar = 0.0, bestLanes = 0.0;
+    std::unique_ptr<Player> avx2;
+    if (widerThanAvx2)
+        avx2 = std::make_unique<Player> (GrindRenderer::lanesAvx2, configure, rate);
+    double bestScalar = 0.0, bestLanes = 0.0, bestAvx2 = 0.0;
     for (auto _ : state)
         for (int r = 0; r < repeats; ++r)
         {
             bestScalar = std::max (bestScalar, scalar.renderOnce());
             bestLanes = std::max (bestLanes, lanes.renderOnce());
+            if (avx2 != nullptr)
+                bestAvx2 = std::max (bestAvx2, avx2->renderOnce());
         }
     state.counters["rtf_scalar"] = bestScalar;
     state.counters["rtf_lanes"] = bestLanes;
     state.counters["speedup"] = bestLanes / bestScalar;
+    if (avx2 != nullptr)
+    {
+        state.counters["rtf_lanes_avx2"] = bestAvx2;
+        state.counters["speedup_avx2"] = bestAvx2 / bestScalar;
+    }
+    state.SetLabel (velkhorn::engine::bestGrindLaneKernels().name);
 }
 
 void add (const std::string& name, std::function<void (PluginProcessor&)> configure, double rate)

@@ -343,12 +343,16 @@ struct LaneBlock
                 B hp = (in - rg * s1 - s2) * h;
                 for (int n = 0; n < 2; ++n)
                 {
+                    // The residual and its slope both carry 1 / (1 + w) terms; scaled by
+                    // q = (1 + w)^2 > 0 they share one division, which keeps the chain short.
                     const B bb = xsimd::fma (g, hp, s1);
                     const B w = bb * bb;
-                    const B a = B (1.0) / (B (1.0) + w);
-                    const B residual = hp - in + r * bb + u * w * bb * a + g * bb + s2;
-                    const B slope = B (1.0) + g * (r + u * w * (w + B (3.0)) * (a * a)) + g * g;
-                    hp = hp - residual / xsimd::max (slope, B (1.0e-6));
+                    const B p1 = B (1.0) + w;
+                    const B q = p1 * p1;
+                    const B uwb = u * w * bb;
+                    const B residual = (hp - in + r * bb + g * bb + s2) * q + uwb * p1;
+                    const B slope = (B (1.0) + g * r + g * g) * q + g * u * w * (w + B (3.0));
+                    hp = hp - residual / xsimd::max (slope, B (1.0e-6) * q);
                 }
                 const B bp = xsimd::fma (g, hp, s1);
                 const B lp = xsimd::fma (g, bp, s2);
