@@ -6,18 +6,6 @@
 namespace velkhorn::engine
 {
 
-void writeDelayLine (std::vector<double>& line, int& writePosition, double x) noexcept
-{
-    const int length = (int) line.size();
-    if (length == 0)
-        return;
-
-    if (writePosition < 0 || writePosition >= length)
-        writePosition = 0;
-    line[(size_t) writePosition] = x;
-    writePosition = writePosition + 1 < length ? writePosition + 1 : 0;
-}
-
 double readDelayLine (const std::vector<double>& line, int writePosition, double delaySamples) noexcept
 {
     const int length = (int) line.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace velkhorn::engine
@@ -11,7 +12,17 @@ namespace velkhorn::engine
     leaves the line) returns the fifth-order Lagrange interpolation through the
     six samples around (newest position - d): exact at whole delays, smooth
     for a swept delay. Audio thread; no allocation. */
-void writeDelayLine (std::vector<double>& line, int& writePosition, double x) noexcept;
+inline void writeDelayLine (std::vector<double>& line, int& writePosition, double x) noexcept
+{
+    const int length = (int) line.size();
+    if (length == 0)
+        return;
+
+    if (writePosition < 0 || writePosition >= length)
+        writePosition = 0;
+    line[(std::size_t) writePosition] = x;
+    writePosition = writePosition + 1 < length ? writePosition + 1 : 0;
+}
 
 /** Reads d samples behind the newest sample; an empty line reads 0. */
 double readDelayLine (const std::vector<double>& line, int writePosition, double delaySamples) noexcept;

@@ -8,10 +8,8 @@ namespace velkhorn::engine
 namespace
 {
 constexpr double attackAim = 1.2;
-constexpr double attackEnd = 1.0;
 constexpr double decayUndershoot = 0.2;
 constexpr double releaseAim = -0.2;
-constexpr double releaseEnd = 0.0;
 } // namespace
 
 double Envelope::segmentCoefficient (double from, double aim, double to, double milliseconds) const noexcept
@@ -60,48 +58,6 @@ void Envelope::clear() noexcept
 {
     stage = EnvelopeStage::idle;
     level = 0.0;
-}
-
-double Envelope::advance() noexcept
-{
-    switch (stage)
-    {
-        case EnvelopeStage::idle:
-            return 0.0;
-
-        case EnvelopeStage::attack:
-            level = (level - target) * coefficient + target;
-            if (level >= threshold)
-            {
-                level = attackEnd;
-                startDecay();
-                return attackEnd;
-            }
-            return level;
-
-        case EnvelopeStage::decay:
-            level = (level - target) * coefficient + target;
-            if (level <= threshold)
-            {
-                level = sustain;
-                stage = EnvelopeStage::sustain;
-            }
-            return level;
-
-        case EnvelopeStage::sustain:
-            return level;
-
-        case EnvelopeStage::release:
-            level = (level - target) * coefficient + target;
-            if (level <= releaseEnd)
-            {
-                level = 0.0;
-                stage = EnvelopeStage::idle;
-                return 0.0;
-            }
-            return level;
-    }
-    return 0.0;
 }
 
 } // namespace velkhorn::engine

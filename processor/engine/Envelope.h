@@ -32,7 +32,7 @@ struct Envelope
     double target = 0.0;
     double threshold = 0.0;
 
-    /** One sample; returns the new level. */
+    /** One sample; returns the new level. Defined below, so that the engine inlines it. */
     double advance() noexcept;
 
     /** Attack from the current level. */
@@ -50,8 +50,54 @@ struct Envelope
     /** Per-sample factor of the distance to the aim that takes `from` to `to` in `milliseconds`. */
     double segmentCoefficient (double from, double aim, double to, double milliseconds) const noexcept;
 
+    /** Where the attack and the release end. */
+    static constexpr double attackEnd = 1.0;
+    static constexpr double releaseEnd = 0.0;
+
 private:
     void startDecay() noexcept;
 };
+
+inline double Envelope::advance() noexcept
+{
+    switch (stage)
+    {
+        case EnvelopeStage::idle:
+            return 0.0;
+
+        case EnvelopeStage::attack:
+            level = (level - target) * coefficient + target;
+            if (level >= threshold)
+            {
+                level = attackEnd;
+                startDecay();
+                return attackEnd;
+            }
+            return level;
+
+        case EnvelopeStage::decay:
+            level = (level - target) * coefficient + target;
+            if (level <= threshold)
+            {
+                level = sustain;
+                stage = EnvelopeStage::sustain;
+            }
+            return level;
+
+        case EnvelopeStage::sustain:
+            return level;
+
+        case EnvelopeStage::release:
+            level = (level - target) * coefficient + target;
+            if (level <= releaseEnd)
+            {
+                level = 0.0;
+                stage = EnvelopeStage::idle;
+                return 0.0;
+            }
+            return level;
+    }
+    return 0.0;
+}
 
 } // namespace velkhorn::engine

@@ -7,8 +7,6 @@ namespace velkhorn::engine
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
-
 // 0.004 s / ln 10: the time constant that covers 90 % of a jump in 4 ms.
 constexpr double edgeTimeConstantSeconds = 0.0017371779276130071;
 
@@ -30,16 +28,6 @@ int clampDivision (int division) noexcept
     return std::clamp (division, 0, Lfo::divisionCount - 1);
 }
 } // namespace
-
-double wrapPhase (double x) noexcept
-{
-    if (! std::isfinite (x))
-        return 0.0;
-
-    const double wrapped = x - std::floor (x);
-    // A tiny negative x rounds to exactly 1.0 after the subtraction.
-    return wrapped < 1.0 ? wrapped : 0.0;
-}
 
 void Lfo::prepare (double newSampleRate) noexcept
 {
@@ -70,47 +58,6 @@ void Lfo::setPhase (double newPhase) noexcept
 {
     phase = wrapPhase (newPhase);
     value = shapeValue (shape, phase);
-}
-
-double Lfo::advance() noexcept
-{
-    phase += increment;
-    if (phase >= 1.0)
-        phase -= std::floor (phase);
-    if (! (phase >= 0.0 && phase < 1.0))
-        phase = wrapPhase (phase);
-
-    const double raw = shapeValue (shape, phase);
-    if (shape == saw || shape == square)
-        value += (raw - value) * edgeSmoothing;
-    else
-        value = raw;
-
-    // A value that went bad (never from valid settings) restarts from the shape.
-    if (! std::isfinite (value))
-        value = raw;
-    return value;
-}
-
-double Lfo::shapeValue (int shapeIndex, double p) noexcept
-{
-    switch (shapeIndex)
-    {
-        case triangle:
-            if (p < 0.25)
-                return 4.0 * p;
-            if (p < 0.75)
-                return 2.0 - 4.0 * p;
-            return 4.0 * p - 4.0;
-        case saw:
-            return p < 0.5 ? 2.0 * p : 2.0 * p - 2.0;
-        case square:
-            return p < 0.5 ? 1.0 : -1.0;
-        case sine:
-            return std::sin (twoPi * p);
-        default:
-            return 0.0;
-    }
 }
 
 double Lfo::divisionQuarterNotes (int division) noexcept

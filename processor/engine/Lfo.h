@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace velkhorn::engine
 {
 
@@ -62,6 +64,58 @@ struct Lfo
 };
 
 /** x - floor(x) folded into 0 <= result < 1; 0 for values that are not finite. */
-double wrapPhase (double x) noexcept;
+inline double wrapPhase (double x) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0;
+
+    const double wrapped = x - std::floor (x);
+    // A tiny negative x rounds to exactly 1.0 after the subtraction.
+    return wrapped < 1.0 ? wrapped : 0.0;
+}
+
+// advance() and shapeValue() run every sample: defined here so that the engine's stages inline them.
+
+inline double Lfo::shapeValue (int shapeIndex, double p) noexcept
+{
+    constexpr double twoPi = 6.283185307179586476925286766559;
+    switch (shapeIndex)
+    {
+        case triangle:
+            if (p < 0.25)
+                return 4.0 * p;
+            if (p < 0.75)
+                return 2.0 - 4.0 * p;
+            return 4.0 * p - 4.0;
+        case saw:
+            return p < 0.5 ? 2.0 * p : 2.0 * p - 2.0;
+        case square:
+            return p < 0.5 ? 1.0 : -1.0;
+        case sine:
+            return std::sin (twoPi * p);
+        default:
+            return 0.0;
+    }
+}
+
+inline double Lfo::advance() noexcept
+{
+    phase += increment;
+    if (phase >= 1.0)
+        phase -= std::floor (phase);
+    if (! (phase >= 0.0 && phase < 1.0))
+        phase = wrapPhase (phase);
+
+    const double raw = shapeValue (shape, phase);
+    if (shape == saw || shape == square)
+        value += (raw - value) * edgeSmoothing;
+    else
+        value = raw;
+
+    // A value that went bad (never from valid settings) restarts from the shape.
+    if (! std::isfinite (value))
+        value = raw;
+    return value;
+}
 
 } // namespace velkhorn::engine

@@ -28,14 +28,6 @@ double glideCoefficientFor (double timeMs, double sampleRate) noexcept
     return 1.0 - std::exp (-1.0 / ((timeMs * 0.001 / ln10) * sampleRate));
 }
 
-double glideStep (double current, double target, double coefficient) noexcept
-{
-    const double distance = target - current;
-    if (std::abs (distance) > 1e-5)
-        return current + coefficient * distance;
-    return target;
-}
-
 double resonanceDamping (double q) noexcept
 {
     const double open = 1.0 - q;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace velkhorn::engine
 {
 
@@ -58,7 +60,13 @@ double noteToHz (double note) noexcept;
 double glideCoefficientFor (double timeMs, double sampleRate) noexcept;
 
 /** One glide step toward the target; lands exactly within 1e-5 semitones. */
-double glideStep (double current, double target, double coefficient) noexcept;
+inline double glideStep (double current, double target, double coefficient) noexcept
+{
+    const double distance = target - current;
+    if (std::abs (distance) > 1e-5)
+        return current + coefficient * distance;
+    return target;
+}
 
 /** Damping of the resonant filter section for a resonance 0..1:
     2 (1 - q)^2 - 0.06 q^8 (self-oscillation near the top). */

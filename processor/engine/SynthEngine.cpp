@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include <emmintrin.h>
+
 namespace velkhorn::engine
 {
 
@@ -48,6 +50,17 @@ double glideCoefficientFor (double glideMs, double rate) noexcept
 double decayPerSample (double milliseconds, double rate) noexcept
 {
     return std::exp (-ln10 / (milliseconds * 0.001 * rate));
+}
+
+/** a == b element by element (so a NaN is never equal), without a branch per element: the
+    engine asks this at every sample, and the answer is almost always yes. */
+bool sameValues (const SmoothedValues& a, const SmoothedValues& b) noexcept
+{
+    static_assert (smoothedParameterCount % 2 == 0);
+    __m128d equal = _mm_cmpeq_pd (_mm_loadu_pd (a.data()), _mm_loadu_pd (b.data()));
+    for (size_t i = 2; i < a.size(); i += 2)
+        equal = _mm_and_pd (equal, _mm_cmpeq_pd (_mm_loadu_pd (a.data() + i), _mm_loadu_pd (b.data() + i)));
+    return _mm_movemask_pd (equal) == 3;
 }
 
 /** Delay-line length for a maximum delay in seconds: whole samples plus 8 of headroom. */
@@ -271,7 +284,7 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
 void SynthEngine::applySmoothedValues (const SmoothedValues& s) noexcept
 {
     // The same values as last time set everything to what it already is.
-    if (s == appliedSmoothed)
+    if (sameValues (s, appliedSmoothed))
         return;
 
     const auto moved = [this, &s] (int index) { return s[(size_t) index] != appliedSmoothed[(size_t) index]; };
