@@ -26,7 +26,7 @@ void refresh (GrindLaneState& s, const GrindLaneSettings& c) noexcept
     laneKernelAvx2::refreshDriveIntegrals<Arch> (s, c);
 }
 
-constexpr GrindLaneKernels kernels { render, refresh, "avx2+fma" };
+constexpr GrindLaneKernels kernels { render, refresh, readGrindVoicesAvx2, "avx2+fma" };
 } // namespace
 
 const GrindLaneKernels& avx2GrindLaneKernels() noexcept

@@ -36,7 +36,8 @@ void refresh (GrindLaneState& s, const GrindLaneSettings& c) noexcept
     laneKernelAvx512::refreshDriveIntegrals<Arch> (s, c);
 }
 
-constexpr GrindLaneKernels kernels { render, refresh, "avx512" };
+// The wavetable reads stay on the AVX2 kernel (every processor that runs this one runs AVX2 and FMA).
+constexpr GrindLaneKernels kernels { render, refresh, readGrindVoicesAvx2, "avx512" };
 } // namespace
 
 const GrindLaneKernels& avx512GrindLaneKernels() noexcept

@@ -18,7 +18,7 @@ void refresh (GrindLaneState& s, const GrindLaneSettings& c) noexcept
     laneKernelSse2::refreshDriveIntegrals<Arch> (s, c);
 }
 
-constexpr GrindLaneKernels kernels { render, refresh, "sse2" };
+constexpr GrindLaneKernels kernels { render, refresh, readGrindVoicesSse2, "sse2" };
 } // namespace
 
 const GrindLaneKernels& baselineGrindLaneKernels() noexcept

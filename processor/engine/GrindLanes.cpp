@@ -8,8 +8,10 @@
 // Newton steps, and the shaper, with xsimd's vectorised exp, log1p, tanh, sin and cos. What stays
 // scalar is what is done once a sample or once per voice at the base rate: the settings shared by
 // all voices (one cutoff tan, the damping law, the drive normalisation, the shaper's bias terms
-// and pre-gain, each recomputed only when its value changes), the voices' phases and drop, and the
-// wavetable reads (one set of interpolation weights per voice for both mip levels), then the pan.
+// and pre-gain, each recomputed only when its value changes), the voices' phases and drop, then
+// the pan. The wavetable reads run in lanes too, in kernels of their own (GrindReadKernel.h): the
+// interpolation weights of all voices side by side, each voice's six taps read in one run and
+// turned across the lanes.
 // Voices beyond the unison count stand still: their lanes are parked in the voices' own records
 // and taken back, re-aligned to the shared ring positions, when the count grows again.
 #include "processor/engine/GrindLanes.h"
@@ -28,7 +30,6 @@ namespace
 {
 constexpr int history = GrindLaneState::historyLength;
 constexpr int evenLength = GrindLaneState::evenLength;
-constexpr int mask = WavetableBank::cycleMask;
 
 void zeroRows (GrindLaneState::Row* rows, int count) noexcept
 {
@@ -170,95 +171,24 @@ void updateLaneCutoff (GrindLaneSettings& c) noexcept
     updateLaneSections (c);
 }
 
-// ---- Wavetable reads: one set of weights for both mip levels ---------------------------------------
+// ---- Wavetable reads ------------------------------------------------------------------------------
 
-/** The frame morph of the current sample, the same for every voice. */
-struct FrameMorph
+/** The bank and frame morph of the current sample, shared by every voice's read. */
+GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
 {
-    const float* samples = nullptr;
-    int frames = 0;
-    int frameA = 0;
-    int frameB = 0;
-    double mix = 0.0;
-    double sampleRate = 0.0;
-};
-
-FrameMorph frameMorphOf (const WavetableReader& reader) noexcept
-{
-    FrameMorph m;
+    GrindTableRead r;
     if (reader.bank == nullptr || reader.bank->frameCount <= 0)
-        return m;
-    m.samples = reader.bank->samples.data();
-    m.frames = reader.bank->frameCount;
+        return r;
+    r.samples = reader.bank->samples.data();
+    r.frames = reader.bank->frameCount;
     const double position = std::isfinite (reader.position) ? std::clamp (reader.position, 0.0, 1.0) : 0.0;
-    const double e = (double) (m.frames - 1) * position;
-    m.frameA = (int) e;
-    m.frameB = std::min (m.frames - 1, m.frameA + 1);
-    m.mix = e - (double) m.frameA;
-    m.sampleRate = reader.sampleRate;
-    return m;
+    const double e = (double) (r.frames - 1) * position;
+    r.frameA = (int) e;
+    r.frameB = std::min (r.frames - 1, r.frameA + 1);
+    r.mix = e - (double) r.frameA;
+    r.sampleRate = reader.sampleRate;
+    return r;
 }
-
-/** WavetableReader::read with the Lagrange weights computed once for both levels (the same
-    weights, products regrouped and divisions turned into products); `octaves` is
-    log2 of the frequency over the played one (0 for voice 0), added to the sample's shared
-    log2 rather than taking one per voice. */
-double readVoice (const FrameMorph& m, double phase, double frequencyHz, double sharedLevel, double octaves) noexcept
-{
-    if (m.samples == nullptr)
-        return 0.0;
-    if (! std::isfinite (frequencyHz) || frequencyHz <= 0.0 || ! (m.sampleRate > 0.0))
-        return 0.0;
-    if (! std::isfinite (phase))
-        return 0.0;
-    if (phase < 0.0 || phase >= 1.0)
-        phase -= std::floor (phase);
-
-    const double d = std::clamp (sharedLevel + octaves, 0.0, (double) (WavetableBank::levelCount - 1));
-    const int level = (int) d;
-    const double t = d - (double) level;
-
-    const double p = phase * (double) WavetableBank::cycleLength;
-    const int k = (int) p;
-    const double u = p - (double) k;
-    // The fifth-order Lagrange weights for the nodes -2..3 from shared partial products.
-    const double um1 = u - 1.0, um2 = u - 2.0, um3 = u - 3.0, up1 = u + 1.0, up2 = u + 2.0;
-    const double low = up2 * up1, mid = u * um1, high = um2 * um3;
-    const double w0 = -(up1 * mid * high) * (1.0 / 120.0);
-    const double w1 = (up2 * mid * high) * (1.0 / 24.0);
-    const double w2 = -(low * um1 * high) * (1.0 / 12.0);
-    const double w3 = (low * u * high) * (1.0 / 12.0);
-    const double w4 = -(low * mid * um3) * (1.0 / 24.0);
-    const double w5 = (low * mid * um2) * (1.0 / 120.0);
-    const int i0 = (k - 2) & mask, i1 = (k - 1) & mask, i2 = k & mask, i3 = (k + 1) & mask, i4 = (k + 2) & mask,
-              i5 = (k + 3) & mask;
-
-    const auto readLevel = [&] (int lvl)
-    {
-        const auto cycle = [&] (int frame)
-        {
-            const float* c = m.samples + (lvl * m.frames + frame) * WavetableBank::cycleLength;
-            return w0 * (double) c[i0] + w1 * (double) c[i1] + w2 * (double) c[i2] + w3 * (double) c[i3]
-                 + w4 * (double) c[i4] + w5 * (double) c[i5];
-        };
-        const double a = cycle (m.frameA);
-        if (m.mix > 0.0)
-        {
-            const double b = cycle (m.frameB);
-            return a + (b - a) * m.mix;
-        }
-        return a;
-    };
-
-    double y = readLevel (level);
-    if (t > 0.0)
-    {
-        const double y2 = readLevel (std::min (level, 9) + 1);
-        y = y + (y2 - y) * t;
-    }
-    return y;
-}
-
 } // namespace
 
 // ---- Kernels ---------------------------------------------------------------------------------------
@@ -431,14 +361,15 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
         updateLaneCutoff (c);
     }
 
-    const FrameMorph morph = frameMorphOf (reader);
+    GrindTableRead table = tableReadOf (reader);
     // The fractional mip level of the played frequency (with the drop) before its clamp; each
     // voice adds its detune in octaves.
     const double playedHz = fundamentalHz * dropRatio;
-    const double sharedLevel = playedHz > 0.0 && morph.sampleRate > 0.0
-                                   ? std::log2 (1023.0 * playedHz / (morph.sampleRate * 0.5)) + 1.0
-                                   : 0.0;
-    alignas (64) double input[GrindLaneState::laneCount] {};
+    table.sharedLevel = playedHz > 0.0 && table.sampleRate > 0.0
+                            ? std::log2 (1023.0 * playedHz / (table.sampleRate * 0.5)) + 1.0
+                            : 0.0;
+    GrindVoiceReads reads;
+    alignas (64) double input[GrindLaneState::laneCount];
     alignas (64) double output[GrindLaneState::laneCount];
 
     for (int k = 0; k < count; ++k)
@@ -452,8 +383,17 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
             lanes.detuneRatios[(size_t) k] = v.detuneRatio;
             lanes.detuneOctaves[(size_t) k] = v.detuneRatio > 0.0 ? std::log2 (v.detuneRatio) : 0.0;
         }
-        input[k] = readVoice (morph, readPhase, frequency * dropRatio, sharedLevel, k > 0 ? lanes.detuneOctaves[(size_t) k] : 0.0);
+        reads.phase[k] = readPhase;
+        reads.frequencyHz[k] = frequency * dropRatio;
+        reads.octaves[k] = k > 0 ? lanes.detuneOctaves[(size_t) k] : 0.0;
     }
+    for (int k = count; k < GrindLaneState::laneCount; ++k)
+    {
+        reads.phase[k] = 0.0;
+        reads.frequencyHz[k] = 0.0;
+        reads.octaves[k] = 0.0;
+    }
+    lanes.kernels->readVoices (table, reads, input, count);
 
     lanes.kernels->render (lanes.state, c, input, output, count);
 

@@ -100,6 +100,30 @@ struct GrindLaneSettings
 /** The shared settings as a freshly built voice filter and shaper hold them. */
 GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& shaper) noexcept;
 
+/** What every voice's wavetable read shares in a sample: the bank's samples,
+    the frame morph, the rate, and the played frequency's mip level before its
+    clamp. `samples` is null while no bank (or an empty one) is attached. */
+struct GrindTableRead
+{
+    const float* samples = nullptr;
+    int frames = 0;
+    int frameA = 0;
+    int frameB = 0;
+    double mix = 0.0;
+    double sampleRate = 0.0;
+    double sharedLevel = 0.0;
+};
+
+/** Each voice's read this sample, one lane a voice: the phase, the frequency
+    (with the drop) and the voice's detune in octaves, added to the shared mip
+    level. Lanes past the voice count hold frequency 0 and read 0. */
+struct alignas (64) GrindVoiceReads
+{
+    alignas (64) double phase[GrindLaneState::laneCount];
+    alignas (64) double frequencyHz[GrindLaneState::laneCount];
+    alignas (64) double octaves[GrindLaneState::laneCount];
+};
+
 /** The per-instruction-set kernels behind the lanes. */
 struct GrindLaneKernels
 {
@@ -108,8 +132,15 @@ struct GrindLaneKernels
     void (*render) (GrindLaneState&, GrindLaneSettings&, const double* input, double* output, int voices) noexcept;
     /** driveIntegral of every lane recomputed for the current drive gain. */
     void (*refreshDriveIntegrals) (GrindLaneState&, const GrindLaneSettings&) noexcept;
+    /** The wavetable reads of voices 0 .. count - 1 into output[k] (every lane
+        of the 8 written, 0 past the count), as WavetableReader::read gives them. */
+    void (*readVoices) (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
     const char* name;
 };
+
+/** The reads' kernel of each instruction set (readVoices of the kernels below). */
+void readGrindVoicesSse2 (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
+void readGrindVoicesAvx2 (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
 
 /** SSE2, for every x86-64 processor. */
 const GrindLaneKernels& baselineGrindLaneKernels() noexcept;

@@ -1,0 +1,246 @@
+// The grind lanes' wavetable reads give what the voice's own reader gives: every kernel this
+// processor runs (the SSE2 one always), for all seven voices at once, across the whole cycle
+// (the taps that wrap round its ends included), at frame morphs and mip levels from the
+// lowest to the clamped top, and the reader's guards: a phase outside 0..1 is folded, a phase
+// that is not finite and a frequency that is not finite or not above 0 read 0, as do the
+// lanes past the voice count, a missing bank and a rate of 0.
+#include "SharedBank.h"
+#include "processor/engine/CpuFeatures.h"
+#include "processor/engine/GrindLanes.h"
+#include "processor/engine/WavetableReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace velkhorn::engine;
+using velkhorn::test::sharedBank;
+
+constexpr double rate = 48000.0;
+constexpr int lanes = GrindLaneState::laneCount;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+using ReadVoices = void (*) (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
+
+struct Kernel
+{
+    const char* name;
+    ReadVoices read;
+};
+
+std::vector<Kernel> runnableKernels()
+{
+    std::vector<Kernel> kernels { { "sse2", readGrindVoicesSse2 } };
+    if (cpuRunsAvx2Fma())
+        kernels.push_back ({ "avx2", readGrindVoicesAvx2 });
+    return kernels;
+}
+
+WavetableReader readerAt (double position)
+{
+    WavetableReader reader;
+    reader.bank = &sharedBank();
+    reader.sampleRate = rate;
+    reader.position = position;
+    return reader;
+}
+
+/** The shared part of a sample's reads, as the lane renderer sets it up from the reader. */
+GrindTableRead tableFor (const WavetableReader& reader, double playedHz)
+{
+    GrindTableRead t;
+    if (reader.bank == nullptr || reader.bank->frameCount <= 0)
+        return t;
+    t.samples = reader.bank->samples.data();
+    t.frames = reader.bank->frameCount;
+    const double e = (double) (t.frames - 1) * std::clamp (reader.position, 0.0, 1.0);
+    t.frameA = (int) e;
+    t.frameB = std::min (t.frames - 1, t.frameA + 1);
+    t.mix = e - (double) t.frameA;
+    t.sampleRate = reader.sampleRate;
+    t.sharedLevel = playedHz > 0.0 && t.sampleRate > 0.0 ? std::log2 (1023.0 * playedHz / (t.sampleRate * 0.5)) + 1.0 : 0.0;
+    return t;
+}
+
+/** Seven voices detuned around f0 (ratios 2^(s cents / 1200), s = 0, -1, +1, -2, ...). */
+struct Voices
+{
+    double ratios[lanes] {};
+
+    Voices (double cents)
+    {
+        const int slots[7] = { 0, -1, 1, -2, 2, -3, 3 };
+        for (int k = 0; k < 7; ++k)
+            ratios[k] = std::pow (2.0, slots[k] * cents / 1200.0);
+    }
+
+    GrindVoiceReads at (const double* phases, double f0, int count) const
+    {
+        GrindVoiceReads r {};
+        for (int k = 0; k < count; ++k)
+        {
+            r.phase[k] = phases[k];
+            r.frequencyHz[k] = f0 * ratios[k];
+            r.octaves[k] = k > 0 ? std::log2 (ratios[k]) : 0.0;
+        }
+        return r;
+    }
+};
+
+struct SweepCase
+{
+    const char* name;
+    double position;
+    double f0;
+    double cents;
+};
+
+class GrindReadSweep : public ::testing::TestWithParam<SweepCase> {};
+
+// Every phase step of the cycle (and points just beside each table sample) for all seven
+// voices, each kernel against the reader, to rounding.
+TEST_P (GrindReadSweep, MatchesTheReaderAcrossTheCycle)
+{
+    const auto& c = GetParam();
+    const WavetableReader reader = readerAt (c.position);
+    const GrindTableRead table = tableFor (reader, c.f0);
+    const Voices voices (c.cents);
+    for (const auto& kernel : runnableKernels())
+    {
+        double worst = 0.0;
+        for (int step = 0; step < 3 * WavetableBank::cycleLength; ++step)
+        {
+            double phases[lanes];
+            for (int k = 0; k < 7; ++k)
+            {
+                const double p = (double) step / (3.0 * WavetableBank::cycleLength) + 0.1372 * k;
+                phases[k] = p - std::floor (p);
+            }
+            // Right on a sample point and a hair either side of the cycle's ends.
+            if (step == 0)
+            {
+                phases[1] = std::nextafter (1.0, 0.0);
+                phases[2] = std::nextafter (0.0, 1.0);
+            }
+            const GrindVoiceReads r = voices.at (phases, c.f0, 7);
+            alignas (64) double out[lanes];
+            kernel.read (table, r, out, 7);
+            for (int k = 0; k < 7; ++k)
+                worst = std::max (worst, std::abs (out[k] - reader.read (r.phase[k], r.frequencyHz[k])));
+            EXPECT_EQ (out[7], 0.0) << kernel.name;
+        }
+        EXPECT_LT (worst, 1.0e-12) << kernel.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (GrindReads, GrindReadSweep,
+                          ::testing::Values (SweepCase { "SawLowNoDetune", 0.0, 41.2, 0.0 },
+                                             SweepCase { "MorphMidDetuned", 0.4, 110.0, 25.0 },
+                                             SweepCase { "LastFrameHigh", 1.0, 2500.0, 50.0 },
+                                             SweepCase { "MorphAboveTheTopLevel", 0.77, 19000.0, 100.0 },
+                                             SweepCase { "MorphBelowTheLowestLevel", 0.2, 3.0, 10.0 }),
+                          [] (const auto& param) { return std::string (param.param.name); });
+
+struct GuardCase
+{
+    const char* name;
+    double phase;
+    bool ownFrequency; // else frequencyHz replaces the voice's own
+    double frequencyHz;
+};
+
+class GrindReadGuards : public ::testing::TestWithParam<GuardCase> {};
+
+// One voice with an odd phase or frequency among six plain ones: it reads what the reader
+// gives (0 or the folded phase), and its neighbours are untouched.
+TEST_P (GrindReadGuards, OddVoiceReadsAsTheReaderDoes)
+{
+    const auto& c = GetParam();
+    const WavetableReader reader = readerAt (0.4);
+    const double f0 = 110.0;
+    const GrindTableRead table = tableFor (reader, f0);
+    const Voices voices (20.0);
+    for (const auto& kernel : runnableKernels())
+        for (int odd = 0; odd < 7; ++odd)
+        {
+            double phases[lanes] { 0.1, 0.25, 0.4, 0.55, 0.7, 0.85, 0.95 };
+            phases[odd] = c.phase;
+            GrindVoiceReads r = voices.at (phases, f0, 7);
+            if (! c.ownFrequency)
+                r.frequencyHz[odd] = c.frequencyHz;
+            alignas (64) double out[lanes];
+            kernel.read (table, r, out, 7);
+            for (int k = 0; k < 7; ++k)
+            {
+                const double expected = reader.read (r.phase[k], r.frequencyHz[k]);
+                if (expected == 0.0)
+                    EXPECT_EQ (out[k], 0.0) << kernel.name << " voice " << k;
+                else
+                    EXPECT_NEAR (out[k], expected, 1.0e-12) << kernel.name << " voice " << k << " of " << odd;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (GrindReads, GrindReadGuards,
+                          ::testing::Values (GuardCase { "NegativePhase", -0.3, true, 0.0 },
+                                             GuardCase { "PhaseAboveOne", 2.75, true, 0.0 },
+                                             GuardCase { "PhaseOne", 1.0, true, 0.0 },
+                                             GuardCase { "TinyNegativePhase", -1.0e-20, true, 0.0 },
+                                             GuardCase { "NaNPhase", nan, true, 0.0 },
+                                             GuardCase { "InfinitePhase", -inf, true, 0.0 },
+                                             GuardCase { "ZeroFrequency", 0.3, false, 0.0 },
+                                             GuardCase { "NegativeFrequency", 0.3, false, -55.0 },
+                                             GuardCase { "NaNFrequency", 0.3, false, nan },
+                                             GuardCase { "InfiniteFrequency", 0.3, false, inf }),
+                          [] (const auto& param) { return std::string (param.param.name); });
+
+// Fewer voices than lanes: the lanes past the count read 0, whatever they hold.
+TEST (GrindReads, LanesPastTheCountReadZero)
+{
+    const WavetableReader reader = readerAt (0.4);
+    const GrindTableRead table = tableFor (reader, 110.0);
+    const Voices voices (30.0);
+    const double phases[lanes] { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8 };
+    for (const auto& kernel : runnableKernels())
+        for (int count = 1; count <= 7; ++count)
+        {
+            GrindVoiceReads r = voices.at (phases, 110.0, 7);
+            for (int k = count; k < lanes; ++k)
+                r.frequencyHz[k] = 0.0;
+            alignas (64) double out[lanes];
+            std::fill (out, out + lanes, 1.0);
+            kernel.read (table, r, out, count);
+            for (int k = 0; k < count; ++k)
+                EXPECT_NEAR (out[k], reader.read (r.phase[k], r.frequencyHz[k]), 1.0e-12) << kernel.name;
+            for (int k = count; k < lanes; ++k)
+                EXPECT_EQ (out[k], 0.0) << kernel.name << " count " << count << " lane " << k;
+        }
+}
+
+// No bank, or a rate of 0: every lane reads 0.
+TEST (GrindReads, NoBankOrNoRateReadsZero)
+{
+    const Voices voices (10.0);
+    const double phases[lanes] { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8 };
+    const GrindVoiceReads r = voices.at (phases, 110.0, 7);
+    GrindTableRead noBank;
+    GrindTableRead noRate = tableFor (readerAt (0.4), 110.0);
+    noRate.sampleRate = 0.0;
+    for (const auto& kernel : runnableKernels())
+        for (const auto* table : { &noBank, &noRate })
+        {
+            alignas (64) double out[lanes];
+            std::fill (out, out + lanes, 1.0);
+            kernel.read (*table, r, out, 7);
+            for (int k = 0; k < lanes; ++k)
+                EXPECT_EQ (out[k], 0.0) << kernel.name << " lane " << k;
+        }
+}
+} // namespace
