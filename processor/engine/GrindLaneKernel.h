@@ -10,9 +10,11 @@
 // order, so the lanes differ from them by rounding only: where xsimd's exp,
 // log1p, tanh, sin and cos round differently from the C library, where the
 // half-band sums are folded on the taps' symmetry and split over four
-// accumulators, where the drive's k / G is one factor, and where a product and
-// a sum are fused (xsimd::fma: one rounding with AVX2+FMA, the plain product and
-// sum on SSE2). Over whole renders the difference stays near -180 dB.
+// accumulators, where the drive's k / G is one factor, where the Newton step's
+// residual and slope are scaled to share one division, and where a product and
+// a sum are fused (one rounding with FMA, on AVX2 and AVX-512; the plain
+// product and sum on SSE2). Over whole renders the difference stays below
+// -160 dB.
 // Audio thread; no allocation.
 
 #ifndef VELKHORN_LANE_KERNEL_NAMESPACE
@@ -21,7 +23,9 @@
 
 #include "processor/engine/GrindLanes.h"
 
+#include <bit>
 #include <cstdint>
+#include <type_traits>
 
 // xsimd's scalar helpers for the argument reduction of sin and cos are plain inline functions,
 // the same name in every file that uses them; a linker keeps one copy for all, which could be
@@ -52,6 +56,42 @@ struct LaneMaths
     using M = xsimd::batch_bool<double, Arch>;
     using U = xsimd::batch<std::uint64_t, Arch>;
 
+    // ---- Fused multiply-add ---------------------------------------------------------------------
+    //
+    // xsimd's fma is one rounding on the FMA instruction sets; for AVX-512 it has none of its own
+    // and falls back to a product and a sum, so the instruction is asked for directly there.
+
+    static B fma (B x, B y, B z) noexcept
+    {
+#if defined(__AVX512F__)
+        if constexpr (std::is_same_v<Arch, xsimd::avx512f>)
+            return B (_mm512_fmadd_pd (x, y, z));
+        else
+#endif
+            return xsimd::fma (x, y, z);
+    }
+
+    /** -x y + z. */
+    static B fnma (B x, B y, B z) noexcept
+    {
+#if defined(__AVX512F__)
+        if constexpr (std::is_same_v<Arch, xsimd::avx512f>)
+            return B (_mm512_fnmadd_pd (x, y, z));
+        else
+#endif
+            return xsimd::fnma (x, y, z);
+    }
+
+    /** c0 + x (c1 + x (c2 + ...)), the coefficients given by their bits, as xsimd evaluates it. */
+    template <std::uint64_t C0, std::uint64_t... Rest>
+    static B horner (B x) noexcept
+    {
+        if constexpr (sizeof...(Rest) == 0)
+            return B (std::bit_cast<double> (C0));
+        else
+            return fma (x, horner<Rest...> (x), B (std::bit_cast<double> (C0)));
+    }
+
     // ---- exp and log1p as xsimd computes them, with the integer steps kept in the lanes ---------
     //
     // The same argument reductions, polynomials and special cases, so every lane gets xsimd's
@@ -77,15 +117,14 @@ struct LaneMaths
     static B exp (B a) noexcept
     {
         const B k = xsimd::nearbyint (xsimd::constants::invlog_2<B>() * a);
-        const B hi = xsimd::fnma (k, xsimd::constants::log_2hi<B>(), a);
+        const B hi = fnma (k, xsimd::constants::log_2hi<B>(), a);
         const B lo = k * xsimd::constants::log_2lo<B>();
         const B x = hi - lo;
         const B t = x * x;
-        B c = xsimd::fnma (t,
-                           xsimd::kernel::detail::horner<B, 0x3fc555555555553eull, 0xbf66c16c16bebd93ull,
-                                                         0x3f11566aaf25de2cull, 0xbebbbd41c5d26bf1ull,
-                                                         0x3e66376972bea4d0ull> (t),
-                           x);
+        B c = fnma (t,
+                    horner<0x3fc555555555553eull, 0xbf66c16c16bebd93ull, 0x3f11566aaf25de2cull, 0xbebbbd41c5d26bf1ull,
+                           0x3e66376972bea4d0ull> (t),
+                    x);
         c = B (1.0) - (((lo - (x * c) / (B (2.0) - c)) - hi));
         c = xsimd::select (a <= xsimd::constants::minlog<B>(), B (0.0), c * pow2 (k));
         return xsimd::select (a >= xsimd::constants::maxlog<B>(), xsimd::constants::infinity<B>(), c);
@@ -110,13 +149,11 @@ struct LaneMaths
         const B s = f / (B (2.0) + f);
         const B z = s * s;
         const B w = z * z;
-        const B t1 = w * xsimd::kernel::detail::horner<B, 0x3fd999999997fa04ll, 0x3fcc71c51d8e78afll, 0x3fc39a09d078c69fll> (w);
-        const B t2 = z * xsimd::kernel::detail::horner<B, 0x3fe5555555555593ll, 0x3fd2492494229359ll, 0x3fc7466496cb03dell,
-                                                         0x3fc2f112df3e5244ll> (w);
+        const B t1 = w * horner<0x3fd999999997fa04ull, 0x3fcc71c51d8e78afull, 0x3fc39a09d078c69full> (w);
+        const B t2 = z * horner<0x3fe5555555555593ull, 0x3fd2492494229359ull, 0x3fc7466496cb03deull, 0x3fc2f112df3e5244ull> (w);
         const B R = t2 + t1;
         const B dk = wholeToDouble (k);
-        const B r = xsimd::fma (dk, xsimd::constants::log_2hi<B>(),
-                                xsimd::fma (s, hfsq + R, dk * xsimd::constants::log_2lo<B>() + c) - hfsq + f);
+        const B r = fma (dk, xsimd::constants::log_2hi<B>(), fma (s, hfsq + R, dk * xsimd::constants::log_2lo<B>() + c) - hfsq + f);
         const B zz = xsimd::select (isnez, xsimd::select (self == xsimd::constants::infinity<B>(), xsimd::constants::infinity<B>(), r),
                                     xsimd::constants::minusinfinity<B>());
         return xsimd::select (! (uf >= B (0.0)), xsimd::constants::nan<B>(), zz);
@@ -230,7 +267,7 @@ struct LaneBlock
             for (int b = 0; b < NB; ++b)
             {
                 const B pair = B::load_aligned (ring[j] + b * W) + B::load_aligned (ring[history - 1 - j] + b * W);
-                acc[j & 3][b] = xsimd::fma (h, pair, acc[j & 3][b]);
+                acc[j & 3][b] = Maths::fma (h, pair, acc[j & 3][b]);
             }
         }
         Values r;
@@ -345,7 +382,7 @@ struct LaneBlock
                 {
                     // The residual and its slope both carry 1 / (1 + w) terms; scaled by
                     // q = (1 + w)^2 > 0 they share one division, which keeps the chain short.
-                    const B bb = xsimd::fma (g, hp, s1);
+                    const B bb = Maths::fma (g, hp, s1);
                     const B w = bb * bb;
                     const B p1 = B (1.0) + w;
                     const B q = p1 * p1;
@@ -354,17 +391,17 @@ struct LaneBlock
                     const B slope = (B (1.0) + g * r + g * g) * q + g * u * w * (w + B (3.0));
                     hp = hp - residual / xsimd::max (slope, B (1.0e-6) * q);
                 }
-                const B bp = xsimd::fma (g, hp, s1);
-                const B lp = xsimd::fma (g, bp, s2);
-                v.s1.v[b] = xsimd::fma (g, hp, bp);
-                v.s2.v[b] = xsimd::fma (g, bp, lp);
+                const B bp = Maths::fma (g, hp, s1);
+                const B lp = Maths::fma (g, bp, s2);
+                v.s1.v[b] = Maths::fma (g, hp, bp);
+                v.s2.v[b] = Maths::fma (g, bp, lp);
 
                 const B t1 = v.t1.v[b], t2 = v.t2.v[b];
                 const B hp2 = (lp - r2g * t1 - t2) * h2;
-                const B bp2 = xsimd::fma (g, hp2, t1);
-                const B lp2 = xsimd::fma (g, bp2, t2);
-                v.t1.v[b] = xsimd::fma (g, hp2, bp2);
-                v.t2.v[b] = xsimd::fma (g, bp2, lp2);
+                const B bp2 = Maths::fma (g, hp2, t1);
+                const B lp2 = Maths::fma (g, bp2, t2);
+                v.t1.v[b] = Maths::fma (g, hp2, bp2);
+                v.t2.v[b] = Maths::fma (g, bp2, lp2);
                 t[i].v[b] = lp2;
             }
     }

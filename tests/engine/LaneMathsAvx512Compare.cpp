@@ -11,6 +11,6 @@ namespace velkhorn::testsupport
 {
 LaneMathsMismatch laneMathsMismatchesAvx512 (LaneFunction function, const std::vector<double>& inputs)
 {
-    return engine::laneKernelTestAvx512::compareLaneMaths<xsimd::avx512f> (function, inputs);
+    return engine::laneKernelTestAvx512::compareLaneMaths<xsimd::avx512f, xsimd::fma3<xsimd::avx2>> (function, inputs);
 }
 } // namespace velkhorn::testsupport

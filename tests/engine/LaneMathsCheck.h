@@ -22,6 +22,7 @@ struct LaneMathsMismatch
 LaneMathsMismatch laneMathsMismatchesSse2 (LaneFunction function, const std::vector<double>& inputs);
 /** The same with AVX2 and FMA; call only where the processor has both. */
 LaneMathsMismatch laneMathsMismatchesAvx2 (LaneFunction function, const std::vector<double>& inputs);
-/** The same with AVX-512 F; call only where the processor and the system run it. */
+/** The same with AVX-512 F, against xsimd's AVX2+FMA forms; call only where the processor
+    and the system run it. */
 LaneMathsMismatch laneMathsMismatchesAvx512 (LaneFunction function, const std::vector<double>& inputs);
 } // namespace velkhorn::testsupport

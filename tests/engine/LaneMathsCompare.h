@@ -11,12 +11,17 @@
 
 namespace velkhorn::engine::VELKHORN_LANE_KERNEL_NAMESPACE
 {
-template <class Arch>
+/** Lanes of Arch against xsimd on ReferenceArch, which must fuse products and sums
+    where Arch does (xsimd has no fused form for AVX-512, so its AVX2+FMA one is
+    the reference there). */
+template <class Arch, class ReferenceArch = Arch>
 testsupport::LaneMathsMismatch compareLaneMaths (testsupport::LaneFunction function, const std::vector<double>& inputs)
 {
     using Maths = LaneMaths<Arch>;
     using B = typename Maths::B;
+    using R = xsimd::batch<double, ReferenceArch>;
     constexpr std::size_t width = B::size;
+    static_assert (width % R::size == 0);
 
     testsupport::LaneMathsMismatch result;
     alignas (64) double in[width], ours[width], theirs[width];
@@ -25,15 +30,12 @@ testsupport::LaneMathsMismatch compareLaneMaths (testsupport::LaneFunction funct
         for (std::size_t l = 0; l < width; ++l)
             in[l] = inputs[std::min (start + l, inputs.size() - 1)];
         const B x = B::load_aligned (in);
-        if (function == testsupport::LaneFunction::exp)
+        const bool exp = function == testsupport::LaneFunction::exp;
+        (exp ? Maths::exp (x) : Maths::log1p (x)).store_aligned (ours);
+        for (std::size_t r = 0; r < width; r += R::size)
         {
-            Maths::exp (x).store_aligned (ours);
-            xsimd::exp (x).store_aligned (theirs);
-        }
-        else
-        {
-            Maths::log1p (x).store_aligned (ours);
-            xsimd::log1p (x).store_aligned (theirs);
+            const R y = R::load_aligned (in + r);
+            (exp ? xsimd::exp (y) : xsimd::log1p (y)).store_aligned (theirs + r);
         }
         for (std::size_t l = 0; l < width; ++l)
         {
