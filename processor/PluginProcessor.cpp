@@ -121,7 +121,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
         if (! settled)
             velkhorn::engine::stepSmoothers (smoothers, smoothed);
-        const auto frame = engine.renderSample (smoothed);
+        const auto frame = engine.renderSample (smoothed, settled && i > 0);
 
         writePair (0, mainChannels, i, frame.mainLeft, frame.mainRight);
         writePair (mainChannels, grindChannels, i, frame.grindLeft, frame.grindRight);

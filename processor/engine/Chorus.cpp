@@ -9,7 +9,32 @@ namespace velkhorn::engine
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
+
+/** The inline quick read, as an object, so that the taps below inline it. */
+constexpr auto quickTap = [] (const std::vector<double>& line, int writePosition, double delaySamples) noexcept
+{
+    return readDelayLineQuick (line, writePosition, delaySamples);
+};
+
+/** The two wet signals from the four taps at dSin and dCos (mirrored about 2 base on the right
+    line in stereo). */
+template <typename Read>
+void readTaps (const Read& read, const std::vector<double>& lineLeft, int indexLeft,
+               const std::vector<double>& lineRight, int indexRight, bool stereo,
+               double base, double dSin, double dCos, double& wetLeft, double& wetRight) noexcept
+{
+    if (stereo)
+    {
+        wetLeft = (read (lineLeft, indexLeft, dSin) + read (lineLeft, indexLeft, dCos)) * 0.5;
+        wetRight = (read (lineRight, indexRight, 2.0 * base - dSin) + read (lineRight, indexRight, 2.0 * base - dCos)) * 0.5;
+    }
+    else
+    {
+        wetLeft = (read (lineLeft, indexLeft, dSin) + read (lineRight, indexRight, dCos)) * 0.5;
+        wetRight = (read (lineLeft, indexLeft, dCos) + read (lineRight, indexRight, dSin)) * 0.5;
+    }
 }
+} // namespace
 
 void advanceChorusPhase (double& phase, const ChorusSettings& settings) noexcept
 {
@@ -41,18 +66,11 @@ void processChorus (std::vector<double>& lineLeft, int& indexLeft,
     const double dSin = base + swing * sinP;
     const double dCos = base + swing * cosP;
 
-    const auto read = settings.quickReads ? readDelayLineQuick : readDelayLine;
     double wetLeft, wetRight;
-    if (settings.stereo)
-    {
-        wetLeft = (read (lineLeft, indexLeft, dSin) + read (lineLeft, indexLeft, dCos)) * 0.5;
-        wetRight = (read (lineRight, indexRight, 2.0 * base - dSin) + read (lineRight, indexRight, 2.0 * base - dCos)) * 0.5;
-    }
+    if (settings.quickReads)
+        readTaps (quickTap, lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
     else
-    {
-        wetLeft = (read (lineLeft, indexLeft, dSin) + read (lineRight, indexRight, dCos)) * 0.5;
-        wetRight = (read (lineLeft, indexLeft, dCos) + read (lineRight, indexRight, dSin)) * 0.5;
-    }
+        readTaps (readDelayLine, lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
 
     left += (wetLeft - left) * settings.mix;
     right += (wetRight - right) * settings.mix;

@@ -279,12 +279,14 @@ void SynthEngine::rephaseModulators (double quarterNotes, double seconds, const 
 void SynthEngine::forgetAppliedSmoothed() noexcept
 {
     appliedSmoothed.fill (std::numeric_limits<double>::quiet_NaN());
+    appliedKnown = false;
 }
 
-void SynthEngine::applySmoothedValues (const SmoothedValues& s) noexcept
+void SynthEngine::applySmoothedValues (const SmoothedValues& s, bool sameAsLastSample) noexcept
 {
-    // The same values as last time set everything to what it already is.
-    if (sameValues (s, appliedSmoothed))
+    // The same values as last time set everything to what it already is (unless a reset made
+    // the engine forget them since).
+    if ((sameAsLastSample && appliedKnown) || sameValues (s, appliedSmoothed))
         return;
 
     const auto moved = [this, &s] (int index) { return s[(size_t) index] != appliedSmoothed[(size_t) index]; };
@@ -336,11 +338,12 @@ void SynthEngine::applySmoothedValues (const SmoothedValues& s) noexcept
     dropSemitones = std::max (s[smoothGrindDrop], 0.0);
 
     appliedSmoothed = s;
+    appliedKnown = true;
 }
 
-EngineFrame SynthEngine::renderSample (const SmoothedValues& s) noexcept
+EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
 {
-    applySmoothedValues (s);
+    applySmoothedValues (s, sameAsLastSample);
 
     // Pitch, then the modulation sources and targets.
     renderPitch (*this);

@@ -194,8 +194,10 @@ struct SynthEngine
         chorus take the phase that the song position implies (quarter notes, and seconds). */
     void rephaseModulators (double quarterNotes, double seconds, const ParameterSnapshot& parameters) noexcept;
 
-    /** One sample of the whole pipeline, from this sample's smoothed parameter values. */
-    EngineFrame renderSample (const SmoothedValues& smoothed) noexcept;
+    /** One sample of the whole pipeline, from this sample's smoothed parameter values.
+        sameAsLastSample tells that they are the very values of the previous call (settled
+        smoothers within a block), which spares comparing them. */
+    EngineFrame renderSample (const SmoothedValues& smoothed, bool sameAsLastSample = false) noexcept;
 
     /** Raw MIDI bytes of one message (the channel is ignored). */
     void handleMidi (int status, int data1, int data2) noexcept;
@@ -227,11 +229,12 @@ struct SynthEngine
 
 private:
     void updateKnockCoefficients() noexcept;
-    void applySmoothedValues (const SmoothedValues& smoothed) noexcept;
+    void applySmoothedValues (const SmoothedValues& smoothed, bool sameAsLastSample) noexcept;
 
     /** The smoothed values last applied; the derived gains and the stages' settings are
         recomputed only for values that moved. NaN forces the first application. */
     SmoothedValues appliedSmoothed {};
+    bool appliedKnown = false;
     void forgetAppliedSmoothed() noexcept;
 };
 

@@ -1,7 +1,9 @@
 // The post chain's cheaper forms against the plain ones: the quick delay read must hit the
 // same six samples as the plain read wherever the read straddles the line's wrap, and the
 // side-by-side cleanup pair must give the very same numbers as two sections run one by one, and
-// its one-division form the same numbers up to rounding, however hot the input.
+// its one-division form the same numbers up to rounding, however hot the input; the ceilings on
+// SIMD lanes follow the single saturator up to rounding.
+#include "processor/engine/CeilingLanes.h"
 #include "processor/engine/DelayLine.h"
 #include "processor/engine/SvfSection.h"
 
@@ -184,4 +186,44 @@ TEST (SvfPair, SectionsOfDifferentKindsRunOneByOne)
         ASSERT_EQ (right.highPass, expectedRight.highPass) << i;
     }
 }
+
+//==============================================================================
+// The ceilings on SIMD lanes against one saturator stepped at a time: the same outputs up to
+// rounding, through large steps, the midpoint form of tiny steps and inputs far past full scale.
+TEST (CeilingLanes, FollowTheSingleSaturatorUpToRounding)
+{
+    constexpr int laneCount = 4;
+    const auto step = CeilingLanes::available();
+    if (step == nullptr)
+        GTEST_SKIP() << "this processor lacks the instructions";
+
+    std::vector<LogCoshSaturator> lanes ((size_t) laneCount, LogCoshSaturator (1));
+    std::vector<LogCoshSaturator> single ((size_t) laneCount, LogCoshSaturator (1));
+    double worst = 0.0, peak = 0.0;
+    for (int i = 0; i < 6000; ++i)
+    {
+        double values[4] {};
+        for (int k = 0; k < laneCount; ++k)
+        {
+            const double level = k == 1 ? 30.0 : 1.5;
+            // Every 500th stretch holds still, so the tiny-step midpoint form runs too.
+            const double phase = (i / 500) % 3 == 2 ? (double) (i / 500) : (double) i;
+            values[k] = level * std::sin (0.013 * (k + 1) * phase + k) + (k == 2 && i % 211 == 0 ? 1.0e6 : 0.0);
+        }
+        double expected[4] {};
+        for (int k = 0; k < laneCount; ++k)
+            expected[k] = std::clamp (single[(size_t) k].process (values[k]), -1.0, 1.0);
+        step (lanes.data(), values);
+        for (int k = 0; k < laneCount; ++k)
+        {
+            const double got = std::clamp (values[k], -1.0, 1.0);
+            ASSERT_TRUE (std::isfinite (got)) << "lane " << k << " sample " << i;
+            peak = std::max (peak, std::abs (expected[k]));
+            worst = std::max (worst, std::abs (got - expected[k]));
+        }
+    }
+    ASSERT_GT (peak, 0.5);
+    EXPECT_LT (worst, 1.0e-9) << "worst " << worst;
+}
+
 } // namespace
