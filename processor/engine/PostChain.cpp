@@ -7,6 +7,7 @@
 #include "DelayLine.h"
 #include "EngineStages.h"
 #include "GrindVoices.h"
+#include "SvfSection.h"
 #include "SynthEngine.h"
 #include "Tilt.h"
 
@@ -42,13 +43,15 @@ void setSection (SvfSection& section, double hz, double rate, double damping) no
     section.setCoefficients (std::tan (pi * hz / rate), damping);
 }
 
-/** tan (pi hz / rate), computed only when hz moved since the last call for the same sections. */
-double prewarped (double& lastHz, double& lastG, double hz, double rate) noexcept
+/** tan (pi hz / rate), computed only when hz moved since the last call for the same sections;
+    the quick form for the lanes renderer. */
+double prewarped (double& lastHz, double& lastG, double hz, double rate, bool quick) noexcept
 {
     if (! (hz == lastHz))
     {
         lastHz = hz;
-        lastG = std::tan (pi * hz / rate);
+        const double x = pi * hz / rate;
+        lastG = quick ? quickPrewarp (x) : std::tan (x);
     }
     return lastG;
 }
@@ -169,12 +172,13 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         // The frequency glides, so the sections follow it every sample they run (the tan only
         // where it moved).
         auto& cache = engine.postCoefficients;
-        const double highPassG = prewarped (cache.highPassHz, cache.highPassG, engine.cleanupCutoff, rate);
+        const bool quick = engine.grindRenderer == GrindRenderer::lanes;
+        const double highPassG = prewarped (cache.highPassHz, cache.highPassG, engine.cleanupCutoff, rate, quick);
         engine.cleanupSections[highPassLeft].setCoefficients (highPassG, sqrt2);
         engine.cleanupSections[highPassRight].setCoefficients (highPassG, sqrt2);
         if (engine.cleanupTrack)
         {
-            const double notchG = prewarped (cache.notchHz, cache.notchG, fc, rate);
+            const double notchG = prewarped (cache.notchHz, cache.notchG, fc, rate, quick);
             engine.cleanupSections[notchLeft].setCoefficients (notchG, notchDamping);
             engine.cleanupSections[notchRight].setCoefficients (notchG, notchDamping);
         }

@@ -1,7 +1,29 @@
 #pragma once
 
+#include <cmath>
+
 namespace velkhorn::engine
 {
+/** tan(x) for the section's coefficient g = tan(pi fc / rate), as a quick form: below x = 1/8
+    (fc under rate / 25) the odd series x + x^3 (1/3 + 2/15 x^2 + ... ) up to x^17, whose
+    truncation lies below 1e-19 of the result and whose rounding adds well under one unit in
+    the last place, so it differs from std::tan by at most that unit; std::tan itself above. */
+inline double quickPrewarp (double x) noexcept
+{
+    if (! (std::abs (x) <= 0.125))
+        return std::tan (x);
+    const double z = x * x;
+    double p = 6404582.0 / 10854718875.0;
+    p = p * z + 929569.0 / 638512875.0;
+    p = p * z + 21844.0 / 6081075.0;
+    p = p * z + 1382.0 / 155925.0;
+    p = p * z + 62.0 / 2835.0;
+    p = p * z + 17.0 / 315.0;
+    p = p * z + 2.0 / 15.0;
+    p = p * z + 1.0 / 3.0;
+    return x + (z * x) * p;
+}
+
 /** One two-pole state-variable section in topology-preserving (trapezoidal)
     form, g = tan(pi fc / rate), damping R (2 x damping ratio, may go below 0),
     h = 1 / (g^2 + R g + 1).

@@ -2,7 +2,7 @@
 // same six samples as the plain read wherever the read straddles the line's wrap, and the
 // side-by-side cleanup pair must give the very same numbers as two sections run one by one, and
 // its one-division form the same numbers up to rounding, however hot the input; the ceilings on
-// SIMD lanes follow the single saturator up to rounding.
+// SIMD lanes follow the single saturator up to rounding, and the quick prewarp std::tan.
 #include "processor/engine/CeilingLanes.h"
 #include "processor/engine/DelayLine.h"
 #include "processor/engine/SvfSection.h"
@@ -224,6 +224,37 @@ TEST (CeilingLanes, FollowTheSingleSaturatorUpToRounding)
     }
     ASSERT_GT (peak, 0.5);
     EXPECT_LT (worst, 1.0e-9) << "worst " << worst;
+}
+
+//==============================================================================
+// The quick prewarp against std::tan: at most one unit in the last place apart over the
+// cleanup filter's whole range at the usual rates, and std::tan itself above its series' reach.
+TEST (QuickPrewarp, StaysWithinOneUnitInTheLastPlaceOfTan)
+{
+    constexpr double pi = 3.14159265358979323846;
+    int differing = 0, points = 0;
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (double hz = 10.0; hz <= 0.45 * rate; hz *= 1.0007)
+        {
+            const double x = pi * hz / rate;
+            const double quick = quickPrewarp (x);
+            const double exact = std::tan (x);
+            ++points;
+            if (quick != exact)
+            {
+                ++differing;
+                ASSERT_TRUE (quick == std::nextafter (exact, 0.0) || quick == std::nextafter (exact, 1.0))
+                    << "hz " << hz << " at " << rate << ": " << quick << " vs " << exact;
+            }
+            if (x > 0.125)
+            {
+                ASSERT_EQ (quick, exact) << "hz " << hz << " at " << rate;
+            }
+        }
+    EXPECT_LT (differing, points / 10) << differing << " of " << points << " differ";
+    EXPECT_EQ (quickPrewarp (0.0), 0.0);
+    EXPECT_EQ (quickPrewarp (-0.05), -quickPrewarp (0.05));
+    EXPECT_TRUE (std::isnan (quickPrewarp (std::numeric_limits<double>::quiet_NaN())));
 }
 
 } // namespace
