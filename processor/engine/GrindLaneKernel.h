@@ -327,10 +327,16 @@ struct LaneBlock
     /** The filters' input drive on all four ticks. Its antiderivatives depend
         on the inputs alone, so the four are computed side by side; only the
         difference quotients chain from tick to tick. */
-    static void drive (Voices& v, const GrindLaneSettings& c, Ticks& t) noexcept
+    static void drive (Voices& v, GrindLaneSettings& c, Ticks& t) noexcept
     {
         const B gain (c.driveGain), norm (c.driveNormalisation);
         Ticks integral;
+        // After a change of the drive gain, the previous input's antiderivative under the new
+        // gain is computed alongside the four ticks'.
+        if (! c.driveIntegralValid)
+            for (int b = 0; b < NB; ++b)
+                v.driveIntegral.v[b] = Maths::driveIntegral (v.driveInput.v[b], c);
+        c.driveIntegralValid = true;
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
                 integral[i].v[b] = Maths::driveIntegral (t[i].v[b], c);
@@ -551,12 +557,5 @@ void renderLanes (GrindLaneState& st, GrindLaneSettings& c, const double* input,
     }
 }
 
-template <class Arch>
-void refreshDriveIntegrals (GrindLaneState& st, const GrindLaneSettings& c) noexcept
-{
-    using B = xsimd::batch<double, Arch>;
-    for (int l = 0; l < lanes; l += (int) B::size)
-        LaneMaths<Arch>::driveIntegral (B::load_aligned (st.driveInput + l), c).store_aligned (st.driveIntegral + l);
-}
 } // namespace
 } // namespace velkhorn::engine::VELKHORN_LANE_KERNEL_NAMESPACE

@@ -21,12 +21,7 @@ void render (GrindLaneState& s, GrindLaneSettings& c, const double* input, doubl
     laneKernelAvx2::renderLanes<Arch> (s, c, input, output, voices);
 }
 
-void refresh (GrindLaneState& s, const GrindLaneSettings& c) noexcept
-{
-    laneKernelAvx2::refreshDriveIntegrals<Arch> (s, c);
-}
-
-constexpr GrindLaneKernels kernels { render, refresh, readGrindVoicesAvx2, "avx2+fma" };
+constexpr GrindLaneKernels kernels { render, readGrindVoicesAvx2, "avx2+fma" };
 } // namespace
 
 const GrindLaneKernels& avx2GrindLaneKernels() noexcept

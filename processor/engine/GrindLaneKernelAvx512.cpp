@@ -31,13 +31,8 @@ void render (GrindLaneState& s, GrindLaneSettings& c, const double* input, doubl
         laneKernelAvx512::renderLanes<Arch> (s, c, input, output, voices);
 }
 
-void refresh (GrindLaneState& s, const GrindLaneSettings& c) noexcept
-{
-    laneKernelAvx512::refreshDriveIntegrals<Arch> (s, c);
-}
-
 // The wavetable reads stay on the AVX2 kernel (every processor that runs this one runs AVX2 and FMA).
-constexpr GrindLaneKernels kernels { render, refresh, readGrindVoicesAvx2, "avx512" };
+constexpr GrindLaneKernels kernels { render, readGrindVoicesAvx2, "avx512" };
 } // namespace
 
 const GrindLaneKernels& avx512GrindLaneKernels() noexcept

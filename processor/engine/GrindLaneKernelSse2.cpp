@@ -13,12 +13,7 @@ void render (GrindLaneState& s, GrindLaneSettings& c, const double* input, doubl
     laneKernelSse2::renderLanes<Arch> (s, c, input, output, voices);
 }
 
-void refresh (GrindLaneState& s, const GrindLaneSettings& c) noexcept
-{
-    laneKernelSse2::refreshDriveIntegrals<Arch> (s, c);
-}
-
-constexpr GrindLaneKernels kernels { render, refresh, readGrindVoicesSse2, "sse2" };
+constexpr GrindLaneKernels kernels { render, readGrindVoicesSse2, "sse2" };
 } // namespace
 
 const GrindLaneKernels& baselineGrindLaneKernels() noexcept

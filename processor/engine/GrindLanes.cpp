@@ -92,6 +92,15 @@ void loadStage (GrindLaneState::Stage& s, int lane, const HalfbandStage& record)
     }
 }
 
+/** The drive's antiderivative of x under the lanes' current gain, as the voices' own saturator has it. */
+double laneDriveAntiderivative (const GrindLaneSettings& c, double x) noexcept
+{
+    LogCoshSaturator drive;
+    drive.gain = c.driveGain;
+    drive.normalisation = c.driveNormalisation;
+    return drive.antiderivative (x);
+}
+
 void storeLane (const GrindLanes& lanes, int lane, UnisonVoice& voice) noexcept
 {
     const auto& st = lanes.state;
@@ -99,7 +108,9 @@ void storeLane (const GrindLanes& lanes, int lane, UnisonVoice& voice) noexcept
     storeStage (st.outer, lane, o.outer);
     storeStage (st.inner, lane, o.inner);
     o.filter.inputDrive.previousInput = st.driveInput[lane];
-    o.filter.inputDrive.previousAntiderivative = st.driveIntegral[lane];
+    o.filter.inputDrive.previousAntiderivative = lanes.settings.driveIntegralValid
+                                                     ? st.driveIntegral[lane]
+                                                     : laneDriveAntiderivative (lanes.settings, st.driveInput[lane]);
     o.filter.section1.state1 = st.resonantState1[lane];
     o.filter.section1.state2 = st.resonantState2[lane];
     o.filter.section2.state1 = st.butterworthState1[lane];
@@ -128,11 +139,8 @@ void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
     loadStage (st.inner, lane, o.inner);
 
     // The drive memory under the current drive gain, as the gain changes would have left it.
-    LogCoshSaturator drive;
-    drive.gain = lanes.settings.driveGain;
-    drive.normalisation = lanes.settings.driveNormalisation;
     st.driveInput[lane] = o.filter.inputDrive.previousInput;
-    st.driveIntegral[lane] = drive.antiderivative (o.filter.inputDrive.previousInput);
+    st.driveIntegral[lane] = laneDriveAntiderivative (lanes.settings, o.filter.inputDrive.previousInput);
     st.resonantState1[lane] = o.filter.section1.state1;
     st.resonantState2[lane] = o.filter.section1.state2;
     st.butterworthState1[lane] = o.filter.section2.state1;
@@ -331,7 +339,7 @@ void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
     c.driveGain = g;
     c.driveNormalisation = 1.0 / std::tanh (g);
     c.driveScale = c.driveNormalisation / g;
-    lanes.kernels->refreshDriveIntegrals (lanes.state, c);
+    c.driveIntegralValid = false;
 }
 
 void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept

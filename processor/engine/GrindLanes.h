@@ -95,6 +95,9 @@ struct GrindLaneSettings
     double outputGain = 1.0;
     /** shaperIntegral holds G of shaperInput under these settings. */
     bool shaperIntegralValid = false;
+    /** driveIntegral holds the drive's F of driveInput under the current gain (the kernel
+        brings it up to date before the next tick reads it). */
+    bool driveIntegralValid = true;
 };
 
 /** The shared settings as a freshly built voice filter and shaper hold them. */
@@ -130,8 +133,6 @@ struct GrindLaneKernels
     /** One base-rate sample of `voices` lanes: input[k] is voice k's oscillator
         sample, output[k] its filtered and shaped result (72 samples late). */
     void (*render) (GrindLaneState&, GrindLaneSettings&, const double* input, double* output, int voices) noexcept;
-    /** driveIntegral of every lane recomputed for the current drive gain. */
-    void (*refreshDriveIntegrals) (GrindLaneState&, const GrindLaneSettings&) noexcept;
     /** The wavetable reads of voices 0 .. count - 1 into output[k] (every lane
         of the 8 written, 0 past the count), as WavetableReader::read gives them. */
     void (*readVoices) (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
