@@ -10,29 +10,42 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-/** The inline quick read, as an object, so that the taps below inline it. */
-constexpr auto quickTap = [] (const std::vector<double>& line, int writePosition, double delaySamples) noexcept
-{
-    return readDelayLineQuick (line, writePosition, delaySamples);
-};
-
 /** The two wet signals from the four taps at dSin and dCos (mirrored about 2 base on the right
     line in stereo). */
-template <typename Read>
-void readTaps (const Read& read, const std::vector<double>& lineLeft, int indexLeft,
+void readTaps (const std::vector<double>& lineLeft, int indexLeft,
                const std::vector<double>& lineRight, int indexRight, bool stereo,
                double base, double dSin, double dCos, double& wetLeft, double& wetRight) noexcept
 {
     if (stereo)
     {
-        wetLeft = (read (lineLeft, indexLeft, dSin) + read (lineLeft, indexLeft, dCos)) * 0.5;
-        wetRight = (read (lineRight, indexRight, 2.0 * base - dSin) + read (lineRight, indexRight, 2.0 * base - dCos)) * 0.5;
+        wetLeft = (readDelayLine (lineLeft, indexLeft, dSin) + readDelayLine (lineLeft, indexLeft, dCos)) * 0.5;
+        wetRight = (readDelayLine (lineRight, indexRight, 2.0 * base - dSin) + readDelayLine (lineRight, indexRight, 2.0 * base - dCos)) * 0.5;
     }
     else
     {
-        wetLeft = (read (lineLeft, indexLeft, dSin) + read (lineRight, indexRight, dCos)) * 0.5;
-        wetRight = (read (lineLeft, indexLeft, dCos) + read (lineRight, indexRight, dSin)) * 0.5;
+        wetLeft = (readDelayLine (lineLeft, indexLeft, dSin) + readDelayLine (lineRight, indexRight, dCos)) * 0.5;
+        wetRight = (readDelayLine (lineLeft, indexLeft, dCos) + readDelayLine (lineRight, indexRight, dSin)) * 0.5;
     }
+}
+
+/** The same four taps through the quick reads, two at a time. */
+void readTapsQuick (const std::vector<double>& lineLeft, int indexLeft,
+                    const std::vector<double>& lineRight, int indexRight, bool stereo,
+                    double base, double dSin, double dCos, double& wetLeft, double& wetRight) noexcept
+{
+    double a, b, c, d;
+    if (stereo)
+    {
+        readDelayLineQuickPair (lineLeft, indexLeft, dSin, lineLeft, indexLeft, dCos, a, b);
+        readDelayLineQuickPair (lineRight, indexRight, 2.0 * base - dSin, lineRight, indexRight, 2.0 * base - dCos, c, d);
+    }
+    else
+    {
+        readDelayLineQuickPair (lineLeft, indexLeft, dSin, lineRight, indexRight, dCos, a, b);
+        readDelayLineQuickPair (lineLeft, indexLeft, dCos, lineRight, indexRight, dSin, c, d);
+    }
+    wetLeft = (a + b) * 0.5;
+    wetRight = (c + d) * 0.5;
 }
 } // namespace
 
@@ -68,9 +81,9 @@ void processChorus (std::vector<double>& lineLeft, int& indexLeft,
 
     double wetLeft, wetRight;
     if (settings.quickReads)
-        readTaps (quickTap, lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
+        readTapsQuick (lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
     else
-        readTaps (readDelayLine, lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
+        readTaps (lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
 
     left += (wetLeft - left) * settings.mix;
     right += (wetRight - right) * settings.mix;

@@ -29,15 +29,15 @@ inline void writeDelayLine (std::vector<double>& line, int& writePosition, doubl
 /** Reads d samples behind the newest sample; an empty line reads 0. */
 double readDelayLine (const std::vector<double>& line, int writePosition, double delaySamples) noexcept;
 
-/** The same six-point read for a write position in 0..N-1 with fewer operations: the folding
-    without a division, the weights from shared products and by reciprocal factors. It differs
-    from readDelayLine by rounding only (a few units in the last place of the weights). Inline: the chorus
-    reads four taps a sample. */
-inline double readDelayLineQuick (const std::vector<double>& line, int writePosition, double delaySamples) noexcept
+/** The quick read's set-up: the six samples around the read point and its fraction t, for a
+    write position in 0..N-1 and a line of 8 samples or more (false otherwise), the folding
+    without a division. */
+inline bool quickTapSamples (const std::vector<double>& line, int writePosition, double delaySamples,
+                             double (&v)[6], double& t) noexcept
 {
     const int length = (int) line.size();
     if (length < 8 || writePosition < 0 || writePosition >= length)
-        return readDelayLine (line, writePosition, delaySamples);
+        return false;
 
     const double n = (double) length;
     const double d = std::isfinite (delaySamples) ? std::clamp (delaySamples, 2.0, n - 4.0) : 2.0;
@@ -47,12 +47,11 @@ inline double readDelayLineQuick (const std::vector<double>& line, int writePosi
     if (x < 0.0)
         x += n;
     int i = (int) x;
-    const double t = x - (double) i;
+    t = x - (double) i;
     if (i >= length)
         i -= length;
 
     const double* samples = line.data();
-    double v[6];
     if (i >= 2 && i + 3 < length)
     {
         for (int k = 0; k < 6; ++k)
@@ -70,6 +69,17 @@ inline double readDelayLineQuick (const std::vector<double>& line, int writePosi
             v[k] = samples[at];
         }
     }
+    return true;
+}
+
+/** The same six-point read for a write position in 0..N-1 with fewer operations: the folding
+    without a division, the weights from shared products and by reciprocal factors. It differs
+    from readDelayLine by rounding only (a few units in the last place of the weights). */
+inline double readDelayLineQuick (const std::vector<double>& line, int writePosition, double delaySamples) noexcept
+{
+    double v[6], t;
+    if (! quickTapSamples (line, writePosition, delaySamples, v, t))
+        return readDelayLine (line, writePosition, delaySamples);
 
     // Lagrange weights for the nodes -2..3 at t, from the products they share.
     const double tp2 = t + 2.0, tp1 = t + 1.0, tm1 = t - 1.0, tm2 = t - 2.0, tm3 = t - 3.0;
@@ -84,6 +94,12 @@ inline double readDelayLineQuick (const std::vector<double>& line, int writePosi
 
     return wm2 * v[0] + wm1 * v[1] + w0 * v[2] + w1 * v[3] + w2 * v[4] + w3 * v[5];
 }
+
+/** Two quick reads side by side on SIMD lanes (the chorus's taps in pairs): the same
+    operations in the same order as two readDelayLineQuick calls, so the same numbers. */
+void readDelayLineQuickPair (const std::vector<double>& firstLine, int firstWritePosition, double firstDelay,
+                             const std::vector<double>& secondLine, int secondWritePosition, double secondDelay,
+                             double& first, double& second) noexcept;
 
 /** Zero-fills a line and puts its write position back to 0. */
 void clearDelayLine (std::vector<double>& line, int& writePosition) noexcept;

@@ -1,5 +1,6 @@
 // The post chain's cheaper forms against the plain ones: the quick delay read must hit the
-// same six samples as the plain read wherever the read straddles the line's wrap, and the
+// same six samples as the plain read wherever the read straddles the line's wrap (and two quick
+// reads side by side the very numbers of single ones), and the
 // side-by-side cleanup pair must give the very same numbers as two sections run one by one, and
 // its one-division form the same numbers up to rounding, however hot the input; the ceilings on
 // SIMD lanes follow the single saturator up to rounding, and the quick prewarp std::tan.
@@ -74,6 +75,31 @@ TEST (QuickDelayRead, OutOfRangeWritePositionsAndShortLinesReadAsThePlainRead)
 
     const std::vector<double> empty;
     EXPECT_EQ (readDelayLineQuick (empty, 0, 3.0), 0.0);
+}
+
+TEST (QuickDelayRead, PairsGiveTheSameNumbersAsSingleReads)
+{
+    std::vector<double> longLine (2408), shortLine (64);
+    for (size_t i = 0; i < longLine.size(); ++i)
+        longLine[i] = std::sin (0.37 * (double) i) + 0.25 * std::cos (1.9 * (double) i);
+    for (size_t i = 0; i < shortLine.size(); ++i)
+        shortLine[i] = std::cos (0.71 * (double) i);
+    const std::vector<double> empty;
+
+    const double delays[] { 2.0, 5.5, 576.0, 863.123, 1013.37, 2403.9, 1.0e9, -4.0, std::numeric_limits<double>::quiet_NaN() };
+    for (const int position : { 0, 1, 3, 700, 2405, 2407, 5000, -1 })
+        for (const double first : delays)
+            for (const double second : delays)
+            {
+                double a = 0.0, b = 0.0;
+                readDelayLineQuickPair (longLine, position, first, longLine, (position + 17) % 2408, second, a, b);
+                EXPECT_EQ (a, readDelayLineQuick (longLine, position, first)) << position << " " << first;
+                EXPECT_EQ (b, readDelayLineQuick (longLine, (position + 17) % 2408, second)) << position << " " << second;
+
+                readDelayLineQuickPair (shortLine, position % 64, first, empty, 0, second, a, b);
+                EXPECT_EQ (a, readDelayLineQuick (shortLine, position % 64, first)) << position << " " << first;
+                EXPECT_EQ (b, 0.0);
+            }
 }
 
 //==============================================================================
