@@ -179,6 +179,22 @@ void updateLaneCutoff (GrindLaneSettings& c) noexcept
     updateLaneSections (c);
 }
 
+/** x^e for x in [0, 1]; the damping law's whole exponents 2, 4 and 8 by squaring, which a
+    modulated resonance asks for every sample (within a few units in the last place of pow). */
+double powerOf (double x, double e) noexcept
+{
+    if (e == 2.0)
+        return x * x;
+    if (e == 4.0)
+        return (x * x) * (x * x);
+    if (e == 8.0)
+    {
+        const double x4 = (x * x) * (x * x);
+        return x4 * x4;
+    }
+    return std::pow (x, e);
+}
+
 // ---- Wavetable reads ------------------------------------------------------------------------------
 
 /** The bank and frame morph of the current sample, shared by every voice's read. */
@@ -319,7 +335,8 @@ void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
     lanes.shaperDriveDb = decibels;
 
     auto& c = lanes.settings;
-    c.shaperDriveGain = std::pow (10.0, decibels / 20.0);
+    // 10^(dB / 20) as one exp: a modulated drive asks for it every sample.
+    c.shaperDriveGain = std::exp (decibels * (std::numbers::ln10 / 20.0));
     const double preGain = c.shaperDriveGain * shaperFlavourFactor (c.curve);
     if (preGain != c.preGain)
     {
@@ -347,8 +364,8 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
     const VoiceFilter law {};
     const double r = std::clamp (resonance, 0.0, 1.0);
     auto& c = lanes.settings;
-    c.resonantDamping = law.dampingScale * std::pow (1.0 - r, law.dampingExponent)
-                      - law.resonanceDip * std::pow (r, law.resonanceDipExponent);
+    c.resonantDamping = law.dampingScale * powerOf (1.0 - r, law.dampingExponent)
+                      - law.resonanceDip * powerOf (r, law.resonanceDipExponent);
     updateLaneSections (c);
 }
 

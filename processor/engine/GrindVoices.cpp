@@ -5,35 +5,6 @@
 
 namespace velkhorn::engine
 {
-namespace
-{
-double fractionalPart (double x) noexcept
-{
-    return x - std::floor (x);
-}
-} // namespace
-
-VoiceRead advanceVoiceRead (UnisonVoice& v, int index, double mainPhase, double fundamentalHz) noexcept
-{
-    VoiceRead read { mainPhase, fundamentalHz };
-    if (index > 0)
-    {
-        v.frequencyHz = fundamentalHz * v.detuneRatio;
-        v.increment = v.frequencyHz / v.sampleRate;
-        v.phase += v.increment;
-        if (v.phase >= 1.0 || v.phase < 0.0)
-        {
-            const double whole = std::floor (v.phase);
-            v.phase -= whole;
-            v.cycles += (std::int64_t) whole;
-        }
-        read = { v.phase, v.frequencyHz };
-    }
-    if (v.dropPhase > 0.0)
-        read.phase = fractionalPart (read.phase + v.dropPhase);
-    return read;
-}
-
 void setShaperCurves (UnisonVoices& voices, int curve) noexcept
 {
     for (auto& v : voices)

@@ -3,6 +3,8 @@
 #include "processor/engine/UnisonVoice.h"
 #include "processor/engine/WavetableReader.h"
 
+#include <cmath>
+#include <cstdint>
 
 namespace velkhorn::engine
 {
@@ -28,7 +30,32 @@ struct VoiceRead
     double phase = 0.0;
     double frequencyHz = 0.0;
 };
-VoiceRead advanceVoiceRead (UnisonVoice& voice, int index, double mainPhase, double fundamentalHz) noexcept;
+inline double fractionalPart (double x) noexcept
+{
+    return x - std::floor (x);
+}
+
+/** Inline: both renderers call it for every voice and sample. */
+inline VoiceRead advanceVoiceRead (UnisonVoice& v, int index, double mainPhase, double fundamentalHz) noexcept
+{
+    VoiceRead read { mainPhase, fundamentalHz };
+    if (index > 0)
+    {
+        v.frequencyHz = fundamentalHz * v.detuneRatio;
+        v.increment = v.frequencyHz / v.sampleRate;
+        v.phase += v.increment;
+        if (v.phase >= 1.0 || v.phase < 0.0)
+        {
+            const double whole = std::floor (v.phase);
+            v.phase -= whole;
+            v.cycles += (std::int64_t) whole;
+        }
+        read = { v.phase, v.frequencyHz };
+    }
+    if (v.dropPhase > 0.0)
+        read.phase = fractionalPart (read.phase + v.dropPhase);
+    return read;
+}
 
 void setShaperCurves (UnisonVoices& voices, int curve) noexcept;
 void setShaperBias (UnisonVoices& voices, double bias) noexcept;
