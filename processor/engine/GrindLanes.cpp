@@ -389,10 +389,17 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     GrindTableRead table = tableReadOf (reader);
     // The fractional mip level of the played frequency (with the drop) before its clamp; each
     // voice adds its detune in octaves.
+    // A held note without drop, glide or bend keeps its level, so the log2 follows only a change.
     const double playedHz = fundamentalHz * dropRatio;
-    table.sharedLevel = playedHz > 0.0 && table.sampleRate > 0.0
-                            ? std::log2 (1023.0 * playedHz / (table.sampleRate * 0.5)) + 1.0
-                            : 0.0;
+    if (playedHz != lanes.levelHz || table.sampleRate != lanes.levelRate)
+    {
+        lanes.levelHz = playedHz;
+        lanes.levelRate = table.sampleRate;
+        lanes.sharedLevel = playedHz > 0.0 && table.sampleRate > 0.0
+                                ? std::log2 (1023.0 * playedHz / (table.sampleRate * 0.5)) + 1.0
+                                : 0.0;
+    }
+    table.sharedLevel = lanes.sharedLevel;
     GrindVoiceReads reads;
     alignas (64) double input[GrindLaneState::laneCount];
     alignas (64) double output[GrindLaneState::laneCount];

@@ -171,6 +171,10 @@ struct GrindLanes
     std::array<double, maxUnisonVoices> detuneOctaves {};
     double shaperDriveDb = 0.0;
     bool shaperDriveKnown = false;
+    // The shared mip level of the played frequency and table rate it was computed for.
+    double levelHz = 0.0;
+    double levelRate = 0.0;
+    double sharedLevel = 0.0;
 };
 
 // ---- Preparation (processing stopped) ----------------------------------------------------------
