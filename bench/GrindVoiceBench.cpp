@@ -87,7 +87,7 @@ void BM_GrindVoice (benchmark::State& state)
 }
 
 /** The same voices on the lanes, with the best kernels this processor has
-    (second argument 0) or the SSE2 baseline (1). */
+    (second argument 0), the SSE2 baseline (1) or AVX2 where the processor has it (2). */
 void BM_GrindLanes (benchmark::State& state)
 {
     const WavetableReader reader = benchReader();
@@ -96,7 +96,10 @@ void BM_GrindLanes (benchmark::State& state)
     for (auto& v : voices)
         v.prepare (rate);
     GrindLanes lanes;
-    prepareGrindLanes (lanes, voices, rate, state.range (1) == 0 ? bestGrindLaneKernels() : baselineGrindLaneKernels());
+    const auto& kernels = state.range (1) == 0   ? bestGrindLaneKernels()
+                         : state.range (1) == 2 ? avx2OrBaselineGrindLaneKernels()
+                                                : baselineGrindLaneKernels();
+    prepareGrindLanes (lanes, voices, rate, kernels);
     setLaneFilterDrive (lanes, 0.3);
     setLaneFilterResonance (lanes, 0.7);
     setLaneShaperCurve (lanes, 1);
@@ -120,6 +123,7 @@ void BM_GrindLanes (benchmark::State& state)
 
 BENCHMARK (BM_Oversampler);
 BENCHMARK (BM_GrindVoice)->Arg (1)->Arg (7);
-BENCHMARK (BM_GrindLanes)->Args ({ 1, 0 })->Args ({ 4, 0 })->Args ({ 7, 0 })->Args ({ 1, 1 })->Args ({ 7, 1 });
+BENCHMARK (BM_GrindLanes)->Args ({ 1, 0 })->Args ({ 4, 0 })->Args ({ 7, 0 })->Args ({ 1, 1 })->Args ({ 7, 1 })
+    ->Args ({ 7, 2 });
 
 BENCHMARK_MAIN();

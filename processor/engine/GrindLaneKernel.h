@@ -114,7 +114,7 @@ struct LaneMaths
         return xsimd::bitwise_cast<B> (i + xsimd::bitwise_cast<U> (B (magic))) - B (magic);
     }
 
-    static B exp (B a) noexcept
+    [[gnu::always_inline]] static inline B exp (B a) noexcept
     {
         const B k = xsimd::nearbyint (xsimd::constants::invlog_2<B>() * a);
         const B hi = fnma (k, xsimd::constants::log_2hi<B>(), a);
@@ -130,7 +130,7 @@ struct LaneMaths
         return xsimd::select (a >= xsimd::constants::maxlog<B>(), xsimd::constants::infinity<B>(), c);
     }
 
-    static B log1p (B self) noexcept
+    [[gnu::always_inline]] static inline B log1p (B self) noexcept
     {
         const B uf = self + B (1.0);
         const auto isnez = uf != B (0.0);
@@ -217,7 +217,7 @@ struct LaneMaths
     }
 
     /** The input drive's F(s) = (log1p(exp(-2 |G s|)) + |G s| - ln 2) k / G. */
-    static B driveIntegral (B s, const GrindLaneSettings& c) noexcept
+    [[gnu::always_inline]] static inline B driveIntegral (B s, const GrindLaneSettings& c) noexcept
     {
         const B x = xsimd::abs (B (c.driveGain) * s);
         return (log1p (exp (B (-2.0) * x)) + x - B (ln2)) * B (c.driveScale);
@@ -327,7 +327,7 @@ struct LaneBlock
     /** The filters' input drive on all four ticks. Its antiderivatives depend
         on the inputs alone, so the four are computed side by side; only the
         difference quotients chain from tick to tick. */
-    static void drive (Voices& v, GrindLaneSettings& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void drive (Voices& v, GrindLaneSettings& c, Ticks& t) noexcept
     {
         const B gain (c.driveGain), norm (c.driveNormalisation);
         Ticks integral;
