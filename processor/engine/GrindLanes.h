@@ -14,7 +14,8 @@ namespace velkhorn::engine
     `scalarVoices` is the plain one-voice-at-a-time form kept as the measure
     of the lanes' results, and `lanesAvx2` and `lanesBaseline` force the AVX2
     (where the processor has it) or the SSE2 kernel on a machine that has
-    wider ones, so that each kernel can be checked. */
+    wider ones: the shipped engine as it runs on such a processor, so that
+    each kernel can be checked. */
 enum class GrindRenderer
 {
     lanes,

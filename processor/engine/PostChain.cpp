@@ -43,6 +43,13 @@ void setSection (SvfSection& section, double hz, double rate, double damping) no
     section.setCoefficients (std::tan (pi * hz / rate), damping);
 }
 
+/** The shipped engine, on any of the lane kernels, takes the cheaper forms of the post chain
+    (the same sound up to rounding); the reference engine takes the literal ones. */
+bool shippedForms (const SynthEngine& engine) noexcept
+{
+    return engine.grindRenderer != GrindRenderer::scalarVoices;
+}
+
 /** tan (pi hz / rate), computed only when hz moved since the last call for the same sections;
     the quick form for the lanes renderer. */
 double prewarped (double& lastHz, double& lastG, double hz, double rate, bool quick) noexcept
@@ -65,7 +72,7 @@ ChorusSettings chorusSettingsOf (const SynthEngine& engine) noexcept
     settings.mix = engine.chorusMix;
     settings.on = engine.chorusOn;
     settings.stereo = engine.chorusStereo;
-    settings.quickReads = engine.grindRenderer == GrindRenderer::lanes;
+    settings.quickReads = shippedForms (engine);
     return settings;
 }
 
@@ -172,7 +179,7 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         // The frequency glides, so the sections follow it every sample they run (the tan only
         // where it moved).
         auto& cache = engine.postCoefficients;
-        const bool quick = engine.grindRenderer == GrindRenderer::lanes;
+        const bool quick = shippedForms (engine);
         const double highPassG = prewarped (cache.highPassHz, cache.highPassG, engine.cleanupCutoff, rate, quick);
         engine.cleanupSections[highPassLeft].setCoefficients (highPassG, sqrt2);
         engine.cleanupSections[highPassRight].setCoefficients (highPassG, sqrt2);
@@ -185,7 +192,7 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
 
         auto& sections = engine.cleanupSections;
         // The lanes renderer takes the cheaper forms throughout (the same sound up to rounding).
-        const auto pair = engine.grindRenderer == GrindRenderer::lanes ? SvfSection::processPairQuick : SvfSection::processPair;
+        const auto pair = shippedForms (engine) ? SvfSection::processPairQuick : SvfSection::processPair;
         SvfSection::Outputs outLeft {}, outRight {};
         pair (sections[highPassLeft], sections[highPassRight], grind.left, grind.right, outLeft, outRight);
         left = outLeft.highPass;
@@ -246,7 +253,7 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
     if (engine.softClipOn)
     {
         auto& clippers = engine.softClippers;
-        const auto lanes = engine.grindRenderer == GrindRenderer::lanes ? CeilingLanes::available() : nullptr;
+        const auto lanes = shippedForms (engine) ? CeilingLanes::available() : nullptr;
         if (lanes != nullptr)
         {
             // The four stereo ceilings side by side; the sub's on its own.
