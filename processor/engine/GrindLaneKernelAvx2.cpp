@@ -1,8 +1,8 @@
 // The grind lanes for processors with AVX2 and FMA: four voices a register.
 // This file alone is compiled with -mavx2 -mfma (see CMakeLists.txt), and is
-// only entered after the processor has been seen to support both. FMA is used
-// inside xsimd's exp, log1p, tanh, sin and cos; the filter, shaper and
-// half-band arithmetic stays plain multiplies and adds (no contraction).
+// only entered after the processor and the system have been seen to support
+// both. Products and sums are fused where the kernel asks for it (its fma),
+// never by contraction.
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelAvx2
 #include "processor/engine/GrindLaneKernel.h"
 

@@ -18,8 +18,6 @@
 
 #include "processor/engine/CpuFeatures.h"
 
-#include <xsimd/xsimd.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>

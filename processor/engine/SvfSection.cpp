@@ -38,6 +38,29 @@ SvfSection::Outputs SvfSection::process (double input) noexcept
 
 namespace
 {
+/** Both sections' coefficients, states and inputs side by side, and the high-pass before any
+    Newton step. */
+struct PairTerms
+{
+    __m128d g, r, u, s1, s2, input, highPass;
+};
+
+inline PairTerms pairTermsOf (const SvfSection& first, const SvfSection& second, double firstInput,
+                              double secondInput) noexcept
+{
+    const auto pair = [] (double a, double b) { return _mm_set_pd (b, a); };
+    PairTerms t;
+    t.g = pair (first.coefficient, second.coefficient);
+    t.r = pair (first.damping, second.damping);
+    t.u = pair (first.saturation, second.saturation);
+    t.s1 = pair (first.state1, second.state1);
+    t.s2 = pair (first.state2, second.state2);
+    t.input = pair (firstInput, secondInput);
+    t.highPass = _mm_mul_pd (_mm_sub_pd (_mm_sub_pd (t.input, _mm_mul_pd (_mm_add_pd (t.r, t.g), t.s1)), t.s2),
+                             pair (first.normaliser, second.normaliser));
+    return t;
+}
+
 /** The integrator update shared by both pair forms, once the high-pass is solved. */
 inline void finishPair (SvfSection& first, SvfSection& second, __m128d g, __m128d hp, __m128d s1, __m128d s2,
                         SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
@@ -74,17 +97,11 @@ void SvfSection::processPair (SvfSection& first, SvfSection& second, double firs
         return;
     }
 
-    const auto pair = [] (double a, double b) { return _mm_set_pd (b, a); };
-    const __m128d g = pair (first.coefficient, second.coefficient);
-    const __m128d r = pair (first.damping, second.damping);
-    const __m128d u = pair (first.saturation, second.saturation);
-    const __m128d s1 = pair (first.state1, second.state1);
-    const __m128d s2 = pair (first.state2, second.state2);
-    const __m128d input = pair (firstInput, secondInput);
+    const PairTerms t = pairTermsOf (first, second, firstInput, secondInput);
+    const __m128d g = t.g, r = t.r, u = t.u, s1 = t.s1, s2 = t.s2, input = t.input;
     const __m128d one = _mm_set1_pd (1.0);
 
-    __m128d hp = _mm_mul_pd (_mm_sub_pd (_mm_sub_pd (input, _mm_mul_pd (_mm_add_pd (r, g), s1)), s2),
-                             pair (first.normaliser, second.normaliser));
+    __m128d hp = t.highPass;
 
     if (first.newton)
     {
@@ -120,13 +137,8 @@ void SvfSection::processPairQuick (SvfSection& first, SvfSection& second, double
         return;
     }
 
-    const auto pair = [] (double a, double b) { return _mm_set_pd (b, a); };
-    const __m128d g = pair (first.coefficient, second.coefficient);
-    const __m128d r = pair (first.damping, second.damping);
-    const __m128d u = pair (first.saturation, second.saturation);
-    const __m128d s1 = pair (first.state1, second.state1);
-    const __m128d s2 = pair (first.state2, second.state2);
-    const __m128d input = pair (firstInput, secondInput);
+    const PairTerms t = pairTermsOf (first, second, firstInput, secondInput);
+    const __m128d g = t.g, r = t.r, u = t.u, s1 = t.s1, s2 = t.s2, input = t.input;
     const __m128d one = _mm_set1_pd (1.0);
     const __m128d three = _mm_set1_pd (3.0);
     const __m128d smallestSlope = _mm_set1_pd (1.0e-6);
@@ -135,8 +147,7 @@ void SvfSection::processPairQuick (SvfSection& first, SvfSection& second, double
     // The linear part of the slope, 1 + g R + g^2, the same in both steps.
     const __m128d linearSlope = _mm_add_pd (_mm_add_pd (one, _mm_mul_pd (g, r)), _mm_mul_pd (g, g));
 
-    __m128d hp = _mm_mul_pd (_mm_sub_pd (_mm_sub_pd (input, _mm_mul_pd (_mm_add_pd (r, g), s1)), s2),
-                             pair (first.normaliser, second.normaliser));
+    __m128d hp = t.highPass;
 
     for (int step = 0; step < 2; ++step)
     {
