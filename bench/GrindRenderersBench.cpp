@@ -9,7 +9,7 @@
 // widener, knock) and every factory preset, at 48 and 96 kHz, and the heavy
 // setting at 192 kHz.
 #include "parameters/FactoryPresets.h"
-#include "processor/engine/GrindLanes.h"
+#include "processor/engine/grind/GrindLanes.h"
 #include "processor/PluginProcessor.h"
 #include "support/BassLine.h"
 #include "support/ReferenceSettings.h"

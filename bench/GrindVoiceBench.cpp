@@ -2,8 +2,8 @@
 // voice, and one voice's whole sample (wavetable read, cutoff update,
 // oversampler), reported as base-rate samples per second and as the
 // real-time factor of one voice at 48 kHz.
-#include "processor/engine/GrindLanes.h"
-#include "processor/engine/GrindVoices.h"
+#include "processor/engine/grind/GrindLanes.h"
+#include "processor/engine/grind/GrindVoices.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Monophonic note handling with last-note priority: the held-note stack (what sounds) and the
 // keys physically down (which differ while the sustain pedal holds released keys), retrigger and
 // legato, the glide target, velocity, wheel, pedal, bend and the channel-mode messages.
-#include "EngineStages.h"
-#include "GrindVoices.h"
-#include "SynthEngine.h"
+#include "processor/engine/EngineStages.h"
+#include "processor/engine/grind/GrindVoices.h"
+#include "processor/engine/SynthEngine.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "RawParameterSet.h"
+#include "processor/engine/RawParameterSet.h"
 
 namespace velkhorn::engine
 {

@@ -1,4 +1,4 @@
-#include "SmoothedParameters.h"
+#include "processor/engine/SmoothedParameters.h"
 
 namespace velkhorn::engine
 {

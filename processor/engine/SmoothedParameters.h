@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ParameterSmoother.h"
-#include "RawParameterSet.h"
+#include "processor/engine/blocks/ParameterSmoother.h"
+#include "processor/engine/RawParameterSet.h"
 
 #include <array>
 

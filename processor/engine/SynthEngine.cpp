@@ -1,7 +1,7 @@
-#include "SynthEngine.h"
+#include "processor/engine/SynthEngine.h"
 
-#include "EngineStages.h"
-#include "Lfo.h"
+#include "processor/engine/EngineStages.h"
+#include "processor/engine/modulation/Lfo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "EngineStages.h"
-#include "Envelope.h"
-#include "GrindLanes.h"
-#include "LatencyRing.h"
-#include "Lfo.h"
-#include "LogCoshSaturator.h"
-#include "ParameterSmoother.h"
-#include "RawParameterSet.h"
-#include "SmoothedParameters.h"
-#include "SvfSection.h"
-#include "UnisonVoice.h"
-#include "WavetableReader.h"
+#include "processor/engine/EngineStages.h"
+#include "processor/engine/modulation/Envelope.h"
+#include "processor/engine/grind/GrindLanes.h"
+#include "processor/engine/blocks/LatencyRing.h"
+#include "processor/engine/modulation/Lfo.h"
+#include "processor/engine/blocks/LogCoshSaturator.h"
+#include "processor/engine/blocks/ParameterSmoother.h"
+#include "processor/engine/RawParameterSet.h"
+#include "processor/engine/SmoothedParameters.h"
+#include "processor/engine/blocks/SvfSection.h"
+#include "processor/engine/grind/UnisonVoice.h"
+#include "processor/engine/grind/WavetableReader.h"
 
 #include <array>
 #include <cstdint>

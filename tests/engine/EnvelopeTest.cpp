@@ -1,5 +1,5 @@
 // The exponential ADSR: every segment ends exactly on time, from any starting level.
-#include "processor/engine/Envelope.h"
+#include "processor/engine/modulation/Envelope.h"
 
 #include <gtest/gtest.h>
 

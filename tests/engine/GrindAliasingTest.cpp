@@ -19,8 +19,8 @@
 // through by design (the price of a flat pass band to 0.4 fs), so the
 // measurement stops at 0.4 fs.
 #include "SharedBank.h"
-#include "processor/engine/UnisonVoice.h"
-#include "processor/engine/WavetableReader.h"
+#include "processor/engine/grind/UnisonVoice.h"
+#include "processor/engine/grind/WavetableReader.h"
 
 #include "SignalMeasure.h"
 

@@ -5,9 +5,9 @@
 // that is not finite and a frequency that is not finite or not above 0 read 0, as do the
 // lanes past the voice count, a missing bank and a rate of 0.
 #include "SharedBank.h"
-#include "processor/engine/CpuFeatures.h"
-#include "processor/engine/GrindLanes.h"
-#include "processor/engine/WavetableReader.h"
+#include "processor/engine/kernels/CpuFeatures.h"
+#include "processor/engine/grind/GrindLanes.h"
+#include "processor/engine/grind/WavetableReader.h"
 
 #include <gtest/gtest.h>
 

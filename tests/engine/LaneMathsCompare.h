@@ -5,7 +5,7 @@
 // of which defines VELKHORN_LANE_KERNEL_NAMESPACE first (see GrindLaneKernel.h).
 
 #include "engine/LaneMathsCheck.h"
-#include "processor/engine/GrindLaneKernel.h"
+#include "processor/engine/kernels/GrindLaneKernel.h"
 
 #include <cstring>
 

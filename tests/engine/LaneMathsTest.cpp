@@ -3,7 +3,7 @@
 // them, and at the special values, the results must be xsimd's to the bit.
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelTestSse2
 #include "engine/LaneMathsCompare.h"
-#include "processor/engine/CpuFeatures.h"
+#include "processor/engine/kernels/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 

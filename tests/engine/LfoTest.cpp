@@ -1,4 +1,4 @@
-#include "processor/engine/Lfo.h"
+#include "processor/engine/modulation/Lfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processor/engine/ModulationMatrix.h"
+#include "processor/engine/modulation/ModulationMatrix.h"
 
 #include <gtest/gtest.h>
 

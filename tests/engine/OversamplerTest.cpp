@@ -1,4 +1,4 @@
-#include "processor/engine/Oversampler.h"
+#include "processor/engine/grind/Oversampler.h"
 
 #include "SignalMeasure.h"
 

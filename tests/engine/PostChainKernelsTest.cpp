@@ -4,9 +4,9 @@
 // side-by-side cleanup pair must give the very same numbers as two sections run one by one, and
 // its one-division form the same numbers up to rounding, however hot the input; the ceilings on
 // SIMD lanes follow the single saturator up to rounding, and the quick prewarp std::tan.
-#include "processor/engine/CeilingLanes.h"
-#include "processor/engine/DelayLine.h"
-#include "processor/engine/SvfSection.h"
+#include "processor/engine/post/CeilingLanes.h"
+#include "processor/engine/post/DelayLine.h"
+#include "processor/engine/blocks/SvfSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "processor/engine/Chorus.h"
-#include "processor/engine/DelayLine.h"
-#include "processor/engine/Tilt.h"
+#include "processor/engine/post/Chorus.h"
+#include "processor/engine/post/DelayLine.h"
+#include "processor/engine/post/Tilt.h"
 
 #include <gtest/gtest.h>
 

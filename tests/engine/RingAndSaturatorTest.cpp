@@ -1,6 +1,6 @@
 // The 72-sample alignment ring and the antialiased tanh saturator.
-#include "processor/engine/LatencyRing.h"
-#include "processor/engine/LogCoshSaturator.h"
+#include "processor/engine/blocks/LatencyRing.h"
+#include "processor/engine/blocks/LogCoshSaturator.h"
 
 #include <gtest/gtest.h>
 

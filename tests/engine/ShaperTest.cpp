@@ -1,4 +1,4 @@
-#include "processor/engine/Shaper.h"
+#include "processor/engine/grind/Shaper.h"
 
 #include "SignalMeasure.h"
 

@@ -2,7 +2,7 @@
 
 // The wavetable bank the engine tests read, built once per test process (the
 // build is the costly part of a processor's construction).
-#include "processor/engine/WavetableBank.h"
+#include "processor/engine/grind/WavetableBank.h"
 
 namespace velkhorn::test
 {

@@ -2,7 +2,7 @@
 
 // Measuring tools shared by the engine's sound tests: amplitudes of single
 // harmonics by direct summation, and windowed power spectra of long renders.
-#include "processor/engine/FourierTransform.h"
+#include "processor/engine/blocks/FourierTransform.h"
 
 #include <cmath>
 #include <complex>

@@ -1,5 +1,5 @@
 // The per-sample parameter smoothers and the per-block snapshot they start from.
-#include "processor/engine/ParameterSmoother.h"
+#include "processor/engine/blocks/ParameterSmoother.h"
 #include "processor/engine/RawParameterSet.h"
 #include "processor/engine/SmoothedParameters.h"
 

@@ -1,5 +1,5 @@
 #include "SharedBank.h"
-#include "processor/engine/GrindVoices.h"
+#include "processor/engine/grind/GrindVoices.h"
 
 #include "SignalMeasure.h"
 

@@ -1,4 +1,4 @@
-#include "processor/engine/VoiceFilter.h"
+#include "processor/engine/grind/VoiceFilter.h"
 
 #include "SignalMeasure.h"
 

@@ -1,5 +1,5 @@
 #include "SharedBank.h"
-#include "processor/engine/WavetableBank.h"
+#include "processor/engine/grind/WavetableBank.h"
 
 #include "SignalMeasure.h"
 

@@ -1,5 +1,5 @@
 #include "SharedBank.h"
-#include "processor/engine/WavetableReader.h"
+#include "processor/engine/grind/WavetableReader.h"
 
 #include "SignalMeasure.h"
 

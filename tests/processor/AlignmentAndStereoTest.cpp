@@ -2,7 +2,7 @@
 // path at output sample k + 72. And the stereo image: a single grind voice
 // plays mono, the chorus and the widener add a side signal the way they should.
 #include "ProcessorRig.h"
-#include "processor/engine/DelayLine.h"
+#include "processor/engine/post/DelayLine.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "support/ReferenceSettings.h"
 #include "ProcessorTestSupport.h"
 #include "parameters/FactoryPresets.h"
-#include "processor/engine/GrindLanes.h"
+#include "processor/engine/grind/GrindLanes.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,53 @@
+#include "processor/engine/blocks/LogCoshSaturator.h"
+
+#include <cmath>
+
+namespace velkhorn::engine
+{
+
+namespace
+{
+constexpr double ln2 = 0.69314718055994530942;
+constexpr double midpointThreshold = 1.0e-6;
+// The callers never pass gains near 0; the floor only keeps F(u) free of a division by zero.
+constexpr double smallestGain = 1.0e-9;
+} // namespace
+
+LogCoshSaturator::LogCoshSaturator (int fixedScaleFlag) noexcept
+    : fixedScale (fixedScaleFlag),
+      normalisation (fixedScaleFlag != 0 ? 1.0 : 1.3130352854993315)
+{
+}
+
+double LogCoshSaturator::antiderivative (double u) const noexcept
+{
+    const double x = std::abs (gain * u);
+    return (std::log1p (std::exp (-2.0 * x)) + x - ln2) * normalisation / gain;
+}
+
+void LogCoshSaturator::setGain (double g) noexcept
+{
+    gain = std::abs (g) < smallestGain ? (g < 0.0 ? -smallestGain : smallestGain) : g;
+    normalisation = fixedScale == 0 ? 1.0 / std::tanh (gain) : 1.0;
+    previousAntiderivative = antiderivative (previousInput);
+}
+
+double LogCoshSaturator::process (double u) noexcept
+{
+    const double fu = antiderivative (u);
+    const double step = u - previousInput;
+    const double y = std::abs (step) >= midpointThreshold
+                         ? (fu - previousAntiderivative) / step
+                         : normalisation * std::tanh (gain * (previousInput + u) * 0.5);
+    previousInput = u;
+    previousAntiderivative = fu;
+    return y;
+}
+
+void LogCoshSaturator::clear() noexcept
+{
+    previousInput = 0.0;
+    previousAntiderivative = 0.0;
+}
+
+} // namespace velkhorn::engine

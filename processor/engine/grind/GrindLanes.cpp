@@ -1,0 +1,445 @@
+// The grind voices side by side. Each unison voice owns one lane of a SIMD register: voice k is
+// lane k of an 8-lane state (lane 7 is padding), so an AVX-512 register carries all of them, an
+// AVX2 register voices 0-3 or 4-7 and an SSE2 register two; with the narrower registers the kernel
+// runs only those that hold a live voice and interleaves them, so the voices' serial filter chains
+// overlap. Everything a voice does at four
+// times the rate runs in the lanes: both half-band stages (their rings shared in position by all
+// voices and mirrored for contiguous reads), the input drive, the two filter sections with their
+// Newton steps, and the shaper, with xsimd's vectorised exp, log1p, tanh, sin and cos. What stays
+// scalar is what is done once a sample or once per voice at the base rate: the settings shared by
+// all voices (one cutoff tan, the damping law, the drive normalisation, the shaper's bias terms
+// and pre-gain, each recomputed only when its value changes), the voices' phases and drop, then
+// the pan. The wavetable reads run in lanes too, in kernels of their own (GrindReadKernel.h): the
+// interpolation weights of all voices side by side, each voice's six taps read in one run and
+// turned across the lanes.
+// Voices beyond the unison count stand still: their lanes are parked in the voices' own records
+// and taken back, re-aligned to the shared ring positions, when the count grows again.
+#include "processor/engine/grind/GrindLanes.h"
+
+#include "processor/engine/kernels/CpuFeatures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace velkhorn::engine
+{
+namespace
+{
+constexpr int history = GrindLaneState::historyLength;
+constexpr int evenLength = GrindLaneState::evenLength;
+
+void zeroRows (GrindLaneState::Row* rows, int count) noexcept
+{
+    for (int r = 0; r < count; ++r)
+        std::fill (rows[r], rows[r] + GrindLaneState::laneCount, 0.0);
+}
+
+void zeroLane (GrindLaneState::Row* rows, int count, int lane) noexcept
+{
+    for (int r = 0; r < count; ++r)
+        rows[r][lane] = 0.0;
+}
+
+void clearStage (GrindLaneState::Stage& s) noexcept
+{
+    zeroRows (s.up, 2 * history);
+    zeroRows (s.odd, 2 * history);
+    zeroRows (s.even, evenLength);
+    s.upIndex = s.oddIndex = s.evenIndex = 0;
+}
+
+// ---- Parking: a lane to and from the voice's own record -----------------------------------------
+
+void storeStage (const GrindLaneState::Stage& s, int lane, HalfbandStage& record) noexcept
+{
+    // The record's rings run backwards like the lanes' do: the value j calls ago sits at
+    // (index + j) mod size in both, so the slots copy straight across.
+    for (int slot = 0; slot < history; ++slot)
+        record.upRing[(size_t) slot] = s.up[slot][lane];
+    record.upIndex = s.upIndex;
+    for (int slot = 0; slot < evenLength; ++slot)
+        record.evenRing[(size_t) slot] = s.even[slot][lane];
+    record.evenIndex = s.evenIndex;
+    // The lanes keep the 48 odd results that the next decimation reads; the record has room for
+    // one more, which no later decimation reads.
+    for (int j = 0; j < history; ++j)
+        record.oddRing[(size_t) j] = s.odd[s.oddIndex + j][lane];
+    record.oddRing[(size_t) history] = 0.0;
+    record.oddIndex = 0;
+}
+
+void loadStage (GrindLaneState::Stage& s, int lane, const HalfbandStage& record) noexcept
+{
+    for (int j = 0; j < history; ++j)
+    {
+        const int slot = (s.upIndex + j) % history;
+        const double v = record.upRing[(size_t) ((record.upIndex + j) % history)];
+        s.up[slot][lane] = v;
+        s.up[slot + history][lane] = v;
+    }
+    for (int j = 0; j < evenLength; ++j)
+        s.even[(s.evenIndex + j) % evenLength][lane] = record.evenRing[(size_t) ((record.evenIndex + j) % evenLength)];
+    const int oddSize = (int) record.oddRing.size();
+    for (int j = 0; j < history; ++j)
+    {
+        const int slot = (s.oddIndex + j) % history;
+        const double v = record.oddRing[(size_t) ((record.oddIndex + j) % oddSize)];
+        s.odd[slot][lane] = v;
+        s.odd[slot + history][lane] = v;
+    }
+}
+
+/** The drive's antiderivative of x under the lanes' current gain, as the voices' own saturator has it. */
+double laneDriveAntiderivative (const GrindLaneSettings& c, double x) noexcept
+{
+    LogCoshSaturator drive;
+    drive.gain = c.driveGain;
+    drive.normalisation = c.driveNormalisation;
+    return drive.antiderivative (x);
+}
+
+void storeLane (const GrindLanes& lanes, int lane, UnisonVoice& voice) noexcept
+{
+    const auto& st = lanes.state;
+    auto& o = voice.oversampler;
+    storeStage (st.outer, lane, o.outer);
+    storeStage (st.inner, lane, o.inner);
+    o.filter.inputDrive.previousInput = st.driveInput[lane];
+    o.filter.inputDrive.previousAntiderivative = lanes.settings.driveIntegralValid
+                                                     ? st.driveIntegral[lane]
+                                                     : laneDriveAntiderivative (lanes.settings, st.driveInput[lane]);
+    o.filter.section1.state1 = st.resonantState1[lane];
+    o.filter.section1.state2 = st.resonantState2[lane];
+    o.filter.section2.state1 = st.butterworthState1[lane];
+    o.filter.section2.state2 = st.butterworthState2[lane];
+    o.shaper.previousInput = st.shaperInput[lane];
+}
+
+void zeroLaneState (GrindLaneState& st, int lane) noexcept
+{
+    for (auto* s : { &st.outer, &st.inner })
+    {
+        zeroLane (s->up, 2 * history, lane);
+        zeroLane (s->odd, 2 * history, lane);
+        zeroLane (s->even, evenLength, lane);
+    }
+    for (auto* row : { &st.driveInput, &st.driveIntegral, &st.resonantState1, &st.resonantState2,
+                       &st.butterworthState1, &st.butterworthState2, &st.shaperInput, &st.shaperIntegral })
+        (*row)[lane] = 0.0;
+}
+
+void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
+{
+    auto& st = lanes.state;
+    const auto& o = voice.oversampler;
+    loadStage (st.outer, lane, o.outer);
+    loadStage (st.inner, lane, o.inner);
+
+    // The drive memory under the current drive gain, as the gain changes would have left it.
+    st.driveInput[lane] = o.filter.inputDrive.previousInput;
+    st.driveIntegral[lane] = laneDriveAntiderivative (lanes.settings, o.filter.inputDrive.previousInput);
+    st.resonantState1[lane] = o.filter.section1.state1;
+    st.resonantState2[lane] = o.filter.section1.state2;
+    st.butterworthState1[lane] = o.filter.section2.state1;
+    st.butterworthState2[lane] = o.filter.section2.state2;
+    st.shaperInput[lane] = o.shaper.previousInput;
+    st.shaperIntegral[lane] = 0.0;
+    lanes.settings.shaperIntegralValid = false;
+}
+
+void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexcept
+{
+    for (int k = count; k < lanes.liveVoices; ++k)
+    {
+        storeLane (lanes, k, voices[(size_t) k]);
+        zeroLaneState (lanes.state, k);
+    }
+    for (int k = lanes.liveVoices; k < count; ++k)
+        loadLane (lanes, k, voices[(size_t) k]);
+    lanes.liveVoices = count;
+}
+
+// ---- Shared settings ------------------------------------------------------------------------------
+
+void updateLaneSections (GrindLaneSettings& c) noexcept
+{
+    const double g = c.g;
+    c.resonantGainSum = c.resonantDamping + g;
+    c.resonantNormaliser = 1.0 / (g * g + c.resonantDamping * g + 1.0);
+    c.butterworthGainSum = std::numbers::sqrt2 + g;
+    c.butterworthNormaliser = 1.0 / (g * g + std::numbers::sqrt2 * g + 1.0);
+}
+
+void updateLaneCutoff (GrindLaneSettings& c) noexcept
+{
+    c.g = std::tan (std::numbers::pi * c.cutoffHz / c.filterRate);
+    updateLaneSections (c);
+}
+
+/** x^e for x in [0, 1]; the damping law's whole exponents 2, 4 and 8 by squaring, which a
+    modulated resonance asks for every sample (within a few units in the last place of pow). */
+double powerOf (double x, double e) noexcept
+{
+    if (e == 2.0)
+        return x * x;
+    if (e == 4.0)
+        return (x * x) * (x * x);
+    if (e == 8.0)
+    {
+        const double x4 = (x * x) * (x * x);
+        return x4 * x4;
+    }
+    return std::pow (x, e);
+}
+
+// ---- Wavetable reads ------------------------------------------------------------------------------
+
+/** The bank and frame morph of the current sample, shared by every voice's read. */
+GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
+{
+    GrindTableRead r;
+    if (reader.bank == nullptr || reader.bank->frameCount <= 0)
+        return r;
+    r.samples = reader.bank->samples.data();
+    r.frames = reader.bank->frameCount;
+    const double position = std::isfinite (reader.position) ? std::clamp (reader.position, 0.0, 1.0) : 0.0;
+    const double e = (double) (r.frames - 1) * position;
+    r.frameA = (int) e;
+    r.frameB = std::min (r.frames - 1, r.frameA + 1);
+    r.mix = e - (double) r.frameA;
+    r.sampleRate = reader.sampleRate;
+    return r;
+}
+} // namespace
+
+// ---- Kernels ---------------------------------------------------------------------------------------
+
+const GrindLaneKernels& bestGrindLaneKernels() noexcept
+{
+    static const GrindLaneKernels& best = cpuRunsAvx512f() ? avx512GrindLaneKernels() : avx2OrBaselineGrindLaneKernels();
+    return best;
+}
+
+const GrindLaneKernels& avx2OrBaselineGrindLaneKernels() noexcept
+{
+    static const GrindLaneKernels& chosen = cpuRunsAvx2Fma() ? avx2GrindLaneKernels() : baselineGrindLaneKernels();
+    return chosen;
+}
+
+const GrindLaneKernels& grindLaneKernelsFor (GrindRenderer renderer) noexcept
+{
+    switch (renderer)
+    {
+        case GrindRenderer::lanesAvx2: return avx2OrBaselineGrindLaneKernels();
+        case GrindRenderer::lanesBaseline: return baselineGrindLaneKernels();
+        case GrindRenderer::lanes:
+        case GrindRenderer::scalarVoices: break;
+    }
+    return bestGrindLaneKernels();
+}
+
+// ---- Preparation -----------------------------------------------------------------------------------
+
+GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& shaper) noexcept
+{
+    GrindLaneSettings c;
+    c.filterRate = filter.sampleRate;
+    c.cutoffHz = filter.cutoffHz;
+    c.g = filter.section1.coefficient;
+    c.resonantDamping = filter.damping;
+    c.saturation = filter.section1.saturation;
+    c.driveGain = filter.inputDrive.gain;
+    c.driveNormalisation = filter.inputDrive.normalisation;
+    c.driveScale = c.driveNormalisation / c.driveGain;
+    updateLaneSections (c);
+    c.resonantNormaliser = filter.section1.normaliser;
+    c.butterworthNormaliser = filter.section2.normaliser;
+
+    c.curve = shaper.curve;
+    c.shaperDriveGain = shaper.driveGain;
+    c.preGain = shaper.preGain;
+    c.bias = shaper.bias;
+    c.biasValue = shaper.biasValue;
+    c.biasIntegral = shaper.biasIntegral;
+    c.mix = shaper.mix;
+    c.outputGain = shaper.outputGain;
+    c.shaperIntegralValid = false;
+    return c;
+}
+
+void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double baseRate,
+                        const GrindLaneKernels& kernels) noexcept
+{
+    lanes.kernels = &kernels;
+    const auto& taps = voices[0].oversampler.outer.fir.taps;
+    for (int j = 0; j < history / 2; ++j)
+        lanes.settings.foldedTaps[(size_t) j] = taps[(size_t) j];
+
+    auto& c = lanes.settings;
+    c.filterRate = 4.0 * baseRate;
+    c.cutoffHz = limitVoiceCutoff (c.cutoffHz, baseRate);
+    updateLaneCutoff (c);
+    clearGrindLanes (lanes);
+}
+
+// ---- Audio thread ----------------------------------------------------------------------------------
+
+void clearGrindLanes (GrindLanes& lanes) noexcept
+{
+    auto& st = lanes.state;
+    clearStage (st.outer);
+    clearStage (st.inner);
+    for (auto* row : { &st.driveInput, &st.driveIntegral, &st.resonantState1, &st.resonantState2,
+                       &st.butterworthState1, &st.butterworthState2, &st.shaperInput, &st.shaperIntegral })
+        std::fill (*row, *row + GrindLaneState::laneCount, 0.0);
+    lanes.settings.shaperIntegralValid = false;
+}
+
+void setLaneShaperCurve (GrindLanes& lanes, int curve) noexcept
+{
+    auto& c = lanes.settings;
+    if (curve == c.curve)
+        return;
+    c.curve = curve;
+    c.biasValue = shaperCurve (curve, c.bias);
+    c.biasIntegral = shaperAntiderivative (curve, c.bias);
+    c.preGain = c.shaperDriveGain * shaperFlavourFactor (curve);
+    c.shaperIntegralValid = false;
+}
+
+void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept
+{
+    auto& c = lanes.settings;
+    const double b = std::clamp (bias, -1.0, 1.0);
+    if (b == c.bias)
+        return;
+    c.bias = b;
+    c.biasValue = shaperCurve (c.curve, b);
+    c.biasIntegral = shaperAntiderivative (c.curve, b);
+    c.shaperIntegralValid = false;
+}
+
+void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept
+{
+    lanes.settings.mix = std::clamp (mix, 0.0, 1.0);
+}
+
+void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
+{
+    if (lanes.shaperDriveKnown && decibels == lanes.shaperDriveDb)
+        return;
+    lanes.shaperDriveKnown = true;
+    lanes.shaperDriveDb = decibels;
+
+    auto& c = lanes.settings;
+    // 10^(dB / 20) as one exp: a modulated drive asks for it every sample.
+    c.shaperDriveGain = std::exp (decibels * (std::numbers::ln10 / 20.0));
+    const double preGain = c.shaperDriveGain * shaperFlavourFactor (c.curve);
+    if (preGain != c.preGain)
+    {
+        c.preGain = preGain;
+        c.shaperIntegralValid = false;
+    }
+}
+
+void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
+{
+    // The same floor as the voices' own saturator.
+    constexpr double smallestGain = 1.0e-9;
+    const double g = std::abs (gain) < smallestGain ? (gain < 0.0 ? -smallestGain : smallestGain) : gain;
+    auto& c = lanes.settings;
+    if (g == c.driveGain)
+        return;
+    c.driveGain = g;
+    c.driveNormalisation = 1.0 / std::tanh (g);
+    c.driveScale = c.driveNormalisation / g;
+    c.driveIntegralValid = false;
+}
+
+void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
+{
+    const VoiceFilter law {};
+    const double r = std::clamp (resonance, 0.0, 1.0);
+    auto& c = lanes.settings;
+    c.resonantDamping = law.dampingScale * powerOf (1.0 - r, law.dampingExponent)
+                      - law.resonanceDip * powerOf (r, law.resonanceDipExponent);
+    updateLaneSections (c);
+}
+
+GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
+                            double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    count = std::clamp (count, 0, maxUnisonVoices);
+    if (count == 0)
+        return {};
+    followVoiceCount (lanes, voices, count);
+
+    // One cutoff for all voices: they share the base rate that limits it.
+    auto& c = lanes.settings;
+    const double limited = limitVoiceCutoff (cutoffHz, voices[0].filterBaseRate);
+    if (limited != c.cutoffHz)
+    {
+        c.cutoffHz = limited;
+        updateLaneCutoff (c);
+    }
+
+    GrindTableRead table = tableReadOf (reader);
+    // The fractional mip level of the played frequency (with the drop) before its clamp; each
+    // voice adds its detune in octaves.
+    // A held note without drop, glide or bend keeps its level, so the log2 follows only a change.
+    const double playedHz = fundamentalHz * dropRatio;
+    if (playedHz != lanes.levelHz || table.sampleRate != lanes.levelRate)
+    {
+        lanes.levelHz = playedHz;
+        lanes.levelRate = table.sampleRate;
+        lanes.sharedLevel = playedHz > 0.0 && table.sampleRate > 0.0
+                                ? std::log2 (1023.0 * playedHz / (table.sampleRate * 0.5)) + 1.0
+                                : 0.0;
+    }
+    table.sharedLevel = lanes.sharedLevel;
+    GrindVoiceReads reads;
+    alignas (64) double input[GrindLaneState::laneCount];
+    alignas (64) double output[GrindLaneState::laneCount];
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto& v = voices[(size_t) k];
+        const auto [readPhase, frequency] = advanceVoiceRead (v, k, mainPhase, fundamentalHz);
+
+        v.cutoffHz = limited;
+        if (v.detuneRatio != lanes.detuneRatios[(size_t) k])
+        {
+            lanes.detuneRatios[(size_t) k] = v.detuneRatio;
+            lanes.detuneOctaves[(size_t) k] = v.detuneRatio > 0.0 ? std::log2 (v.detuneRatio) : 0.0;
+        }
+        reads.phase[k] = readPhase;
+        reads.frequencyHz[k] = frequency * dropRatio;
+        reads.octaves[k] = k > 0 ? lanes.detuneOctaves[(size_t) k] : 0.0;
+    }
+    for (int k = count; k < GrindLaneState::laneCount; ++k)
+    {
+        reads.phase[k] = 0.0;
+        reads.frequencyHz[k] = 0.0;
+        reads.octaves[k] = 0.0;
+    }
+    lanes.kernels->readVoices (table, reads, input, count);
+
+    lanes.kernels->render (lanes.state, c, input, output, count);
+
+    GrindPair pair;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& v = voices[(size_t) k];
+        pair.left += output[k] * v.gainLeft;
+        pair.right += output[k] * v.gainRight;
+    }
+    return pair;
+}
+
+void storeGrindLanes (const GrindLanes& lanes, UnisonVoices& voices) noexcept
+{
+    for (int k = 0; k < lanes.liveVoices; ++k)
+        storeLane (lanes, k, voices[(size_t) k]);
+}
+} // namespace velkhorn::engine

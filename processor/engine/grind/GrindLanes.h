@@ -1,0 +1,214 @@
+#pragma once
+
+#include "processor/engine/grind/GrindVoices.h"
+#include "processor/engine/grind/UnisonVoice.h"
+#include "processor/engine/grind/WavetableReader.h"
+
+#include <array>
+
+namespace velkhorn::engine
+{
+/** Which code renders the grind voices. Both give the same sound (the lanes
+    differ from the scalar voices by rounding only, far below -100 dB);
+    `lanes` is what ships (the widest kernel the processor runs),
+    `scalarVoices` is the plain one-voice-at-a-time form kept as the measure
+    of the lanes' results, and `lanesAvx2` and `lanesBaseline` force the AVX2
+    (where the processor has it) or the SSE2 kernel on a machine that has
+    wider ones: the shipped engine as it runs on such a processor, so that
+    each kernel can be checked. */
+enum class GrindRenderer
+{
+    lanes,
+    lanesBaseline,
+    scalarVoices,
+    lanesAvx2
+};
+
+/** The processing state of all seven grind voices side by side, one voice a
+    lane (lane 7 is padding and stays 0), for the SIMD kernels.
+
+    Every array row holds one value per lane, so a kernel reads a run of lanes
+    with one aligned load. The half-band rings are mirrored (slot s is also
+    written at s + 48) so that the 48 history values of a sum lie contiguously
+    from the newest one on; all voices share each ring's position. A lane that
+    holds no live voice is all zeros and is fed zeros. */
+struct alignas (64) GrindLaneState
+{
+    static constexpr int laneCount = 8;
+    static constexpr int historyLength = 48;
+    static constexpr int evenLength = 25;
+
+    using Row = double[laneCount];
+
+    struct Stage
+    {
+        alignas (64) Row up[2 * historyLength];  // interpolator input, newest at upIndex
+        alignas (64) Row odd[2 * historyLength]; // processed odd samples, newest at oddIndex
+        alignas (64) Row even[evenLength];       // processed even samples, newest at evenIndex
+        int upIndex = 0;
+        int oddIndex = 0;
+        int evenIndex = 0;
+    };
+
+    Stage outer;
+    Stage inner;
+
+    // Filter: input drive memory, then the two sections' integrators.
+    alignas (64) Row driveInput;
+    alignas (64) Row driveIntegral;
+    alignas (64) Row resonantState1;
+    alignas (64) Row resonantState2;
+    alignas (64) Row butterworthState1;
+    alignas (64) Row butterworthState2;
+    // Shaper: previous input (before its pre-gain) and G of it under the current settings.
+    alignas (64) Row shaperInput;
+    alignas (64) Row shaperIntegral;
+};
+
+/** What all seven voices share in a sample: the filter and shaper settings that
+    the renderer gives to every voice alike, kept once. */
+struct GrindLaneSettings
+{
+    // Folded half-band taps: foldedTaps[j] multiplies the history values j and 47 - j.
+    std::array<double, 24> foldedTaps {};
+
+    double filterRate = 192000.0; // 4 x base rate
+    double cutoffHz = 1000.0;     // after limiting
+    double g = 0.0;
+    double resonantDamping = 2.0;
+    double resonantGainSum = 2.0;     // R + g
+    double resonantNormaliser = 1.0;  // 1 / (g^2 + R g + 1)
+    double saturation = 0.5;
+    double butterworthGainSum = 1.4142135623730951; // sqrt 2 + g
+    double butterworthNormaliser = 1.0;
+
+    double driveGain = 1.0;
+    double driveNormalisation = 1.3130352854993315;
+    double driveScale = 1.3130352854993315; // driveNormalisation / driveGain
+
+    int curve = 1;
+    double shaperDriveGain = 1.0;
+    double preGain = 0.523;
+    double bias = 0.0;
+    double biasValue = 0.0;
+    double biasIntegral = 0.0;
+    double mix = 1.0;
+    double outputGain = 1.0;
+    /** shaperIntegral holds G of shaperInput under these settings. */
+    bool shaperIntegralValid = false;
+    /** driveIntegral holds the drive's F of driveInput under the current gain (the kernel
+        brings it up to date before the next tick reads it). */
+    bool driveIntegralValid = true;
+};
+
+/** The shared settings as a freshly built voice filter and shaper hold them. */
+GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& shaper) noexcept;
+
+/** What every voice's wavetable read shares in a sample: the bank's samples,
+    the frame morph, the rate, and the played frequency's mip level before its
+    clamp. `samples` is null while no bank (or an empty one) is attached. */
+struct GrindTableRead
+{
+    const float* samples = nullptr;
+    int frames = 0;
+    int frameA = 0;
+    int frameB = 0;
+    double mix = 0.0;
+    double sampleRate = 0.0;
+    double sharedLevel = 0.0;
+};
+
+/** Each voice's read this sample, one lane a voice: the phase, the frequency
+    (with the drop) and the voice's detune in octaves, added to the shared mip
+    level. Lanes past the voice count hold frequency 0 and read 0. */
+struct alignas (64) GrindVoiceReads
+{
+    alignas (64) double phase[GrindLaneState::laneCount];
+    alignas (64) double frequencyHz[GrindLaneState::laneCount];
+    alignas (64) double octaves[GrindLaneState::laneCount];
+};
+
+/** The per-instruction-set kernels behind the lanes. */
+struct GrindLaneKernels
+{
+    /** One base-rate sample of `voices` lanes: input[k] is voice k's oscillator
+        sample, output[k] its filtered and shaped result (72 samples late). */
+    void (*render) (GrindLaneState&, GrindLaneSettings&, const double* input, double* output, int voices) noexcept;
+    /** The wavetable reads of voices 0 .. count - 1 into output[k] (every lane
+        of the 8 written, 0 past the count), as WavetableReader::read gives them. */
+    void (*readVoices) (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
+    const char* name;
+};
+
+/** The reads' kernel of each instruction set (readVoices of the kernels below). */
+void readGrindVoicesSse2 (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
+void readGrindVoicesAvx2 (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
+
+/** SSE2, for every x86-64 processor. */
+const GrindLaneKernels& baselineGrindLaneKernels() noexcept;
+/** AVX2 with FMA; only on processors that have both. */
+const GrindLaneKernels& avx2GrindLaneKernels() noexcept;
+/** AVX-512 F and DQ; only on processors that have both. */
+const GrindLaneKernels& avx512GrindLaneKernels() noexcept;
+/** The fastest kernels this processor runs (checked once, by its CPU flags
+    and the system's support for the wide registers). */
+const GrindLaneKernels& bestGrindLaneKernels() noexcept;
+/** AVX2 where the processor runs it, else SSE2. */
+const GrindLaneKernels& avx2OrBaselineGrindLaneKernels() noexcept;
+/** The kernels a lane renderer uses (the best ones for `scalarVoices`, which does not use them). */
+const GrindLaneKernels& grindLaneKernelsFor (GrindRenderer renderer) noexcept;
+
+/** The lane renderer's own part of the engine record: state, shared settings,
+    the chosen kernels, and how many lanes hold live voices (voices beyond it
+    are parked in their UnisonVoice records and stand still there). */
+struct GrindLanes
+{
+    GrindLaneState state {};
+    GrindLaneSettings settings = laneSettingsFrom (VoiceFilter {}, Shaper {});
+    const GrindLaneKernels* kernels = &baselineGrindLaneKernels();
+    int liveVoices = 0;
+    // Each voice's detune ratio as last seen, and log2 of it, for its mip level.
+    std::array<double, maxUnisonVoices> detuneRatios {};
+    std::array<double, maxUnisonVoices> detuneOctaves {};
+    double shaperDriveDb = 0.0;
+    bool shaperDriveKnown = false;
+    // The shared mip level of the played frequency and table rate it was computed for.
+    double levelHz = 0.0;
+    double levelRate = 0.0;
+    double sharedLevel = 0.0;
+};
+
+// ---- Preparation (processing stopped) ----------------------------------------------------------
+
+/** For base rate fs after the voices' own preparation: the half-band taps of
+    their design, the filter's 4 fs rate and limited cutoff, cleared state. */
+void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double baseRate,
+                        const GrindLaneKernels& kernels) noexcept;
+
+// ---- Audio thread --------------------------------------------------------------------------------
+
+/** Every lane's state back to 0 (the voices' own records are cleared apart). */
+void clearGrindLanes (GrindLanes& lanes) noexcept;
+
+// The settings the renderer gives to all seven voices, kept once; each is
+// recomputed only when its value changes.
+void setLaneShaperCurve (GrindLanes& lanes, int curve) noexcept;
+void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept;
+void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept;
+/** Shaper drive in dB: the gain 10^(dB / 20) and the pre-gain follow. */
+void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept;
+/** Filter input-drive gain (0.15 x 2^(dB / 6.02)); every lane's drive memory follows. */
+void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept;
+/** Modulated resonance 0..1 through the filters' damping law. */
+void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept;
+
+/** renderUnisonVoices on the lanes: the same voices, phases, reads and pan,
+    the same pair to rounding. Voices that leave the count are parked in their
+    UnisonVoice records, voices that join are taken from them. */
+GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
+                            double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept;
+
+/** Copies the live lanes' state into their voices' records, so that the
+    records show what the lanes hold (for inspection; the lanes go on as they were). */
+void storeGrindLanes (const GrindLanes& lanes, UnisonVoices& voices) noexcept;
+} // namespace velkhorn::engine

@@ -1,0 +1,142 @@
+// The grind path: one to seven detuned unison voices reading the band-limited wavetable (with the
+// grind drop raising their pitch at the note start), each through its own driven four-pole filter
+// and waveshaper at four times the sample rate, panned into a stereo pair. The voices run only
+// while the amp envelope or its delayed copy sounds and clear their states once when silent.
+// At a note start restartUnisonPhases puts voices 1-6 at 0.618, 0.236, 0.854, 0.472, 0.09 and
+// 0.708 (the fractional parts of 0.618 k) when more than one voice plays, else at 0, with their
+// cycle counts at 0; voice 0 follows the main phase.
+//
+// The voices are rendered by the lanes (GrindLanes.cpp) or, when the engine is built for the
+// scalar voices, one at a time (GrindVoices.cpp); the two give the same sound.
+#include "processor/engine/EngineStages.h"
+#include "processor/engine/grind/GrindLanes.h"
+#include "processor/engine/grind/GrindVoices.h"
+#include "processor/engine/SynthEngine.h"
+
+#include <cmath>
+
+namespace velkhorn::engine
+{
+
+// ---- Preparation (processing stopped; the sub table allocates once) ----------------------------
+
+namespace
+{
+bool onLanes (const SynthEngine& engine) noexcept
+{
+    return engine.grindRenderer != GrindRenderer::scalarVoices;
+}
+} // namespace
+
+void prepareGrindPath (SynthEngine& engine)
+{
+    engine.wavetableReader.sampleRate = engine.sampleRate;
+    buildSubTable (engine.subTable);
+    for (auto& voice : engine.voices)
+        voice.prepare (engine.sampleRate);
+    prepareGrindLanes (engine.grindLanes, engine.voices, engine.sampleRate, grindLaneKernelsFor (engine.grindRenderer));
+}
+
+void SynthEngine::updateUnison() noexcept
+{
+    unisonGain = layoutUnison (voices, unisonCount, unisonDetuneCents, unisonSpread);
+}
+
+// ---- Audio thread -------------------------------------------------------------------------------
+
+void resetGrindPath (SynthEngine& engine) noexcept
+{
+    for (auto& voice : engine.voices)
+    {
+        voice.clearProcessing();
+        voice.phase = 0.0;
+        voice.cycles = 0;
+        voice.dropPhase = 0.0;
+    }
+    clearGrindLanes (engine.grindLanes);
+}
+
+void restartUnisonPhases (SynthEngine& engine) noexcept
+{
+    for (int k = 1; k < maxUnisonVoices; ++k)
+    {
+        auto& voice = engine.voices[(size_t) k];
+        voice.phase = engine.unisonCount > 1 ? unisonStartPhases[(size_t) (k - 1)] : 0.0;
+        voice.cycles = 0;
+    }
+}
+
+void setGrindBlockSettings (SynthEngine& engine, int shaperCurve) noexcept
+{
+    if (onLanes (engine))
+        setLaneShaperCurve (engine.grindLanes, shaperCurve);
+    else
+        setShaperCurves (engine.voices, shaperCurve);
+}
+
+void applyGrindSmoothing (SynthEngine& engine, double filterDriveGain, double shaperBias, double shaperMix) noexcept
+{
+    if (onLanes (engine))
+    {
+        setLaneFilterDrive (engine.grindLanes, filterDriveGain);
+        setLaneShaperBias (engine.grindLanes, shaperBias);
+        setLaneShaperMix (engine.grindLanes, shaperMix);
+        return;
+    }
+    setFilterDrive (engine.voices, filterDriveGain);
+    setShaperBias (engine.voices, shaperBias);
+    setShaperMix (engine.voices, shaperMix);
+}
+
+void applyGrindModulation (SynthEngine& engine, double resonance, double shaperDriveDb) noexcept
+{
+    // The filters' resonance coefficients follow only a change.
+    const bool resonanceMoved = resonance != engine.lastResonance;
+    engine.lastResonance = resonance;
+    if (onLanes (engine))
+    {
+        if (resonanceMoved)
+            setLaneFilterResonance (engine.grindLanes, resonance);
+        setLaneShaperDriveDecibels (engine.grindLanes, shaperDriveDb);
+        return;
+    }
+    if (resonanceMoved)
+        setFilterResonance (engine.voices, resonance);
+    setShaperDrive (engine.voices, std::pow (10.0, shaperDriveDb / 20.0));
+}
+
+void storeGrindVoiceState (SynthEngine& engine) noexcept
+{
+    if (onLanes (engine))
+        storeGrindLanes (engine.grindLanes, engine.voices);
+}
+
+StereoSample renderGrindVoices (SynthEngine& engine) noexcept
+{
+    const double dropRatio = advanceGrindDrop (engine.voices, engine.dropEnvelope, engine.dropPhase,
+                                               engine.dropSemitones, engine.dropCoefficient,
+                                               engine.fundamentalHz, engine.sampleRate);
+
+    // The delayed envelope is the one read at the previous sample: the voices' own latency
+    // means their last 72 samples still sound after the amp envelope itself has gone idle.
+    if (engine.ampEnvelope.isIdle() && ! (engine.delayedAmpEnvelope > 0.0))
+    {
+        if (! engine.grindCleared)
+        {
+            clearVoiceProcessing (engine.voices);
+            clearGrindLanes (engine.grindLanes);
+            engine.grindCleared = true;
+        }
+        return {};
+    }
+    engine.grindCleared = false;
+
+    const auto pair = onLanes (engine)
+                          ? renderGrindLanes (engine.grindLanes, engine.voices, engine.unisonCount, engine.wavetableReader,
+                                              engine.mainPhase, engine.fundamentalHz, dropRatio, engine.cutoffHz)
+                          : renderUnisonVoices (engine.voices, engine.unisonCount, engine.wavetableReader,
+                                                engine.mainPhase, engine.fundamentalHz, dropRatio, engine.cutoffHz);
+    return { pair.left, pair.right };
+}
+
+} // namespace velkhorn::engine

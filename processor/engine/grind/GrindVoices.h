@@ -1,0 +1,93 @@
+#pragma once
+
+#include "processor/engine/grind/UnisonVoice.h"
+#include "processor/engine/grind/WavetableReader.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace velkhorn::engine
+{
+/** The grind path's per-sample voice work on the seven unison voices, apart
+    from the engine record so the voices can be rendered and measured alone.
+
+    Every voice reads the shared bank at its own phase (voice 0 at the main
+    phase, locked to the sub) plus its share of the drop, runs its filter and
+    shaper at 4x and adds its panned output to the pair. The settings functions
+    reach all seven voices, the silent ones included, so voices that join later
+    start with current values. Audio thread; no allocation. */
+struct GrindPair
+{
+    double left = 0.0;
+    double right = 0.0;
+};
+
+/** Where one voice reads the table this sample. Voice 0 reads at the main phase and f0
+    (locked to the sub); a detuned voice first advances its own phase by f0 x its detune
+    ratio. Each then adds its own drop phase. */
+struct VoiceRead
+{
+    double phase = 0.0;
+    double frequencyHz = 0.0;
+};
+inline double fractionalPart (double x) noexcept
+{
+    return x - std::floor (x);
+}
+
+/** Inline: both renderers call it for every voice and sample. */
+inline VoiceRead advanceVoiceRead (UnisonVoice& v, int index, double mainPhase, double fundamentalHz) noexcept
+{
+    VoiceRead read { mainPhase, fundamentalHz };
+    if (index > 0)
+    {
+        v.frequencyHz = fundamentalHz * v.detuneRatio;
+        v.increment = v.frequencyHz / v.sampleRate;
+        v.phase += v.increment;
+        if (v.phase >= 1.0 || v.phase < 0.0)
+        {
+            const double whole = std::floor (v.phase);
+            v.phase -= whole;
+            v.cycles += (std::int64_t) whole;
+        }
+        read = { v.phase, v.frequencyHz };
+    }
+    if (v.dropPhase > 0.0)
+        read.phase = fractionalPart (read.phase + v.dropPhase);
+    return read;
+}
+
+void setShaperCurves (UnisonVoices& voices, int curve) noexcept;
+void setShaperBias (UnisonVoices& voices, double bias) noexcept;
+void setShaperMix (UnisonVoices& voices, double mix) noexcept;
+/** Shaper drive as a linear gain (10^(dB / 20)), pre-gains follow. */
+void setShaperDrive (UnisonVoices& voices, double driveGain) noexcept;
+/** The filters' input-drive gain, 0.15 x 2^(dB / 6.02). */
+void setFilterDrive (UnisonVoices& voices, double driveGain) noexcept;
+/** Modulated resonance 0..1 to all seven filters. */
+void setFilterResonance (UnisonVoices& voices, double resonance) noexcept;
+
+/** One sample of the grind drop. While depth and envelope are above 0 the
+    pitch ratio is 2^(depth x envelope / 12); the excess (ratio - 1) f0 / rate
+    advances the common drop phase and, scaled by each voice's detune ratio,
+    each voice's own drop phase (kept per voice so a wrap never moves a
+    detuned voice); the envelope then decays, reaching 0 below 0.0001.
+    Returns the ratio (1 when no drop is running). */
+double advanceGrindDrop (UnisonVoices& voices, double& dropEnvelope, double& dropPhase,
+                         double dropSemitones, double dropCoefficient,
+                         double fundamentalHz, double sampleRate) noexcept;
+
+/** Restarts every voice's drop phase at 0 (a note from silence). */
+void resetDropPhases (UnisonVoices& voices) noexcept;
+
+/** Renders voices 0 .. count-1 for one sample into a pan-weighted pair (before
+    the common unison gain): advances voices 1.. along f0 x their detune ratio,
+    sets each voice's cutoff (limited for its rate), reads the bank at
+    frequency x dropRatio and runs the oversampled filter and shaper. */
+GrindPair renderUnisonVoices (UnisonVoices& voices, int count, const WavetableReader& reader,
+                              double mainPhase, double fundamentalHz, double dropRatio,
+                              double cutoffHz) noexcept;
+
+/** Every voice's processing state back to freshly reset (a silent path). */
+void clearVoiceProcessing (UnisonVoices& voices) noexcept;
+} // namespace velkhorn::engine

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "processor/engine/blocks/LogCoshSaturator.h"
+#include "processor/engine/blocks/SvfSection.h"
+
+namespace velkhorn::engine
+{
+/** A grind voice's driven four-pole low-pass, run at four times the rate:
+    input drive k tanh(G s) (antiderivative anti-aliased, k = 1 / tanh G so an
+    input of 1 passes as 1), then a resonant section of damping
+    R = a (1 - r)^p - b r^q = 2 (1 - r)^2 - 0.06 r^8 (R < 0 near the top of the
+    range: it self-oscillates, held by its soft limit) and a Butterworth section
+    (R = sqrt 2, linear). Gain at the cutoff: 1 / (sqrt 2 R) for small signals.
+    The cutoff is held within [min(10, 0.45 fs), 0.45 fs] of the base rate fs. */
+struct VoiceFilter
+{
+    double dampingScale = 2.0;
+    double dampingExponent = 2.0;
+    double resonanceDip = 0.06;
+    double resonanceDipExponent = 8.0;
+    SvfSection section1;
+    SvfSection section2;
+    LogCoshSaturator inputDrive {}; // normalisation follows the gain; gain 1 until the first drive setting
+    double sampleRate = 96000.0; // the oversampled rate
+    double cutoffHz = 1000.0;
+    double damping = 2.0;
+
+    /** Preparation for a new base rate fs: runs at 4 fs, the cutoff is limited
+        for fs, both sections are recomputed, the second section is linear and
+        every state is cleared. */
+    void prepare (double baseRate) noexcept;
+
+    /** Cutoff in Hz, limited for the base rate; recomputes both sections. */
+    void setCutoff (double hz, double baseRate) noexcept;
+
+    /** Resonance 0..1 (clamped) through the damping law; recomputes both sections. */
+    void setResonance (double resonance) noexcept;
+
+    /** Input drive gain G (0.15 at 0 dB of drive). */
+    void setDriveGain (double gain) noexcept { inputDrive.setGain (gain); }
+
+    /** Both sections from `cutoffHz` and `damping`. */
+    void updateSections() noexcept;
+
+    /** One sample at the oversampled rate. */
+    double tick (double x) noexcept
+    {
+        const double driven = inputDrive.process (x);
+        return section2.processLowPass (section1.processLowPass (driven));
+    }
+
+    /** Section states and the drive's memories back to 0. */
+    void clear() noexcept
+    {
+        section1.clear();
+        section2.clear();
+        inputDrive.clear();
+    }
+};
+
+/** The cutoff limits of a voice running at base rate fs: [min(10, 0.45 fs), 0.45 fs]. */
+double limitVoiceCutoff (double hz, double baseRate) noexcept;
+} // namespace velkhorn::engine

@@ -1,0 +1,215 @@
+#pragma once
+
+// The grind voices' wavetable reads on SIMD lanes, one voice a lane, written
+// once over xsimd and compiled once per instruction set (GrindReadKernelSse2.cpp,
+// GrindReadKernelAvx2.cpp), each in a namespace of its own given by
+// VELKHORN_READ_KERNEL_NAMESPACE, apart from the filter and shaper kernel.
+//
+// Every voice reads the bank as WavetableReader::read does, with the
+// fifth-order Lagrange weights (nodes -2..3) computed once for both mip levels:
+// y = lerp_t (lerp_m (A_L, B_L), lerp_m (A_L+1, B_L+1)), each term a six-tap sum
+// w_0 c[k-2] + ... + w_5 c[k+3] with indices wrapped to the 2048-sample cycle.
+// The arithmetic is that of the one-voice read in the same order, so each lane
+// gives the same value to the last bit. A voice whose phase or frequency is not
+// finite, or whose frequency is not above 0, reads 0. Audio thread; no allocation.
+
+#ifndef VELKHORN_READ_KERNEL_NAMESPACE
+    #error "define VELKHORN_READ_KERNEL_NAMESPACE before including this header"
+#endif
+
+#include "processor/engine/grind/GrindLanes.h"
+
+// xsimd's plain inline helpers get names of their own in each instruction set's file (see
+// GrindLaneKernel.h), should any of them be used here.
+#define VELKHORN_READ_JOIN2(a, b) a##_##b
+#define VELKHORN_READ_JOIN(a, b) VELKHORN_READ_JOIN2 (a, b)
+#define __kernel_rem_pio2 VELKHORN_READ_JOIN (__kernel_rem_pio2, VELKHORN_READ_KERNEL_NAMESPACE)
+#define __ieee754_rem_pio2 VELKHORN_READ_JOIN (__ieee754_rem_pio2, VELKHORN_READ_KERNEL_NAMESPACE)
+#include <xsimd/xsimd.hpp>
+#undef __kernel_rem_pio2
+#undef __ieee754_rem_pio2
+
+#include <algorithm>
+#include <type_traits>
+
+namespace velkhorn::engine::VELKHORN_READ_KERNEL_NAMESPACE
+{
+namespace
+{
+/** The six taps of each lane, read from where each lane's run of six floats
+    lies, turned into six batches: row j holds tap j of every lane. The AVX2
+    kernel file gives its own; this one is for two lanes (SSE2), a 2 x 2
+    transpose per pair of taps. */
+template <class Arch>
+struct TapRows
+{
+    using B = xsimd::batch<double, Arch>;
+    static_assert (B::size == 2);
+
+    static B pair (const float* p) noexcept
+    {
+        // Two floats in one 64-bit load (a load that may alias the floats).
+        return B (_mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)))));
+    }
+
+    static void load (const float* const (&from)[2], B (&rows)[6]) noexcept
+    {
+        for (int q = 0; q < 3; ++q)
+        {
+            const B a = pair (from[0] + 2 * q), b = pair (from[1] + 2 * q);
+            rows[2 * q] = xsimd::zip_lo (a, b);
+            rows[2 * q + 1] = xsimd::zip_hi (a, b);
+        }
+    }
+};
+
+template <class Arch>
+struct VoiceReadLanes
+{
+    using B = xsimd::batch<double, Arch>;
+    using M = xsimd::batch_bool<double, Arch>;
+    static constexpr int W = (int) B::size;
+    static constexpr int cycleLength = WavetableBank::cycleLength;
+    static constexpr int taps = 6;
+
+    /** floor (x) for 0 <= x < 2^51 (the sample index and the mip level): SSE2 has no
+        rounding instruction, and this stays in the registers. */
+    static B floorOfSmall (const B& x) noexcept
+    {
+        if constexpr (std::is_same_v<Arch, xsimd::sse2>)
+        {
+            const B big (4503599627370496.0); // 2^52: x + 2^52 rounds x to a whole number
+            const B nearest = (x + big) - big;
+            return nearest - xsimd::select (nearest > x, B (1.0), B (0.0));
+        }
+        else
+            return xsimd::floor (x);
+    }
+
+    /** Where the lanes read the four cycles (lower level frame A, frame B, upper level
+        frame A, frame B): the start of each lane's six taps, in the table where they lie
+        in one run, else in `wrapped`, filled round the cycle's end. */
+    enum
+    {
+        lowerA,
+        lowerB,
+        upperA,
+        upperB
+    };
+    struct Cycles
+    {
+        const float* from[4][W];
+        alignas (16) float wrapped[4][W][8];
+    };
+
+    static B tapSum (const float* const (&from)[W], const B (&w)[taps]) noexcept
+    {
+        B rows[taps];
+        TapRows<Arch>::load (from, rows);
+        B sum = w[0] * rows[0];
+        for (int j = 1; j < taps; ++j)
+            sum = sum + w[j] * rows[j];
+        return sum;
+    }
+
+    static void read (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
+    {
+        const int runs = (count + W - 1) / W;
+        for (int l = runs * W; l < GrindLaneState::laneCount; ++l)
+            output[l] = 0.0;
+        if (table.samples == nullptr || ! (table.sampleRate > 0.0))
+        {
+            for (int l = 0; l < runs * W; ++l)
+                output[l] = 0.0;
+            return;
+        }
+
+        static constexpr float silence[8] {};
+        const B zero (0.0), one (1.0), top ((double) (WavetableBank::levelCount - 1));
+        const B shared (table.sharedLevel);
+        const bool morphs = table.mix > 0.0;
+        const B mix (table.mix);
+        for (int r = 0; r < runs; ++r)
+        {
+            const int first = r * W;
+            B phase = B::load_aligned (voices.phase + first);
+            const B frequency = B::load_aligned (voices.frequencyHz + first);
+            // Lanes past the count carry frequency 0 and so read 0, as a silent voice.
+            const M live = xsimd::isfinite (frequency) & (frequency > zero) & xsimd::isfinite (phase);
+            phase = xsimd::select (live, phase, zero);
+            const M outside = (phase < zero) | (phase >= one);
+            if (xsimd::any (outside))
+                phase = xsimd::select (outside, phase - xsimd::floor (phase), phase);
+
+            // The mip level as std::clamp gives it, then a level that is not a number is
+            // taken as 0 (no finite voice reaches one; it keeps every index in the table).
+            const B wanted = shared + B::load_aligned (voices.octaves + first);
+            B d = xsimd::select (wanted < zero, zero, xsimd::select (top < wanted, top, wanted));
+            d = xsimd::select (d == d, d, zero);
+            const B level = floorOfSmall (d);
+            const B t = d - level;
+
+            const B p = phase * B ((double) cycleLength);
+            const B whole = floorOfSmall (p);
+            const B u = p - whole;
+            const B um1 = u - one, um2 = u - B (2.0), um3 = u - B (3.0), up1 = u + one, up2 = u + B (2.0);
+            const B low = up2 * up1, mid = u * um1, high = um2 * um3;
+            const B w[taps] = { -(up1 * mid * high) * B (1.0 / 120.0), (up2 * mid * high) * B (1.0 / 24.0),
+                                -(low * um1 * high) * B (1.0 / 12.0),  (low * u * high) * B (1.0 / 12.0),
+                                -(low * mid * um3) * B (1.0 / 24.0),   (low * mid * um2) * B (1.0 / 120.0) };
+
+            alignas (64) double wholes[W], levels[W], lives[W];
+            whole.store_aligned (wholes);
+            level.store_aligned (levels);
+            xsimd::select (live, one, zero).store_aligned (lives);
+            const int frameStep = (table.frameB - table.frameA) * cycleLength;
+            const int levelSize = table.frames * cycleLength;
+            Cycles c;
+            for (int l = 0; l < W; ++l)
+            {
+                if (lives[l] == 0.0)
+                {
+                    for (auto& from : c.from)
+                        from[l] = silence;
+                    continue;
+                }
+                const int k = (int) wholes[l];
+                const int lower = (int) levels[l];
+                const int upper = std::min (lower, WavetableBank::levelCount - 2) + 1;
+                const float* lowerCycle = table.samples + lower * levelSize + table.frameA * cycleLength;
+                const float* upperCycle = table.samples + upper * levelSize + table.frameA * cycleLength;
+                const float* starts[4] = { lowerCycle, lowerCycle + frameStep, upperCycle, upperCycle + frameStep };
+                for (int cycle = 0; cycle < 4; ++cycle)
+                {
+                    if (k >= 2 && k <= cycleLength - 4)
+                        c.from[cycle][l] = starts[cycle] + k - 2;
+                    else
+                    {
+                        for (int j = 0; j < taps; ++j)
+                            c.wrapped[cycle][l][j] = starts[cycle][(k - 2 + j) & WavetableBank::cycleMask];
+                        c.from[cycle][l] = c.wrapped[cycle][l];
+                    }
+                }
+            }
+            const auto levelRead = [&] (int cycleA, int cycleB)
+            {
+                const B fromA = tapSum (c.from[cycleA], w);
+                if (! morphs)
+                    return fromA;
+                const B fromB = tapSum (c.from[cycleB], w);
+                return fromA + (fromB - fromA) * mix;
+            };
+
+            B y = levelRead (lowerA, lowerB);
+            const M crossfades = t > zero;
+            if (xsimd::any (crossfades))
+            {
+                const B y2 = levelRead (upperA, upperB);
+                y = xsimd::select (crossfades, y + (y2 - y) * t, y);
+            }
+            xsimd::select (live, y, zero).store_aligned (output + first);
+        }
+    }
+};
+} // namespace
+} // namespace velkhorn::engine::VELKHORN_READ_KERNEL_NAMESPACE

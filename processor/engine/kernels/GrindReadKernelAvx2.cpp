@@ -1,0 +1,56 @@
+// The grind voices' wavetable reads for processors with AVX2 and FMA: four voices a register.
+// This file alone is compiled with -mavx2 -mfma (see
+// CMakeLists.txt), and is only entered after the processor has been seen to support both.
+#define VELKHORN_READ_KERNEL_NAMESPACE readKernelAvx2
+#include "processor/engine/kernels/GrindReadKernel.h"
+
+#include <immintrin.h>
+
+#if ! defined(__AVX2__) || ! defined(__FMA__)
+    #error "this file must be compiled with -mavx2 -mfma"
+#endif
+
+namespace velkhorn::engine
+{
+namespace readKernelAvx2
+{
+namespace
+{
+using Arch = xsimd::fma3<xsimd::avx2>;
+
+/** The six taps of four lanes as six rows: taps 0-3 widened four at a time and
+    transposed 4 x 4, taps 4 and 5 two at a time and interleaved. */
+template <>
+struct TapRows<Arch>
+{
+    using B = xsimd::batch<double, Arch>;
+
+    static void load (const float* const (&from)[4], B (&rows)[6]) noexcept
+    {
+        __m256d head[4];
+        __m128d tail[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            head[l] = _mm256_cvtps_pd (_mm_loadu_ps (from[l]));
+            tail[l] = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (from[l] + 4))));
+        }
+        const __m256d even01 = _mm256_unpacklo_pd (head[0], head[1]), odd01 = _mm256_unpackhi_pd (head[0], head[1]);
+        const __m256d even23 = _mm256_unpacklo_pd (head[2], head[3]), odd23 = _mm256_unpackhi_pd (head[2], head[3]);
+        rows[0] = _mm256_permute2f128_pd (even01, even23, 0x20);
+        rows[1] = _mm256_permute2f128_pd (odd01, odd23, 0x20);
+        rows[2] = _mm256_permute2f128_pd (even01, even23, 0x31);
+        rows[3] = _mm256_permute2f128_pd (odd01, odd23, 0x31);
+        const __m256d tail02 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (tail[0]), tail[2], 1);
+        const __m256d tail13 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (tail[1]), tail[3], 1);
+        rows[4] = _mm256_unpacklo_pd (tail02, tail13);
+        rows[5] = _mm256_unpackhi_pd (tail02, tail13);
+    }
+};
+} // namespace
+} // namespace readKernelAvx2
+
+void readGrindVoicesAvx2 (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
+{
+    readKernelAvx2::VoiceReadLanes<readKernelAvx2::Arch>::read (table, voices, output, count);
+}
+} // namespace velkhorn::engine

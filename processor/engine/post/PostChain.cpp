@@ -1,0 +1,280 @@
+// The post chain: the grind pair through the cleanup high-pass (tracking a tone below the
+// fundamental, or fixed) with its notch, the chorus and the Haas widener; then both paths get
+// their pitch-following level tilt and delayed amplitude envelope, are summed, scaled by the
+// output gain and, with the ceiling on, soft-clipped; the stems take the same gain and ceiling.
+#include "processor/engine/post/CeilingLanes.h"
+#include "processor/engine/post/Chorus.h"
+#include "processor/engine/post/DelayLine.h"
+#include "processor/engine/EngineStages.h"
+#include "processor/engine/grind/GrindVoices.h"
+#include "processor/engine/blocks/SvfSection.h"
+#include "processor/engine/SynthEngine.h"
+#include "processor/engine/post/Tilt.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkhorn::engine
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double sqrt2 = 1.4142135623730951;
+// A whole tone below the fundamental: 2^(-1/6).
+constexpr double wholeToneDown = 0.8908987181403393;
+constexpr double notchDamping = 0.5;
+
+enum CleanupSection { highPassLeft = 0, highPassRight = 1, notchLeft = 2, notchRight = 3 };
+enum Clipper { mainLeftClipper = 0, mainRightClipper = 1, grindLeftClipper = 2, grindRightClipper = 3, subClipper = 4 };
+
+// No sound reaches this level; a sample beyond it (or not a number) means some
+// state went bad, and the float bus could not even hold it.
+constexpr double runawayLevel = 1.0e30;
+
+double limitCleanup (double hz, double rate) noexcept
+{
+    const double top = 0.45 * rate;
+    const double bottom = std::min (10.0, top);
+    return hz >= bottom ? (hz <= top ? hz : top) : bottom;
+}
+
+void setSection (SvfSection& section, double hz, double rate, double damping) noexcept
+{
+    section.setCoefficients (std::tan (pi * hz / rate), damping);
+}
+
+/** The shipped engine, on any of the lane kernels, takes the cheaper forms of the post chain
+    (the same sound up to rounding); the reference engine takes the literal ones. */
+bool shippedForms (const SynthEngine& engine) noexcept
+{
+    return engine.grindRenderer != GrindRenderer::scalarVoices;
+}
+
+/** tan (pi hz / rate), computed only when hz moved since the last call for the same sections;
+    the quick form for the lanes renderer. */
+double prewarped (double& lastHz, double& lastG, double hz, double rate, bool quick) noexcept
+{
+    if (! (hz == lastHz))
+    {
+        lastHz = hz;
+        const double x = pi * hz / rate;
+        lastG = quick ? quickPrewarp (x) : std::tan (x);
+    }
+    return lastG;
+}
+
+ChorusSettings chorusSettingsOf (const SynthEngine& engine) noexcept
+{
+    ChorusSettings settings;
+    settings.sampleRate = engine.chorusSampleRate;
+    settings.rateHz = engine.chorusRateHz;
+    settings.depth = engine.chorusDepth;
+    settings.mix = engine.chorusMix;
+    settings.on = engine.chorusOn;
+    settings.stereo = engine.chorusStereo;
+    settings.quickReads = shippedForms (engine);
+    return settings;
+}
+
+void clearGrindEffects (SynthEngine& engine) noexcept
+{
+    for (auto& section : engine.cleanupSections)
+        section.clear();
+    clearDelayLine (engine.chorusLineLeft, engine.chorusIndexLeft);
+    clearDelayLine (engine.chorusLineRight, engine.chorusIndexRight);
+    clearDelayLine (engine.haasLine, engine.haasIndex);
+}
+
+/** The ceiling: an antialiased tanh whose mean over the step can never leave
+    -1..1; the clamp only removes rounding at huge inputs. */
+double ceiling (LogCoshSaturator& clipper, double x) noexcept
+{
+    return std::clamp (clipper.process (x), -1.0, 1.0);
+}
+
+bool runaway (double x) noexcept
+{
+    return ! (std::abs (x) < runawayLevel);
+}
+
+/** Everything that could hold a bad value goes back to rest, so the next
+    samples (and at the latest the next note) sound again. */
+void recoverFromRunaway (SynthEngine& engine) noexcept
+{
+    clearVoiceProcessing (engine.voices);
+    engine.subSaturator.clear();
+    clearGrindEffects (engine);
+    for (auto& clipper : engine.softClippers)
+        clipper.clear();
+    engine.cleanupSmoother.snapTo (limitCleanup (engine.cleanupHz, engine.cleanupSampleRate));
+    engine.tiltNote.snapTo (engine.tiltPivotNote);
+    engine.latencyRings[(size_t) SynthEngine::ringSub].clear();
+    engine.latencyRings[(size_t) SynthEngine::ringKnock].clear();
+    engine.knockPhase = 0.0;
+    engine.knockLevel = 0.0;
+    engine.knockPitchEnvelope = 0.0;
+    engine.postCleared = true;
+}
+} // namespace
+
+void preparePostChain (SynthEngine& engine)
+{
+    const double rate = engine.cleanupSampleRate;
+    for (auto& section : engine.cleanupSections)
+    {
+        section.newton = true;
+        section.clear();
+    }
+    // The rate may be new: every cached coefficient is computed afresh.
+    engine.postCoefficients = {};
+
+    setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
+    setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
+    if (engine.cleanupTrack)
+    {
+        setSection (engine.cleanupSections[notchLeft], engine.cleanupHz, rate, notchDamping);
+        setSection (engine.cleanupSections[notchRight], engine.cleanupHz, rate, notchDamping);
+    }
+}
+
+void clearPostChainFilters (SynthEngine& engine) noexcept
+{
+    for (auto& section : engine.cleanupSections)
+        section.clear();
+}
+
+EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept
+{
+    const double rate = engine.cleanupSampleRate;
+    const double pitch = engine.pitch();
+    const double ampEnvelope = engine.delayedAmpEnvelope;
+    const double subEnvelope = engine.delayedSubEnvelope;
+    const bool silent = ! (ampEnvelope > 0.0) && ! (subEnvelope > 0.0);
+
+    // Cleanup frequency: glides while something sounds, jumps during silence.
+    const double target = limitCleanup (engine.cleanupTrack ? engine.fundamentalHz : engine.cleanupHz, rate);
+    engine.cleanupSmoother.setTarget (target);
+    if (silent)
+        engine.cleanupSmoother.current = target;
+    const double fc = engine.cleanupSmoother.next();
+    engine.cleanupNote = pitch;
+    engine.cleanupCutoff = engine.cleanupTrack ? limitCleanup (fc * wholeToneDown, rate) : fc;
+
+    double left = 0.0, right = 0.0;
+    const auto chorus = chorusSettingsOf (engine);
+    if (! (ampEnvelope > 0.0))
+    {
+        if (! engine.postCleared)
+        {
+            clearGrindEffects (engine);
+            engine.postCleared = true;
+        }
+        if (chorusActive (chorus))
+            advanceChorusPhase (engine.chorusPhase, chorus);
+    }
+    else
+    {
+        engine.postCleared = false;
+
+        // The frequency glides, so the sections follow it every sample they run (the tan only
+        // where it moved).
+        auto& cache = engine.postCoefficients;
+        const bool quick = shippedForms (engine);
+        const double highPassG = prewarped (cache.highPassHz, cache.highPassG, engine.cleanupCutoff, rate, quick);
+        engine.cleanupSections[highPassLeft].setCoefficients (highPassG, sqrt2);
+        engine.cleanupSections[highPassRight].setCoefficients (highPassG, sqrt2);
+        if (engine.cleanupTrack)
+        {
+            const double notchG = prewarped (cache.notchHz, cache.notchG, fc, rate, quick);
+            engine.cleanupSections[notchLeft].setCoefficients (notchG, notchDamping);
+            engine.cleanupSections[notchRight].setCoefficients (notchG, notchDamping);
+        }
+
+        auto& sections = engine.cleanupSections;
+        // The lanes renderer takes the cheaper forms throughout (the same sound up to rounding).
+        const auto pair = shippedForms (engine) ? SvfSection::processPairQuick : SvfSection::processPair;
+        SvfSection::Outputs outLeft {}, outRight {};
+        pair (sections[highPassLeft], sections[highPassRight], grind.left, grind.right, outLeft, outRight);
+        left = outLeft.highPass;
+        right = outRight.highPass;
+        if (engine.cleanupTrack)
+        {
+            pair (sections[notchLeft], sections[notchRight], left, right, outLeft, outRight);
+            left = outLeft.highPass + outLeft.lowPass;
+            right = outRight.highPass + outRight.lowPass;
+        }
+
+        processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
+                       engine.chorusPhase, chorus, left, right);
+        right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate,
+                                engine.haasDelayMs, engine.haasLevel, right, chorus.quickReads);
+    }
+
+    // Tilt follows the sounding pitch, and starts a note after silence at its value.
+    engine.tiltNote.setTarget (pitch);
+    if (silent)
+        engine.tiltNote.current = pitch;
+    const double tiltNote = engine.tiltNote.next();
+    auto& tilt = engine.postCoefficients;
+    if (! (tiltNote == tilt.tiltNote && engine.tiltPivotNote == tilt.tiltPivot
+           && engine.tiltGrindDbPerOct == tilt.tiltGrindDb && engine.tiltSubDbPerOct == tilt.tiltSubDb))
+    {
+        tilt.tiltNote = tiltNote;
+        tilt.tiltPivot = engine.tiltPivotNote;
+        tilt.tiltGrindDb = engine.tiltGrindDbPerOct;
+        tilt.tiltSubDb = engine.tiltSubDbPerOct;
+        tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltGrindDbPerOct);
+        tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltSubDbPerOct);
+    }
+    const double grindTilt = tilt.grindTilt;
+    const double subTilt = tilt.subTilt;
+
+    const double grindLeft = left * grindTilt * ampEnvelope;
+    const double grindRight = right * grindTilt * ampEnvelope;
+    const double sub = (delayedSub + knockSignal) * subTilt * subEnvelope;
+
+    const double gain = engine.outputGain;
+    EngineFrame out;
+    out.mainLeft = (grindLeft + sub) * gain;
+    out.mainRight = (sub + grindRight) * gain;
+    out.grindLeft = grindLeft * gain;
+    out.grindRight = grindRight * gain;
+    out.sub = sub * gain;
+    out.scopeSub = sub;
+    out.scopeGrind = (grindLeft + grindRight) * 0.5;
+
+    if (runaway (out.mainLeft) || runaway (out.mainRight) || runaway (out.grindLeft)
+        || runaway (out.grindRight) || runaway (out.sub))
+    {
+        recoverFromRunaway (engine);
+        return {};
+    }
+
+    if (engine.softClipOn)
+    {
+        auto& clippers = engine.softClippers;
+        const auto lanes = shippedForms (engine) ? CeilingLanes::available() : nullptr;
+        if (lanes != nullptr)
+        {
+            // The four stereo ceilings side by side; the sub's on its own.
+            static_assert (mainLeftClipper == 0 && mainRightClipper == 1 && grindLeftClipper == 2 && grindRightClipper == 3);
+            double values[4] { out.mainLeft, out.mainRight, out.grindLeft, out.grindRight };
+            lanes (clippers.data(), values);
+            out.mainLeft = std::clamp (values[0], -1.0, 1.0);
+            out.mainRight = std::clamp (values[1], -1.0, 1.0);
+            out.grindLeft = std::clamp (values[2], -1.0, 1.0);
+            out.grindRight = std::clamp (values[3], -1.0, 1.0);
+        }
+        else
+        {
+            out.mainLeft = ceiling (clippers[mainLeftClipper], out.mainLeft);
+            out.mainRight = ceiling (clippers[mainRightClipper], out.mainRight);
+            out.grindLeft = ceiling (clippers[grindLeftClipper], out.grindLeft);
+            out.grindRight = ceiling (clippers[grindRightClipper], out.grindRight);
+        }
+        out.sub = ceiling (clippers[subClipper], out.sub);
+    }
+    return out;
+}
+
+} // namespace velkhorn::engine

@@ -1,0 +1,108 @@
+// The sub path and the knock: a sine or band-limited triangle locked to the main phase (an octave
+// down on request), softly saturated and scaled by the sub level; the knock bends its pitch down
+// from up to an octave above at the note start and gives the burst level that mixes a little of
+// the grind path into the sub.
+#include "processor/engine/EngineStages.h"
+#include "processor/engine/modulation/Lfo.h"
+#include "processor/engine/SynthEngine.h"
+#include "processor/engine/grind/WavetableReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkhorn::engine
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr int subTableLevels = 11;
+constexpr int subTableCycle = 2048;
+
+// Transients below this are over: they land on exactly 0.
+constexpr double knockFloor = 0.0001;
+} // namespace
+
+void applySubSmoothing (SynthEngine& engine, double subDrive) noexcept
+{
+    // 0.2 at 0 % to 1.5 at 100 %; the normalisation 1 / tanh(g) keeps an input of 1 at 1.
+    const double drive = subDrive > 0.0 ? subDrive : 0.0;
+    const double gain = drive > 1.0 ? 1.5 : 0.2 + 1.3 * drive;
+    if (gain != engine.subSaturator.gain)
+        engine.subSaturator.setGain (gain);
+}
+
+double renderKnock (SynthEngine& engine) noexcept
+{
+    const double amount = engine.knockAmount;
+    if (! (amount > 0.0))
+        return 0.0;
+
+    // With the pitch envelope over, the ratio is exactly 2^0 = 1.
+    const double bend = amount * engine.knockPitchEnvelope;
+    const double ratio = bend == 0.0 ? 1.0 : std::exp2 (bend);
+    const double subHz = engine.fundamentalHz / (double) engine.subDivider;
+    const double step = engine.sampleRate > 0.0 ? (ratio - 1.0) * subHz / engine.sampleRate : 0.0;
+    engine.knockPhase = wrapPhase (engine.knockPhase + step);
+
+    engine.knockPitchEnvelope *= engine.knockPitchDecay;
+    if (engine.knockPitchEnvelope < knockFloor)
+        engine.knockPitchEnvelope = 0.0;
+
+    if (engine.knockAttack)
+    {
+        engine.knockLevel += (1.0 - engine.knockLevel) * engine.knockAttackCoefficient;
+        if (engine.knockLevel > 0.999)
+        {
+            engine.knockLevel = 1.0;
+            engine.knockAttack = false;
+        }
+    }
+    else
+    {
+        engine.knockLevel *= engine.knockLevelDecay;
+        if (engine.knockLevel < knockFloor)
+            engine.knockLevel = 0.0;
+    }
+
+    return engine.knockLevel * amount;
+}
+
+double renderSubOscillator (SynthEngine& engine) noexcept
+{
+    const bool sounding = ! engine.subEnvelope.isIdle() || engine.delayedSubEnvelope > 0.0;
+    if (! sounding)
+    {
+        if (! engine.subCleared)
+        {
+            engine.subSaturator.clear();
+            engine.subCleared = true;
+        }
+        return 0.0;
+    }
+    engine.subCleared = false;
+
+    // An octave down runs one sub cycle over two main cycles: the odd main cycle
+    // is the second half of the sub's, so the two stay locked.
+    double phase = engine.mainPhase;
+    if (engine.subDivider == 2)
+    {
+        const auto odd = (double) (((engine.mainCycles % 2) + 2) % 2);
+        phase = (engine.mainPhase + odd) * 0.5;
+    }
+    phase = wrapPhase (engine.knockPhase + phase);
+
+    double wave = 0.0;
+    if (engine.subWave == 0)
+    {
+        wave = std::sin (twoPi * phase);
+    }
+    else if (engine.subTable.size() >= (size_t) (subTableLevels * subTableCycle))
+    {
+        const double subHz = engine.fundamentalHz / (double) engine.subDivider;
+        wave = readBandLimited (engine.subTable.data(), 1, 0, 0, 0.0, phase, subHz, engine.subSampleRate);
+    }
+
+    return engine.subSaturator.process (wave) * engine.subGain;
+}
+
+} // namespace velkhorn::engine
