@@ -118,9 +118,10 @@ public:
         ~ResizeHandle() override;
 
     private:
-        PluginEditor& owner;
-        juce::Point<int> dragStart;
-        int startWidth = 0;
+        // The drag state of the grip's mouse handling.
+        [[maybe_unused]] PluginEditor& owner;
+        [[maybe_unused]] juce::Point<int> dragStart;
+        [[maybe_unused]] int startWidth = 0;
     };
 
     /** The brand caption in the header, after the product title. */
@@ -132,7 +133,7 @@ public:
         ~BrandLink() override;
 
     private:
-        bool hovered = false;
+        [[maybe_unused]] bool hovered = false;
     };
 
 private:

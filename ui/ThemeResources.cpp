@@ -1,5 +1,7 @@
 #include "ui/ThemeResources.h"
 
+#include "ui/SharedInstanceCache.h"
+
 #include "ThemeFontData.h"
 
 #include <juce_core/juce_core.h>
@@ -11,20 +13,6 @@ namespace
 juce::Typeface::Ptr typefaceFromData (const char* data, int size)
 {
     return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-}
-
-/** The process-wide cache: no strong reference, so the resources go with their last
-    holder. Made on first use; at exit it only drops the weak reference. */
-struct ThemeResourcesCache
-{
-    juce::SpinLock lock;
-    std::weak_ptr<ThemeResources> instance;
-};
-
-ThemeResourcesCache& themeResourcesCache()
-{
-    static ThemeResourcesCache cache;
-    return cache;
 }
 } // namespace
 
@@ -43,16 +31,8 @@ ThemeResources::~ThemeResources() = default;
 
 std::shared_ptr<ThemeResources> ThemeResources::get()
 {
-    auto& cache = themeResourcesCache();
-    // The faces load inside the lock, so a second caller meanwhile waits for the first.
-    const juce::SpinLock::ScopedLockType lock (cache.lock);
-
-    if (auto live = cache.instance.lock())
-        return live;
-
-    std::shared_ptr<ThemeResources> made (new ThemeResources());
-    cache.instance = made;
-    return made;
+    static SharedInstanceCache<ThemeResources> cache;
+    return cache.get ([] { return new ThemeResources(); });
 }
 
 } // namespace velkhorn::ui

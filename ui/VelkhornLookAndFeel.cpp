@@ -1,6 +1,7 @@
 #include "ui/VelkhornLookAndFeel.h"
 
 #include "ui/Palette.h"
+#include "ui/SharedInstanceCache.h"
 #include "ui/TextStyles.h"
 
 #include <cmath>
@@ -18,18 +19,6 @@ juce::Colour withScaledAlpha (juce::Colour colour, float factor)
 juce::Rectangle<float> outlineRectangle (float width, float height)
 {
     return { 0.5f, 0.5f, juce::jmax (0.0f, width - 1.0f), juce::jmax (0.0f, height - 1.0f) };
-}
-
-struct SharedLookAndFeelCache
-{
-    juce::SpinLock lock;
-    std::weak_ptr<VelkhornLookAndFeel> instance;
-};
-
-SharedLookAndFeelCache& sharedLookAndFeelCache()
-{
-    static SharedLookAndFeelCache cache;
-    return cache;
 }
 } // namespace
 
@@ -96,16 +85,10 @@ VelkhornLookAndFeel::~VelkhornLookAndFeel()
 
 std::shared_ptr<VelkhornLookAndFeel> sharedLookAndFeel()
 {
-    auto& cache = sharedLookAndFeelCache();
-    // Construction runs inside this lock and takes the theme cache's lock: always in this order.
-    const juce::SpinLock::ScopedLockType lock (cache.lock);
-
-    if (auto live = cache.instance.lock())
-        return live;
-
-    std::shared_ptr<VelkhornLookAndFeel> made (new VelkhornLookAndFeel());
-    cache.instance = made;
-    return made;
+    // Construction runs inside this cache's lock and takes the theme cache's lock: always
+    // in this order.
+    static SharedInstanceCache<VelkhornLookAndFeel> cache;
+    return cache.get ([] { return new VelkhornLookAndFeel(); });
 }
 
 //==============================================================================
