@@ -88,7 +88,8 @@ inline const std::array<std::reference_wrapper<const juce::Colour>, 5> laneDeepT
 
 inline bool isColouredLane (Lane lane) noexcept
 {
-    return static_cast<unsigned int> (static_cast<int> (lane) - 1) <= 4u;
+    // Lane minus 1 taken as unsigned: 0, negative values and values above 5 all fail.
+    return static_cast<unsigned int> (static_cast<int> (lane)) - 1u <= 4u;
 }
 } // namespace detail
 

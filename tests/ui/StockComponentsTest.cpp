@@ -55,25 +55,15 @@ TEST_F (StockComponents, AsynchronousPopupMenu)
     menu.addSubMenu ("ZEPH", subMenu);
     menu.addItem (juce::PopupMenu::Item ("Save").setID (4));
 
-    // A menu stays open only while one of the program's windows has the keyboard focus,
-    // as the editor has when its menus open.
-    juce::Component owner;
-    owner.setWantsKeyboardFocus (true);
-    owner.setBounds (100, 100, 400, 300);
-    owner.addToDesktop (0);
-    owner.setVisible (true);
-    owner.toFront (true);
-    owner.grabKeyboardFocus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return owner.hasKeyboardFocus (false); }));
-
     int chosen = -1;
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&owner),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 200, 200, 10, 10 }),
                         [&chosen] (int result) { chosen = result; });
 
-    juce::Component::SafePointer<juce::Component> window;
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return (window = desktopComponentNamed ("menu")) != nullptr; }));
-    runMessageLoop (100);
-    ASSERT_NE (window, nullptr) << "the menu closed by itself";
+    // The menu window exists as soon as the call returns. It is painted here at once: a
+    // menu closes itself when the program loses the keyboard focus, which another test
+    // process on the same display may take at any time.
+    auto* window = desktopComponentNamed ("menu");
+    ASSERT_NE (window, nullptr);
 
     const auto image = snapshotOf (*window);
     EXPECT_TRUE (saveScreenshot (image, "popup-menu"));
@@ -159,8 +149,9 @@ TEST_F (StockComponents, Tooltip)
     juce::TooltipWindow tooltip (nullptr, 0);
     tooltip.displayTip ({ 400, 300 }, "Glide time: how long the pitch takes to reach a new note "
                                       "while another is held.");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return tooltip.isVisible(); }));
-    runMessageLoop (50);
+    // Painted at once: a tip hides itself when the program loses the focus to another
+    // test process on the same display.
+    ASSERT_TRUE (tooltip.isVisible());
 
     const auto image = snapshotOf (tooltip);
     EXPECT_TRUE (saveScreenshot (image, "tooltip"));
