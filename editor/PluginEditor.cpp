@@ -28,7 +28,12 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
       subSection ("SUB PATH", "mono", Lane::sub, 18),
       grindSection ("GRIND PATH", "stereo", Lane::grind, 20),
       modSection ("MOD", {}, Lane::mod, 20),
-      masterSection ("MASTER", {}, Lane::master, 20)
+      masterSection ("MASTER", {}, Lane::master, 20),
+      titleReadout (processorToEdit.getMeterFeed()),
+      spectrumMeter (processorToEdit.getMeterFeed()),
+      correlationMeter (processorToEdit.getMeterFeed()),
+      loudnessMeter (processorToEdit.getMeterFeed()),
+      firstPublication (processorToEdit.getMeterFeed().publicationCount())
 {
     setLookAndFeel (lookAndFeel.get());
 
@@ -99,8 +104,4 @@ PluginEditor::~PluginEditor()
 void PluginEditor::paint (juce::Graphics& g)
 {
     g.fillAll (velkhorn::ui::Palette::editorBackground);
-}
-
-void PluginEditor::timerCallback()
-{
 }

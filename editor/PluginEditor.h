@@ -1,14 +1,20 @@
 #pragma once
 
 #include "editor/WidgetStandIns.h"
+#include "ui/CorrelationMeter.h"
 #include "ui/Gateable.h"
+#include "ui/NoteLoudnessMeter.h"
 #include "ui/Palette.h"
+#include "ui/SpectrumMeter.h"
+#include "ui/TitleReadout.h"
 #include "ui/VelkhornLookAndFeel.h"
+#include "ui/WaveGlow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -76,6 +82,10 @@ public:
     static constexpr int maximumHeight = 1616;
     static constexpr int timerIntervalMs = 33;
     static constexpr int tooltipDelayMs = 600;
+
+    /** The VOICE subtitle for a held MIDI note: its name and frequency ("A4 · 440.0 Hz",
+        "E1 · 41.20 Hz"), or "no note" for a negative number. */
+    static juce::String heldNoteText (int note);
 
     /** One editor section: grain background, lane accent strip, title and subtitle, with
         an underlay painted under the strip and an overlay painted last. */
@@ -185,6 +195,9 @@ private:
     /** The held note last shown in the VOICE subtitle; -2, which no snapshot holds, so
         that the first timer tick always checks the subtitle. */
     int lastHeldNote = -2;
+    /** The meter feed's publication count when the editor was made: the timer shows no
+        analysis published before it, so a reopened editor starts clean. */
+    std::uint64_t firstPublication = 0;
 
     // One pointer per control, into the three owning lists above; null until made.
     velkhorn::ui::SegmentedControl* modeControl = nullptr;

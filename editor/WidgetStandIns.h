@@ -9,20 +9,8 @@
 
 namespace velkhorn::ui
 {
-struct WaveGlow
-{
-    WaveGlow (juce::Colour colourToUse, float strengthToUse) : colour (colourToUse), strength (strengthToUse) {}
-
-    juce::Colour colour;
-    float strength;
-};
-
-using TitleReadout = juce::Component;
 using PresetNavigator = juce::Component;
 using StatusFooter = juce::Component;
-using SpectrumMeter = juce::Component;
-using CorrelationMeter = juce::Component;
-using NoteLoudnessMeter = juce::Component;
 using Knob = juce::Component;
 using SegmentedControl = juce::Component;
 using ToggleSwitch = juce::Component;
