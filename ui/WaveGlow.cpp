@@ -25,6 +25,30 @@ void clearImage (juce::Image& image)
         std::memset (pixels.getLinePointer (y), 0, (size_t) (pixels.width * bytesPerPixel));
 }
 
+// The blur's row loops, built twice: for AVX2 where the processor has it, else for the
+// baseline instruction set; the loader picks one once.
+[[gnu::target_clones ("avx2", "default")]] void addBytes (uint16_t* sums, const uint8_t* bytes, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        sums[i] = (uint16_t) (sums[i] + bytes[i]);
+}
+
+[[gnu::target_clones ("avx2", "default")]] void slideSums (uint16_t* sums, const uint8_t* entering,
+                                                            const uint8_t* leaving, int count)
+{
+    for (int i = 0; i < count; ++i)
+        sums[i] = (uint16_t) (sums[i] + entering[i] - leaving[i]);
+}
+
+/** sum x k >> 16 for every sum. With k = (2r + 65536) / (2r + 1) and a sum of at most
+    255 (2r + 1) bytes that is below 256 for every radius up to 128. */
+[[gnu::target_clones ("avx2", "default")]] void writeMeans (uint8_t* dst, const uint16_t* sums, int from, int to,
+                                                             uint16_t k)
+{
+    for (int i = from; i < to; ++i)
+        dst[i] = (uint8_t) (((uint32_t) sums[i] * k) >> 16);
+}
+
 /** The largest alpha of one image row. */
 int rowMaxAlpha (const juce::Image::BitmapData& pixels, int y)
 {
@@ -119,10 +143,16 @@ bool WaveGlow::advance (const Trace& trace)
         applyFadeMask (core);
         applyFadeMask (scratch);
 
+        // The rows with any alpha in the new pass; nothing is drawn outside the stroke's
+        // bounds, so only those rows are looked at.
         int s = 0, e = 0;
+        if (tracePeak >= silentPeak)
         {
+            const auto bounds = tracePath.getBounds().expanded (0.0f, 3.0f);
+            const int top = (int) std::clamp (std::floor (bounds.getY()), 0.0f, (float) ih);
+            const int bottom = (int) std::clamp (std::ceil (bounds.getBottom()), 0.0f, (float) ih);
             const juce::Image::BitmapData pass (scratch, juce::Image::BitmapData::readOnly);
-            for (int y = 0; y < ih; ++y)
+            for (int y = top; y < bottom; ++y)
             {
                 if (rowMaxAlpha (pass, y) > 0)
                 {
@@ -233,39 +263,72 @@ void WaveGlow::applyFadeMask (juce::Image& image) const
 void WaveGlow::boxBlurPass (const juce::Image& source, juce::Image& destination, int radius, bool horizontal,
                             int& firstRow, int& endRow)
 {
-    const int r = std::max (radius, 0);
-    const int k = (2 * r + 65536) / (2 * r + 1);
+    // Window sums of at most 255 x 257 bytes fit the 16-bit sums.
+    const int r = std::clamp (radius, 0, 128);
+    // sum x k >> 16 is the window's mean, rounded a little up so that a window of 255s
+    // gives 255 (13108 for radius 2). k fits 16 bits from radius 1 on; radius 0 copies.
+    const auto k = (uint32_t) ((2 * r + 65536) / (2 * r + 1));
+    auto mean = [k] (uint32_t sum) { return (uint8_t) ((sum * k) >> 16); };
+
     const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (destination, juce::Image::BitmapData::readWrite);
     const int width = from.width;
     const int height = from.height;
-    auto out = [k] (int sum) { return (uint8_t) std::min (255, (int) (((int64_t) sum * k) >> 16)); };
+    const int rowBytes = width * bytesPerPixel;
+    if ((int) columnSums.size() < rowBytes)
+        columnSums.resize ((size_t) rowBytes);
+    auto* sums = columnSums.data();
+
+    // The means of a row of sums.
+    auto meansOf = [k, r] (uint8_t* dst, const uint16_t* rowSums, int fromByte, int toByte)
+    {
+        if (r == 0)
+            std::copy (rowSums + fromByte, rowSums + toByte, dst + fromByte);
+        else
+            writeMeans (dst, rowSums, fromByte, toByte, (uint16_t) k);
+    };
 
     if (horizontal)
     {
+        // Away from the ends the window needs no clamping: its taps are summed over the
+        // whole middle of the row at once. The same sums as a running window, and far
+        // quicker at this radius, because they vectorise.
+        const int plainFrom = std::min (r, width);
+        const int plainTo = std::max (plainFrom, width - r);
+        const int plainBytesFrom = plainFrom * bytesPerPixel;
+        const int plainBytesTo = plainTo * bytesPerPixel;
+
         for (int y = std::max (firstRow, 0); y < std::min (endRow, height); ++y)
         {
             const auto* src = from.getLinePointer (y);
             auto* dst = to.getLinePointer (y);
-            auto at = [src, width] (int x, int c) { return (int) src[std::clamp (x, 0, width - 1) * bytesPerPixel + c]; };
 
-            int sums[bytesPerPixel] {};
-            for (int c = 0; c < bytesPerPixel; ++c)
-                for (int x = -r; x <= r; ++x)
-                    sums[c] += at (x, c);
+            std::fill (sums + plainBytesFrom, sums + plainBytesTo, (uint16_t) 0);
+            for (int tap = -r; tap <= r; ++tap)
+                addBytes (sums, src + tap * bytesPerPixel, plainBytesFrom, plainBytesTo);
+            meansOf (dst, sums, plainBytesFrom, plainBytesTo);
 
-            for (int x = 0; x < width; ++x)
+            auto clampedPixel = [src, width] (int x) { return src + std::clamp (x, 0, width - 1) * bytesPerPixel; };
+            auto edgePixel = [&] (int x)
             {
                 for (int c = 0; c < bytesPerPixel; ++c)
                 {
-                    dst[x * bytesPerPixel + c] = out (sums[c]);
-                    sums[c] += at (x + r + 1, c) - at (x - r, c);
+                    uint32_t sum = 0;
+                    for (int tap = -r; tap <= r; ++tap)
+                        sum += clampedPixel (x + tap)[c];
+                    dst[x * bytesPerPixel + c] = r == 0 ? (uint8_t) sum : mean (sum);
                 }
-            }
+            };
+            for (int x = 0; x < plainFrom; ++x)
+                edgePixel (x);
+            for (int x = plainTo; x < width; ++x)
+                edgePixel (x);
         }
         return;
     }
 
+    // Vertical: a running sum down every byte column, rows beyond the ends repeating
+    // the end rows.
     const int start = std::max (firstRow - r, 0);
     const int end = std::min (endRow + r, height);
     firstRow = start;
@@ -273,29 +336,16 @@ void WaveGlow::boxBlurPass (const juce::Image& source, juce::Image& destination,
     if (start >= end)
         return;
 
-    const int rowBytes = width * bytesPerPixel;
-    if ((int) columnSums.size() < rowBytes)
-        columnSums.resize ((size_t) rowBytes);
     auto row = [&from, height] (int y) { return from.getLinePointer (std::clamp (y, 0, height - 1)); };
 
-    std::fill (columnSums.begin(), columnSums.begin() + rowBytes, 0);
+    std::fill (sums, sums + rowBytes, (uint16_t) 0);
     for (int y = start - r; y <= start + r; ++y)
-    {
-        const auto* src = row (y);
-        for (int i = 0; i < rowBytes; ++i)
-            columnSums[(size_t) i] += src[i];
-    }
+        addBytes (sums, row (y), 0, rowBytes);
 
     for (int y = start; y < end; ++y)
     {
-        auto* dst = to.getLinePointer (y);
-        const auto* entering = row (y + r + 1);
-        const auto* leaving = row (y - r);
-        for (int i = 0; i < rowBytes; ++i)
-        {
-            dst[i] = out (columnSums[(size_t) i]);
-            columnSums[(size_t) i] += entering[i] - leaving[i];
-        }
+        meansOf (to.getLinePointer (y), sums, 0, rowBytes);
+        slideSums (sums, row (y + r + 1), row (y - r), rowBytes);
     }
 }
 

@@ -77,7 +77,8 @@ private:
     juce::Image scratch;
     juce::Image core;
     std::vector<uint8_t> fadeMask;
-    std::vector<int> columnSums;
+    // Window sums of the blur, four per pixel column (one per byte).
+    std::vector<uint16_t> columnSums;
     int padTop = 0;
     int padBottom = 0;
     int fadeTop = 0;
