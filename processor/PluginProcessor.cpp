@@ -22,6 +22,8 @@ PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer)
       presetStore (apvts, velkhorn::parameters::dataDirectory().getChildFile ("Presets"))
 {
     engine.grindRenderer = grindRenderer;
+    // The latency is fixed: a host that reads it before the first activation gets it right.
+    setLatencySamples (latencySamples);
     presetStore.onCurrentIndexChanged = [this] (int index) { currentProgram.store (programForPresetIndex (index)); };
 
     for (auto& value : liveModulation)
