@@ -10,12 +10,14 @@
 
 #include "ProcessorTestSupport.h"
 #include "parameters/FactoryPresets.h"
+#include "parameters/ParameterLayout.h"
 #include "parameters/PresetPaths.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -433,6 +435,55 @@ TEST (HostStress, ProgramChangesAndResetsWhileAudioIsProcessed)
 
     audio.stopAndJoin();
     EXPECT_EQ (audio.nonFiniteBlocks.load(), 0);
+}
+
+TEST (HostStress, ProgramChangesOnTheHostsOwnThreadWhileAudioIsProcessed)
+{
+    // A host whose thread is not the message thread changes programs, and a value of its own
+    // straight after each; the message thread meanwhile tells the host of the values.
+    TemporaryHome home;
+    auto processor = makeHostedProcessor (48000.0, 512);
+    AudioThread audio (*processor);
+
+    constexpr int rounds = 24;
+    const auto programOf = [] (int round) { return (round * 5) % params::factoryPresetCount; };
+    std::atomic<bool> hostDone { false };
+    std::thread host ([&]
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            processor->setCurrentProgram (programOf (round));
+            setParameter (*processor, "knock", (float) round);
+            audio.waitForBlocks (1);
+            if (round % 6 == 5)
+                std::this_thread::sleep_for (std::chrono::milliseconds (PluginProcessor::hostSettleMilliseconds + 20));
+        }
+        hostDone.store (true);
+    });
+    while (! hostDone.load())
+    {
+        pumpMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    host.join();
+    const auto settled = juce::Time::getMillisecondCounter() + PluginProcessor::hostSettleMilliseconds + 100;
+    while (juce::Time::getMillisecondCounter() < settled)
+        pumpMessages();
+    audio.stopAndJoin();
+    EXPECT_EQ (audio.nonFiniteBlocks.load(), 0);
+
+    // The last program with the host's own value, but for what the audio thread automates.
+    PluginProcessor expected;
+    expected.setCurrentProgram (programOf (rounds - 1));
+    setParameter (expected, "knock", (float) (rounds - 1));
+    EXPECT_EQ (processor->getCurrentProgram(), programOf (rounds - 1));
+    for (const auto* id : params::parameterIds)
+    {
+        if (juce::String (id) != "cutoffSemis" && juce::String (id) != "shapeDrive")
+        {
+            EXPECT_FLOAT_EQ (plain (*processor, id), plain (expected, id)) << id;
+        }
+    }
 }
 
 // ---- Blocks of 0 and 1 samples ------------------------------------------------------------------
