@@ -3,46 +3,20 @@
 // loop runs, as a host's user interface thread does.
 #include "processor/PluginProcessor.h"
 #include "support/LayoutTable.h"
+#include "support/MessageLoop.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-// One step of the message loop (JUCE's own, in juce_events).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 using namespace velkhorn::testsupport;
-
-/** Runs the host's message loop until the condition holds or the time is up; the result is the condition's. */
-bool runMessageLoopUntil (const std::function<bool()>& condition, int milliseconds = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    for (;;)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        if (condition() || juce::Time::getMillisecondCounter() > end)
-            return condition();
-        juce::Thread::sleep (2);
-    }
-}
-
-void runMessageLoopFor (int milliseconds)
-{
-    runMessageLoopUntil ([] { return false; }, milliseconds);
-}
 
 /** The instrument's own state inside the state blob a VST3 host keeps for it. */
 std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instance)

@@ -5,6 +5,7 @@
 // made on the message thread and on a host thread of its own, with the message loop run
 // between blocks so that what the host is told later is told in the meantime.
 #include "ProcessorTestSupport.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,6 @@
 #include <random>
 #include <string>
 #include <thread>
-
-namespace juce
-{
-// One step of the message loop (JUCE's own, in juce_events).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 // The sanitizer runtimes wrap the pthread calls themselves; the lock count runs in plain builds.
 #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
@@ -115,6 +110,7 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { relea
 namespace
 {
 using velkhorn::testsupport::FakePlayHead;
+using velkhorn::testsupport::runPendingMessages;
 
 juce::MidiBuffer performance (int block, int blockSize, std::mt19937& random)
 {
@@ -158,13 +154,6 @@ void changeProgram (PluginProcessor& processor, int program, bool onHostThread)
     }
     std::thread host ([&processor, program] { processor.setCurrentProgram (program); });
     host.join();
-}
-
-void runPendingMessages()
-{
-    for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
 }
 
 /** Counts the program changes the processor tells its host of. */

@@ -12,6 +12,7 @@
 #include "parameters/FactoryPresets.h"
 #include "parameters/ParameterLayout.h"
 #include "parameters/PresetPaths.h"
+#include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -23,26 +24,12 @@
 #include <thread>
 #include <vector>
 
-namespace juce
-{
-// The message loop's single step (JUCE's own, defined in juce_events): what a
-// host's UI thread runs between its calls into the plug-in.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 namespace params = velkhorn::parameters;
 using velkhorn::testsupport::prepare;
+using velkhorn::testsupport::runPendingMessages;
 using velkhorn::testsupport::setParameter;
-
-/** Runs whatever the message queue holds (timers, async updates), without waiting. */
-void pumpMessages()
-{
-    for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
@@ -391,13 +378,13 @@ TEST (HostStress, StateIsSavedAndRestoredWhileAudioIsProcessed)
         EXPECT_GT (saved.getSize(), 9u);
         processor->setStateInformation (blobs[(size_t) round % blobs.size()].getData(),
                                         (int) blobs[(size_t) round % blobs.size()].getSize());
-        pumpMessages();
+        runPendingMessages();
         if (round % 4 == 3)
             processor->setCurrentProgram (round % params::factoryPresetCount);
         // A blob of this very instance, taken while it played, must restore too.
         processor->setStateInformation (saved.getData(), (int) saved.getSize());
         audio.waitForBlocks (2);
-        pumpMessages();
+        runPendingMessages();
     }
 
     audio.stopAndJoin();
@@ -430,7 +417,7 @@ TEST (HostStress, ProgramChangesAndResetsWhileAudioIsProcessed)
         EXPECT_FALSE (processor->getProgramName (processor->getCurrentProgram()).isEmpty());
         audio.waitForBlocks (1);
         if (round % 8 == 0)
-            pumpMessages();
+            runPendingMessages();
     }
 
     audio.stopAndJoin();
@@ -462,13 +449,13 @@ TEST (HostStress, ProgramChangesOnTheHostsOwnThreadWhileAudioIsProcessed)
     });
     while (! hostDone.load())
     {
-        pumpMessages();
+        runPendingMessages();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     host.join();
     const auto settled = juce::Time::getMillisecondCounter() + PluginProcessor::hostSettleMilliseconds + 100;
     while (juce::Time::getMillisecondCounter() < settled)
-        pumpMessages();
+        runPendingMessages();
     audio.stopAndJoin();
     EXPECT_EQ (audio.nonFiniteBlocks.load(), 0);
 

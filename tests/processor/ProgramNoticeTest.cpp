@@ -10,6 +10,7 @@
 #include "parameters/FactoryPresets.h"
 #include "parameters/ParameterLayout.h"
 #include "parameters/PresetPaths.h"
+#include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -19,29 +20,11 @@
 #include <thread>
 #include <vector>
 
-namespace juce
-{
-// One step of the message loop (JUCE's own, in juce_events).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 namespace params = velkhorn::parameters;
+using velkhorn::testsupport::runMessageLoopFor;
 using velkhorn::testsupport::setParameter;
-
-/** Runs the message loop for that long, as a host's user interface thread does between calls. */
-void runMessageLoopFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (2);
-    }
-}
 
 /** Hears what the processor tells its host. */
 struct HostEar final : juce::AudioProcessorListener
