@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -145,7 +146,8 @@ protected:
         return playNote (*instance, blocks);
     }
 
-    static std::vector<double> playNote (juce::AudioProcessor& processor, int blocks)
+    static std::vector<double> playNote (juce::AudioProcessor& processor, int blocks,
+                                         const std::function<void()>& afterEachBlock = {})
     {
         juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), blockSize);
         std::vector<double> out;
@@ -160,6 +162,8 @@ protected:
             processor.processBlock (buffer, midi);
             for (int i = 0; i < blockSize; ++i)
                 out.push_back (buffer.getSample (0, i));
+            if (afterEachBlock)
+                afterEachBlock();
         }
         return out;
     }
@@ -328,8 +332,8 @@ TEST_F (HostedPlugin, ShowsEachProgramsPresetValuesOnceItsMessageLoopHasRun)
 struct LaterChangeCase
 {
     const char* name;
-    int blocksBefore;           // blocks played between the program change and the host's change
-    bool messageLoopBefore;     // whether the host's message loop runs in between too
+    int blocksBefore;             // blocks played between the program change and the host's change
+    int messageLoopPerBlockMs;    // how long the host's message loop runs after each of them
 };
 
 class HostChangeAfterAProgramChange : public HostedPlugin, public ::testing::WithParamInterface<LaterChangeCase> {};
@@ -355,9 +359,7 @@ TEST_P (HostChangeAfterAProgramChange, WinsInWhatIsHeardShownAndSaved)
 
     instance->setCurrentProgram (program);
     if (GetParam().blocksBefore > 0)
-        playNote (GetParam().blocksBefore);
-    if (GetParam().messageLoopBefore)
-        runMessageLoopFor (300);
+        playNote (*instance, GetParam().blocksBefore, [] { runMessageLoopFor (GetParam().messageLoopPerBlockMs); });
     setFromHost ("outTrim", hostOutput);
 
     const auto levelDifference = [] (const std::vector<double>& played, const std::vector<double>& wanted)
@@ -382,11 +384,13 @@ TEST_P (HostChangeAfterAProgramChange, WinsInWhatIsHeardShownAndSaved)
     instance->releaseResources();
 }
 
+// "At once" is before the host's message loop runs again; "later" is once it has, as it
+// does between a host's blocks.
 INSTANTIATE_TEST_SUITE_P (Table, HostChangeAfterAProgramChange, ::testing::Values (
-    LaterChangeCase { "BeforeTheFirstBlock", 0, false },
-    LaterChangeCase { "AfterTheFirstBlock", 1, false },
-    LaterChangeCase { "AfterSomeBlocks", 8, false },
-    LaterChangeCase { "AfterTheMessageLoopRan", 2, true }),
+    LaterChangeCase { "BeforeTheFirstBlock", 0, 0 },
+    LaterChangeCase { "AfterTheFirstBlock", 1, 0 },
+    LaterChangeCase { "AfterTheMessageLoopRan", 1, 300 },
+    LaterChangeCase { "DuringPlayback", 12, 40 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (HostedPlugin, ShowsARestoredStateOnceItsMessageLoopHasRun)

@@ -1,13 +1,12 @@
-// What the host hears of a preset load. On the message thread each changed
-// value is told at once, once; a host's program change on another thread (a
-// host whose thread is not the one the plug-in's messages run on) puts the
-// values in place at once and tells them on the message thread later, with
-// whatever the host set since. Listeners on the processor stand for the VST3
-// wrapper, which passes what they hear to the host.
+// What the host hears of a preset load. On the message thread every value is
+// told at once; a host's program change on another thread (a host whose
+// thread is not the one the plug-in's messages run on) puts the values in
+// place at once and tells each changed one on the message thread later, as it
+// stands then, so with whatever the host set since. Listeners on the
+// processor stand for the VST3 wrapper, which passes what they hear to the host.
 #include "processor/PluginProcessor.h"
 
 #include "ProcessorTestSupport.h"
-#include "parameters/FactoryPresets.h"
 #include "parameters/ParameterLayout.h"
 #include "parameters/PresetPaths.h"
 #include "support/MessageLoop.h"
