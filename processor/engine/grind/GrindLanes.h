@@ -148,7 +148,7 @@ void readGrindVoicesAvx2 (const GrindTableRead&, const GrindVoiceReads&, double*
 const GrindLaneKernels& baselineGrindLaneKernels() noexcept;
 /** AVX2 with FMA; only on processors that have both. */
 const GrindLaneKernels& avx2GrindLaneKernels() noexcept;
-/** AVX-512 F and DQ; only on processors that have both. */
+/** AVX-512 F (with AVX2 and FMA); only on processors that have them (cpuRunsAvx512f). */
 const GrindLaneKernels& avx512GrindLaneKernels() noexcept;
 /** The fastest kernels this processor runs (checked once, by its CPU flags
     and the system's support for the wide registers). */
