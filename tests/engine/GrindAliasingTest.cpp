@@ -22,7 +22,8 @@
 #include "processor/engine/grind/UnisonVoice.h"
 #include "processor/engine/grind/WavetableReader.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,5 @@ INSTANTIATE_TEST_SUITE_P (Table, GrindAliasing, ::testing::Values (
     AliasCase { "tanhAt48k", 48000.0, 1 },
     AliasCase { "sineFoldAt48k", 48000.0, 2 },
     AliasCase { "linearFoldAt48k", 48000.0, 3 },
-    AliasCase { "cubicAt48k", 48000.0, 4 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    AliasCase { "cubicAt48k", 48000.0, 4 }), velkhorn::test::caseName);
 } // namespace

@@ -4,6 +4,7 @@
 // chain, and recovery from a runaway value.
 #include "processor/engine/EngineStages.h"
 #include "processor/engine/SynthEngine.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr double twoPi = 6.283185307179586476925286766559;
-
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
 
 /** A prepared engine whose post chain sees a sounding note at f0, with no
     tilt, unity output gain and the ceiling off, so the grind stem is the
@@ -109,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P (Table, CleanupResponse, ::testing::Values (
     CleanupCase { "trackedThirdHarmonic", true, 55.0, 165.0,
                   butterworthDb (165.0, trackedCorner) + notchDb (165.0, 55.0), 0.05 },
     CleanupCase { "trackedFollowsAHighNote", true, 220.0, 440.0,
-                  butterworthDb (440.0, 220.0 * 0.8908987181403393) + notchDb (440.0, 220.0), 0.05 }),
-    caseName<CleanupCase>);
+                  butterworthDb (440.0, 220.0 * 0.8908987181403393) + notchDb (440.0, 220.0), 0.05 }), velkhorn::test::caseName);
 
 TEST (Cleanup, TrackedFrequenciesSitAtAndBelowTheFundamental)
 {

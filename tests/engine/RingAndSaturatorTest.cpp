@@ -1,6 +1,7 @@
 // The 72-sample alignment ring and the antialiased tanh saturator.
 #include "processor/engine/blocks/LatencyRing.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SaturatorGain, ::testing::Values (
     GainCase { "unit", 1.0 },
     GainCase { "subAtFullDrive", 1.5 },
     GainCase { "filterDriveAt24dB", 2.38 },
-    GainCase { "hard", 20.0 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    GainCase { "hard", 20.0 }), velkhorn::test::caseName);
 
 TEST (LogCoshSaturator, InitialNormalisationIsThatOfUnitGain)
 {

@@ -1,6 +1,7 @@
 #include "processor/engine/grind/Shaper.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ShaperCurvePoint, ::testing::Values (
     PointCase { "cubicAbove", 4, 1.5, 2.0 / 3.0 },
     PointCase { "cubicBelow", 4, -1.0, -2.0 / 3.0 },
     PointCase { "sineFoldTop", 2, 1.0, 0.63661977236758138 },
-    PointCase { "unknownPasses", 7, 0.37, 0.37 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    PointCase { "unknownPasses", 7, 0.37, 0.37 }), velkhorn::test::caseName);
 
 TEST (Shaper, UnknownFlavourKeepsTheNeutralFactor)
 {

@@ -10,7 +10,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 
 class HostedPlugin : public ::testing::Test
 {

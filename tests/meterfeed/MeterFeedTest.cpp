@@ -2,6 +2,7 @@
 // and the editor: the published snapshot, the peak, the scope pushes, the
 // sample rate, and the meter thread itself.
 #include "meterfeed/MeterTestDriver.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -161,8 +162,7 @@ TEST_P (UnusableRate, IsIgnoredAndTheAnalysisKeepsItsRate)
 INSTANTIATE_TEST_SUITE_P (Rates, UnusableRate,
     ::testing::Values (BadRateCase { "zero", 0.0 }, BadRateCase { "negative", -44100.0 },
                        BadRateCase { "notANumber", std::numeric_limits<double>::quiet_NaN() },
-                       BadRateCase { "infinite", std::numeric_limits<double>::infinity() }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                       BadRateCase { "infinite", std::numeric_limits<double>::infinity() }), velkhorn::test::caseName);
 
 namespace
 {
@@ -201,8 +201,7 @@ TEST_P (OddRate, GivesFiniteResults)
 
 INSTANTIATE_TEST_SUITE_P (Rates, OddRate,
     ::testing::Values (BadRateCase { "oneHertz", 1.0 }, BadRateCase { "telephone", 8000.0 },
-                       BadRateCase { "veryHigh", 768000.0 }, BadRateCase { "absurd", 1.0e12 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                       BadRateCase { "veryHigh", 768000.0 }, BadRateCase { "absurd", 1.0e12 }), velkhorn::test::caseName);
 
 //==============================================================================
 // The meter thread itself.

@@ -105,7 +105,7 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { relea
 
 namespace
 {
-using velkhorn::testsupport::FakePlayHead;
+using velkhorn::test::FakePlayHead;
 
 juce::MidiBuffer performance (int block, int blockSize, std::mt19937& random)
 {
@@ -166,7 +166,7 @@ TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
     ASSERT_TRUE (processor.setBusesLayout (layout));
 
     constexpr int blockSize = 256;
-    velkhorn::testsupport::prepare (processor, 48000.0, blockSize);
+    velkhorn::test::prepare (processor, 48000.0, blockSize);
     FakePlayHead head;
     processor.setPlayHead (&head);
 

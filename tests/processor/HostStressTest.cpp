@@ -12,6 +12,7 @@
 #include "parameters/FactoryPresets.h"
 #include "parameters/PresetPaths.h"
 #include "support/TemporaryHome.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,9 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 namespace params = velkhorn::parameters;
-using velkhorn::testsupport::prepare;
-using velkhorn::testsupport::setParameter;
+using velkhorn::test::prepare;
+using velkhorn::test::plain;
+using velkhorn::test::setPlain;
 
 /** Runs whatever the message queue holds (timers, async updates), without waiting. */
 void pumpMessages()
@@ -261,12 +263,6 @@ juce::MemoryBlock stateOf (PluginProcessor& p)
     return block;
 }
 
-float plain (PluginProcessor& p, const char* id)
-{
-    auto* parameter = p.getParameterTree().getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
 /** The audio thread of a host: blocks of changing size with notes, automation of
     a few parameters before blocks (as a VST3 wrapper applies it on this thread)
     and, now and then, a reset between blocks, until told to stop. */
@@ -369,12 +365,12 @@ TEST (HostStress, StateIsSavedAndRestoredWhileAudioIsProcessed)
         const int user = source.getPresetStore().indexOfFile (userFolder.getChildFile ("Bass/Low One.velkhorn"));
         ASSERT_GE (user, params::factoryPresetCount);
         ASSERT_TRUE (source.getPresetStore().load (user));
-        setParameter (source, "glideTime", 250.0f);
+        setPlain (source, "glideTime", 250.0f);
         blobs.push_back (stateOf (source));
         source.setCurrentProgram (0);
-        setParameter (source, "uniVoices", 7.0f);
-        setParameter (source, "shapeDrive", 30.0f);
-        setParameter (source, "outTrim", 3.0f);
+        setPlain (source, "uniVoices", 7.0f);
+        setPlain (source, "shapeDrive", 30.0f);
+        setPlain (source, "outTrim", 3.0f);
         blobs.push_back (stateOf (source));
     }
 
@@ -461,8 +457,8 @@ protected:
     {
         TemporaryHome home;
         auto processor = makeHostedProcessor (48000.0, 512);
-        setParameter (*processor, "uniVoices", 3.0f);
-        setParameter (*processor, "glideTime", 40.0f);
+        setPlain (*processor, "uniVoices", 3.0f);
+        setPlain (*processor, "glideTime", 40.0f);
 
         const std::vector<Event> events {
             { 10, juce::MidiMessage::noteOn (1, 38, (juce::uint8) 100) },
@@ -525,8 +521,7 @@ INSTANTIATE_TEST_SUITE_P (Table, TinyBlocks, ::testing::Values (
     BlockPatternCase { "single_samples", { 1 } },
     BlockPatternCase { "empty_blocks_between_single_samples", { 0, 1, 0, 0, 1 } },
     BlockPatternCase { "empty_blocks_between_large_ones", { 0, 512, 0, 4096 } },
-    BlockPatternCase { "odd_sizes", { 1, 7, 0, 333, 2, 1000 } }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    BlockPatternCase { "odd_sizes", { 1, 7, 0, 333, 2, 1000 } }), velkhorn::test::caseName);
 
 TEST (TinyBlocksAlone, EmptyAndSingleSampleBlocksWithoutAnyChannelOrBus)
 {
