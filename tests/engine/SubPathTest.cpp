@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace velkhorn::engine;
 
@@ -30,16 +32,23 @@ void holdNote (SynthEngine& e, double note)
     e.subEnvelope.startAttack();
 }
 
+/** The knock amount as the processor sets it, through a sample's smoothed values (from which
+    the engine derives the knock's decays), then a note start, which starts the knock. */
 void setKnock (SynthEngine& e, double amount)
 {
-    e.knockAmount = amount;
-    e.knockPitchDecay = std::exp (-std::log (10.0) / ((amount * 25.0 + 5.0) * 0.001 * rate));
-    e.knockLevelDecay = std::exp (-std::log (10.0) / ((amount * 17.0 + 3.0) * 0.001 * rate));
-    e.knockAttackCoefficient = 1.0 - std::exp (-std::log (10.0) / (0.001 * rate));
-    e.knockPitchEnvelope = 1.0;
-    e.knockAttack = amount > 0.0;
-    e.knockLevel = 0.0;
-    e.knockPhase = 0.0;
+    SmoothedValues values {};
+    values[smoothKnock] = amount;
+    e.renderSample (values);
+    e.noteOn ((int) e.currentNote, 100);
+    renderPitch (e);
+}
+
+/** Samples from the burst's top until it has fallen to a tenth of it. */
+int samplesFromTopToATenth (const std::vector<double>& burst)
+{
+    const auto top = std::max_element (burst.begin(), burst.end());
+    const auto tenth = std::find_if (top, burst.end(), [peak = *top] (double v) { return v <= 0.1 * peak; });
+    return (int) (tenth - top);
 }
 
 TEST (SubOscillator, SineAtUnityLevelPeaksAtOne)
@@ -184,10 +193,21 @@ TEST (Knock, SmallAmountIsShorterAndScaled)
     renderPitch (*e);
     setKnock (*e, 0.25);
 
-    double peak = 0.0;
+    std::vector<double> value;
     for (int i = 0; i < 4800; ++i)
-        peak = std::max (peak, renderKnock (*e));
-    EXPECT_NEAR (peak, 0.25, 1e-12);
+        value.push_back (renderKnock (*e));
+    EXPECT_NEAR (*std::max_element (value.begin(), value.end()), 0.25, 1e-12);
+
+    // Shorter: a quarter of the knock falls to a tenth in 0.25 x 17 + 3 = 7.25 ms, not 20.
+    auto full = preparedEngine();
+    holdNote (*full, 45.0);
+    renderPitch (*full);
+    setKnock (*full, 1.0);
+    std::vector<double> fullValue;
+    for (int i = 0; i < 4800; ++i)
+        fullValue.push_back (renderKnock (*full));
+    EXPECT_NEAR (samplesFromTopToATenth (value), 0.00725 * rate, 3.0);
+    EXPECT_NEAR (samplesFromTopToATenth (fullValue), 0.020 * rate, 3.0);
 }
 
 TEST (Knock, ZeroAmountLeavesThePhaseAlone)

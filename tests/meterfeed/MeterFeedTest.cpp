@@ -241,16 +241,20 @@ TEST (MeterThread, AnalysesQueuedOutputAndPublishes)
 
 TEST (MeterThread, StopsPromptlyWhenDestroyedWhileWaiting)
 {
-    // Destroying a feed whose thread waits for audio must return, and a feed
-    // destroyed right after construction must too.
+    // Destroying a feed whose thread waits for audio, or one destroyed right
+    // after construction, returns inside the 2 s that the destructor gives the
+    // thread to leave by itself (past them it would be killed).
     for (int i = 0; i < 5; ++i)
     {
         auto feed = std::make_unique<MeterFeed>();
         if (i % 2 == 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        ASSERT_TRUE (feed->isThreadRunning());
+        const auto start = std::chrono::steady_clock::now();
         feed.reset();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT (took, std::chrono::milliseconds (2000)) << "destruction " << i;
     }
-    SUCCEED();
 }
 
 TEST (MeterThread, RunsAlongsideAnAudioThreadAndAnEditor)
