@@ -8,13 +8,14 @@
 #include <limits>
 
 #include <emmintrin.h>
+#include <numbers>
 
 namespace velkhorn::engine
 {
 
 namespace
 {
-constexpr double ln10 = 2.302585092994046;
+using std::numbers::ln10;
 constexpr double dbPerDoubling = 6.020599913279624;
 // Level controls at -60 dB and below are silent: 2^-166.0964047443681 = 1e-50.
 constexpr double silentGain = 1.0e-50;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+using std::numbers::pi;
 
 // The analogue prototype of the K-weighting filters.
 constexpr double shelfHz = 1681.974450955533;

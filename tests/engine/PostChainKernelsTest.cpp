@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <numbers>
 
 using namespace velkhorn::engine;
 
@@ -249,7 +250,7 @@ TEST (CeilingLanes, FollowTheSingleSaturatorUpToRounding)
 // cleanup filter's whole range at the usual rates, and std::tan itself above its series' reach.
 TEST (QuickPrewarp, StaysWithinOneUnitInTheLastPlaceOfTan)
 {
-    constexpr double pi = 3.14159265358979323846;
+    using std::numbers::pi;
     int differing = 0, points = 0;
     for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         for (double hz = 10.0; hz <= 0.45 * rate; hz *= 1.0007)

@@ -7,12 +7,13 @@
 
 #include <cmath>
 #include <vector>
+#include <numbers>
 
 using namespace velkhorn::engine;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 //==============================================================================
 struct LineSizeCase

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <numbers>
 
 using namespace velkhorn::engine;
 
@@ -76,7 +77,7 @@ TEST_P (SaturatorGain, SlowSignalsFollowTheCurve)
     double worst = 0.0;
     for (int i = 1; i < 20000; ++i)
     {
-        const double u = 1.5 * std::sin (2.0 * 3.141592653589793 * i / 20000.0);
+        const double u = 1.5 * std::sin (2.0 * std::numbers::pi * i / 20000.0);
         const double y = saturator.process (u);
         const double expected = saturator.normalisation * std::tanh (saturator.gain * 0.5 * (u + previous));
         worst = std::max (worst, std::abs (y - expected));

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include <numbers>
 
 using namespace velkhorn::engine;
 
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 std::unique_ptr<SynthEngine> preparedEngine()
 {
@@ -88,7 +88,7 @@ TEST (SubOscillator, OctaveDownStaysLockedToTheMainPhase)
         const bool odd = (e->mainCycles % 2) != 0;
         (odd ? oddCycles : evenCycles)++;
         const double subPhase = odd ? 0.5 + 0.5 * e->mainPhase : 0.5 * e->mainPhase;
-        const double expected = reference.process (std::sin (twoPi * subPhase));
+        const double expected = reference.process (std::sin (2.0 * std::numbers::pi * subPhase));
         ASSERT_DOUBLE_EQ (renderSubOscillator (*e), expected) << i;
     }
     EXPECT_GT (evenCycles, 1000);
@@ -234,7 +234,7 @@ TEST (Knock, ShiftsTheSubPhase)
     LogCoshSaturator reference;
     reference.setGain (0.2);
     reference.process (0.0);
-    const double expected = reference.process (std::sin (twoPi * (0.25 + e->mainPhase)));
+    const double expected = reference.process (std::sin (2.0 * std::numbers::pi * (0.25 + e->mainPhase)));
     e->subSaturator.clear();
     e->subSaturator.process (0.0);
     EXPECT_DOUBLE_EQ (renderSubOscillator (*e), expected);

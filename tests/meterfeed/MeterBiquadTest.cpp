@@ -8,10 +8,11 @@
 #include <cmath>
 #include <complex>
 #include <string>
+#include <numbers>
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+using std::numbers::pi;
 
 double responseDb (const MeterBiquad& s, double hz, double rate)
 {

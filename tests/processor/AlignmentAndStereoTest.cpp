@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using namespace velkhorn::test;
 using velkhorn::test::firstAbove;
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 struct AlignmentCase
 {
@@ -161,8 +161,8 @@ TEST (Stereo, StereoChorusSwingsTheChannelsApartAroundTwelveMilliseconds)
         if (i < 9600)
             continue;
         const double phase = std::fmod ((double) (i + 1) * rateHz / rate, 1.0);
-        const double dSin = base + swing * std::sin (twoPi * phase);
-        const double dCos = base + swing * std::cos (twoPi * phase);
+        const double dSin = base + swing * std::sin (2.0 * std::numbers::pi * phase);
+        const double dCos = base + swing * std::cos (2.0 * std::numbers::pi * phase);
         const auto tap = [&] (double delay) { return velkhorn::engine::readDelayLine (line, position, delay); };
         const double wetLeft = 0.5 * (tap (dSin) + tap (dCos));
         const double wetRight = 0.5 * (tap (2.0 * base - dSin) + tap (2.0 * base - dCos));

@@ -9,7 +9,7 @@ namespace velkhorn::test
 {
 namespace
 {
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 size_t endOf (const std::vector<double>& x, size_t to)
 {

@@ -8,7 +8,7 @@ namespace velkhorn::engine
 {
 namespace
 {
-constexpr double ln2 = std::numbers::ln2;
+using std::numbers::ln2;
 constexpr double twoOverPi = 0.63661977236758138;
 constexpr double fourOverPiSquared = 0.4052847345693511;
 } // namespace

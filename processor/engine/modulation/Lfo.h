@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 namespace velkhorn::engine
 {
@@ -78,7 +79,6 @@ inline double wrapPhase (double x) noexcept
 
 inline double Lfo::shapeValue (int shapeIndex, double p) noexcept
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
     switch (shapeIndex)
     {
         case triangle:
@@ -92,7 +92,7 @@ inline double Lfo::shapeValue (int shapeIndex, double p) noexcept
         case square:
             return p < 0.5 ? 1.0 : -1.0;
         case sine:
-            return std::sin (twoPi * p);
+            return std::sin (2.0 * std::numbers::pi * p);
         default:
             return 0.0;
     }
