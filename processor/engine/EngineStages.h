@@ -11,6 +11,8 @@ namespace velkhorn::engine
 {
 
 struct SynthEngine;
+enum class ShaperCurve : int;
+enum class LfoShape : int;
 
 struct StereoSample
 {
@@ -35,8 +37,8 @@ struct EngineFrame
 
 /** prepare: the LFO for engine.sampleRate (rate, increment, edge smoothing, phase 0, value). */
 void prepareModulation (SynthEngine& engine);
-/** Per block: LFO rate in Hz (>= 0) and shape (0 triangle, 1 saw, 2 square, 3 sine). */
-void setLfoBlockSettings (SynthEngine& engine, double rateHz, int shape) noexcept;
+/** Per block: LFO rate in Hz (>= 0) and shape. */
+void setLfoBlockSettings (SynthEngine& engine, double rateHz, LfoShape shape) noexcept;
 /** Note start in note-trigger mode, and engine reset: phase 0, value 1 for the square, else 0. */
 void restartLfo (SynthEngine& engine) noexcept;
 /** Transport re-phase: the LFO's phase, its value set at once to the current shape at it. */
@@ -58,8 +60,8 @@ void prepareGrindPath (SynthEngine& engine);
 void resetGrindPath (SynthEngine& engine) noexcept;
 /** Note start: voices 1-6 to their spread start phases (or 0 with one voice), cycles 0. */
 void restartUnisonPhases (SynthEngine& engine) noexcept;
-/** Per block: the curve of all seven shapers (0 Clip, 1 Tanh, 2 Sine Fold, 3 Linear Fold, 4 Cubic). */
-void setGrindBlockSettings (SynthEngine& engine, int shaperCurve) noexcept;
+/** Per block: the curve of all seven shapers. */
+void setGrindBlockSettings (SynthEngine& engine, ShaperCurve shaperCurve) noexcept;
 /** Per sample, where the smoothed values moved: filter input drive gain, shaper bias (-1..1) and mix (0..1). */
 void applyGrindSmoothing (SynthEngine& engine, double filterDriveGain, double shaperBias, double shaperMix) noexcept;
 /** Per sample, from renderModulation: the modulated resonance (0..1, applied only when it changed) and shaper drive in dB

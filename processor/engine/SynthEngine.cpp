@@ -239,12 +239,10 @@ void SynthEngine::beginBlock (const ParameterSnapshot& p, double hostBpm) noexce
     double lfoRateHz = on (p.lfoSync) ? Lfo::syncedRateHz (hostBpm, divisionIndex (p.lfoDiv)) : (double) p.lfoRate;
     if (! (lfoRateHz > 0.0))
         lfoRateHz = 0.0;
-    const int lfoShapeIndex = (int) p.lfoShape;
-    setLfoBlockSettings (*this, lfoRateHz, lfoShapeIndex >= 1 && lfoShapeIndex <= 3 ? lfoShapeIndex : 0);
+    setLfoBlockSettings (*this, lfoRateHz, lfoShapeForChoice (p.lfoShape));
     lfoNoteTrigger = p.lfoTrigger < 0.5f;
 
-    const int flavour = (int) p.shapeFlavor;
-    setGrindBlockSettings (*this, flavour == 0 || flavour == 2 || flavour == 3 || flavour == 4 ? flavour : 1);
+    setGrindBlockSettings (*this, shaperCurveForChoice (p.shapeFlavor));
 
     unisonCount = std::clamp ((int) p.uniVoices, 1, 7);
     updateUnison();

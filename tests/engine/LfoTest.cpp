@@ -14,7 +14,7 @@ namespace
 struct ShapeCase
 {
     const char* name;
-    int shape;
+    Lfo::Shape shape;
     double phase;
     double expected;
 };
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P (Table, LfoShapes, ::testing::Values (
     ShapeCase { "squareLow", Lfo::square, 0.5, -1.0 },
     ShapeCase { "sineQuarter", Lfo::sine, 0.25, 1.0 },
     ShapeCase { "sineThreeQuarters", Lfo::sine, 0.75, -1.0 },
-    ShapeCase { "unknownShapeIsSilent", 9, 0.3, 0.0 }), velkhorn::test::caseName);
+    ShapeCase { "unknownShapeIsSilent", static_cast<Lfo::Shape> (9), 0.3, 0.0 }), velkhorn::test::caseName);
 
 struct DivisionCase
 {
@@ -128,17 +128,12 @@ TEST (Lfo, PrepareRestartsWithShapeStartValue)
 
 TEST (Lfo, ShapeSelectionFallsBackToTriangle)
 {
-    Lfo lfo;
-    for (int s : { 1, 2, 3 })
-    {
-        lfo.setShape (s);
-        EXPECT_EQ (lfo.shape, s);
-    }
-    for (int s : { 0, -1, 4, 100 })
-    {
-        lfo.setShape (s);
-        EXPECT_EQ (lfo.shape, Lfo::triangle);
-    }
+    using velkhorn::engine::lfoShapeForChoice;
+    EXPECT_EQ (lfoShapeForChoice (1.0f), Lfo::saw);
+    EXPECT_EQ (lfoShapeForChoice (2.0f), Lfo::square);
+    EXPECT_EQ (lfoShapeForChoice (3.0f), Lfo::sine);
+    for (const float choice : { 0.0f, -1.0f, 4.0f, 100.0f })
+        EXPECT_EQ (lfoShapeForChoice (choice), Lfo::triangle) << choice;
 }
 
 TEST (Lfo, PeriodMatchesRate)
@@ -191,7 +186,7 @@ TEST (Lfo, SquareEdgeTakesFourMilliseconds)
 
 TEST (Lfo, TriangleAndSineAreNotSmoothed)
 {
-    for (int shape : { Lfo::triangle, Lfo::sine })
+    for (const Lfo::Shape shape : { Lfo::triangle, Lfo::sine })
     {
         Lfo lfo;
         lfo.prepare (48000.0);

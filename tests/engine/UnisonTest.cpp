@@ -42,7 +42,7 @@ struct UnisonRig
         reader.sampleRate = rate;
         setFilterDrive (voices, 0.15);
         setFilterResonance (voices, 0.0);
-        setShaperCurves (voices, 1);
+        setShaperCurves (voices, velkhorn::engine::ShaperCurve::tanh);
         setShaperMix (voices, 0.0);
         gain = layoutUnison (voices, count, detuneCents, spread);
         for (int k = 1; k < maxUnisonVoices; ++k)
