@@ -43,6 +43,18 @@ void setKnock (SynthEngine& e, double amount)
     renderPitch (e);
 }
 
+/** The knock's values over the first 100 ms of a held A2 with the given amount. */
+std::vector<double> knockBurst (SynthEngine& e, double amount)
+{
+    holdNote (e, 45.0);
+    renderPitch (e);
+    setKnock (e, amount);
+    std::vector<double> value;
+    for (int i = 0; i < 4800; ++i)
+        value.push_back (renderKnock (e));
+    return value;
+}
+
 /** Samples from the burst's top until it has fallen to a tenth of it. */
 int samplesFromTopToATenth (const std::vector<double>& burst)
 {
@@ -164,13 +176,7 @@ TEST (Knock, PitchStartsAnOctaveUpAndFallsToATenthIn30Ms)
 TEST (Knock, BurstRisesInAMillisecondAndDecaysInTwenty)
 {
     auto e = preparedEngine();
-    holdNote (*e, 45.0);
-    renderPitch (*e);
-    setKnock (*e, 1.0);
-
-    std::vector<double> value;
-    for (int i = 0; i < 4800; ++i)
-        value.push_back (renderKnock (*e));
+    const auto value = knockBurst (*e, 1.0);
 
     EXPECT_NEAR (value[47], 0.9, 0.01);        // 90 % after 1 ms
     int top = 0;
@@ -188,26 +194,13 @@ TEST (Knock, BurstRisesInAMillisecondAndDecaysInTwenty)
 
 TEST (Knock, SmallAmountIsShorterAndScaled)
 {
-    auto e = preparedEngine();
-    holdNote (*e, 45.0);
-    renderPitch (*e);
-    setKnock (*e, 0.25);
-
-    std::vector<double> value;
-    for (int i = 0; i < 4800; ++i)
-        value.push_back (renderKnock (*e));
+    const auto value = knockBurst (*preparedEngine(), 0.25);
     EXPECT_NEAR (*std::max_element (value.begin(), value.end()), 0.25, 1e-12);
 
-    // Shorter: a quarter of the knock falls to a tenth in 0.25 x 17 + 3 = 7.25 ms, not 20.
-    auto full = preparedEngine();
-    holdNote (*full, 45.0);
-    renderPitch (*full);
-    setKnock (*full, 1.0);
-    std::vector<double> fullValue;
-    for (int i = 0; i < 4800; ++i)
-        fullValue.push_back (renderKnock (*full));
+    // Shorter: a quarter of the knock falls to a tenth in 0.25 x 17 + 3 = 7.25 ms, the
+    // whole knock in 20.
     EXPECT_NEAR (samplesFromTopToATenth (value), 0.00725 * rate, 3.0);
-    EXPECT_NEAR (samplesFromTopToATenth (fullValue), 0.020 * rate, 3.0);
+    EXPECT_NEAR (samplesFromTopToATenth (knockBurst (*preparedEngine(), 1.0)), 0.020 * rate, 3.0);
 }
 
 TEST (Knock, ZeroAmountLeavesThePhaseAlone)
