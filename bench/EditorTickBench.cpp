@@ -55,7 +55,7 @@ struct LiveAnalysis
         const int blocksPerTick = (int) (tickSeconds * rate / blockSize);
         for (int block = 0; block < blocks; ++block)
         {
-            auto midi = velkhorn::testsupport::bassLineBlock (block, blockSize, rate);
+            auto midi = velkhorn::test::bassLineBlock (block, blockSize, rate);
             const auto published = feed.publicationCount();
             processor.processBlock (buffer, midi);
             // One hop a block: wait for the meter thread, so that no output is dropped.

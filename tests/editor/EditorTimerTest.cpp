@@ -2,11 +2,13 @@
 // analysis published before it opened, and which sections a tick repaints.
 #include "support/EditorFixture.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 
 struct NoteCase
 {
@@ -35,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P (
                        NoteCase { "lowest", 0, "C-1 \xc2\xb7 8.18 Hz" },
                        NoteCase { "highest", 127, "G9 \xc2\xb7 12543.9 Hz" },
                        NoteCase { "none", -1, "no note" }),
-    [] (const ::testing::TestParamInfo<NoteCase>& info) { return std::string (info.param.name); });
+    caseName);
 
 /** An editor whose timer the test runs by hand, one tick at a time. */
 class EditorTimer : public ::testing::Test

@@ -14,7 +14,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 
 /** Renders the bass line block by block in real time until stopped. */
 class AudioThread

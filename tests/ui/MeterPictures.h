@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 /** The widget painted alone at the given size. */
 inline juce::Image paintedAt (juce::Component& widget, int width, int height)
@@ -100,4 +100,4 @@ protected:
     std::shared_ptr<velkhorn::ui::VelkhornLookAndFeel> lookAndFeel = velkhorn::ui::sharedLookAndFeel();
     metertest::HopDriver driver;
 };
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

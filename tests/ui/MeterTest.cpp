@@ -12,6 +12,8 @@
 #include "ui/SpectrumMeter.h"
 #include "ui/TextStyles.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +21,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using namespace velkhorn::ui;
 
 constexpr int meterWidth = 522;
@@ -84,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P (
                        FrameCase { "shortGap", 300, 20, { 1, 21, 298, 0 } },
                        FrameCase { "titleOnly", 300, 5, { 1, 6, 298, 0 } },
                        FrameCase { "onePixelWide", 1, 113, { 1, 28, 0, 84 } }),
-    [] (const ::testing::TestParamInfo<FrameCase>& info) { return std::string (info.param.name); });
+    caseName);
 
 TEST_F (MeterPictureTest, FrameDrawsTheTitleAboveAGapAndTheBodyInItsOutline)
 {
@@ -279,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P (
                        MarkerCase { "lowestFrequency", 20.0f, 0.0f, 1, -1 },
                        MarkerCase { "cutoffAbove20kHzAtTheRightEdge", 0.0f, 30000.0f, -1, 521 },
                        MarkerCase { "notANumberShowsNoMarker", nan, infinity, -1, 521 }),
-    [] (const ::testing::TestParamInfo<MarkerCase>& info) { return std::string (info.param.name); });
+    caseName);
 
 TEST_F (Spectrum, FullScaleSineFromTheAnalysisPeaksSixDecibelsDown)
 {
@@ -391,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P (
                        ValueCase { "outOfRangeHeldAtTheEdges", -3.0f, 7.0f, 107, 31, "-3.000", "7.000" },
                        ValueCase { "threeDecimals", -0.25f, 0.982f, -2, -2, "-0.250", "0.982" },
                        ValueCase { "notANumberDrawnAsZeroWithoutASquare", nan, infinity, -1, -1, "0.000", "0.000" }),
-    [] (const ::testing::TestParamInfo<ValueCase>& info) { return std::string (info.param.name); });
+    caseName);
 
 TEST_F (Correlation, SplitFrequencyStandsInThePlotsCorner)
 {
@@ -498,7 +500,7 @@ TEST_P (CorrelationOfAnalysedStereo, DrawsWhatTheAnalysisMeasures)
 INSTANTIATE_TEST_SUITE_P (
     Signals, CorrelationOfAnalysedStereo,
     ::testing::Values (StereoCase { "mono", 1.0f, 1.0f, 31 }, StereoCase { "invertedStereo", -1.0f, -1.0f, 107 }),
-    [] (const ::testing::TestParamInfo<StereoCase>& info) { return std::string (info.param.name); });
+    caseName);
 
 //==============================================================================
 // Per-note loudness: 16 slots of 32.5 px from x = 1, bars 30.5 wide, 84 px for the loudest.

@@ -10,6 +10,8 @@
 #include "ui/TextStyles.h"
 #include "ui/TitleReadout.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +19,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using namespace velkhorn::ui;
 
 /** The readout over the header's background, as the editor shows it. */
@@ -108,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P (
         PeakCase { "none", 0.0f, "-inf", -1, -1, 12, Palette::textSecondary, -1 },
         PeakCase { "notANumber", std::numeric_limits<float>::quiet_NaN(), "-inf", -1, -1, 12, Palette::textSecondary, -1 },
         PeakCase { "infinite", std::numeric_limits<float>::infinity(), "-inf", -1, -1, 12, Palette::textSecondary, -1 }),
-    [] (const ::testing::TestParamInfo<PeakCase>& info) { return std::string (info.param.name); });
+    caseName);
 
 TEST_F (Readout, NarrowerThan148PixelsLeavesNoBar)
 {

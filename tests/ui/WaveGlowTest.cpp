@@ -14,7 +14,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::ui::WaveGlow;
 namespace palette = velkhorn::ui::Palette;
 
