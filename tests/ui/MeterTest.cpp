@@ -378,7 +378,9 @@ TEST_P (CorrelationValues, ShowASquareAtTheRightEdgeAndTheNumber)
 
     // A value that is not a number leaves the zero line's end bare.
     if (c.lowSquareTop == -1 && c.highSquareTop == -1)
+    {
         EXPECT_TRUE (pixelIs (image, 437, 70, blended (Palette::barTrack, Palette::textFaint), 1));
+    }
 
     EXPECT_TRUE (showsValue (image, 0, c.lowText));
     EXPECT_TRUE (showsValue (image, 1, c.highText));
@@ -547,7 +549,9 @@ void expectBar (const juce::Image& image, int k, BarExpectation expected)
                                    : Palette::controlBackground;
     EXPECT_TRUE (pixelIs (image, column, middle, blended (under, colour.withAlpha ((juce::uint8) 0xbf)), 2));
     if (expected.height < 70.0f)
+    {
         EXPECT_TRUE (pixelIs (image, column, (int) (112.0f - expected.height) - 3, Palette::controlBackground));
+    }
 }
 
 TEST_F (NoteLoudness, BarsScaleOverTheTwelveDecibelsBelowTheLoudest)

@@ -84,13 +84,21 @@ TEST_P (ReadoutPeaks, FillTheBarFromMinus48To0Decibels)
     const auto image = picture();
     saveScreenshot (image, juce::String ("readout-") + c.name);
     if (c.tealColumn >= 0)
+    {
         EXPECT_TRUE (pixelIs (image, c.tealColumn, 28, Palette::teal, 1));
+    }
     if (c.yellowColumn >= 0)
+    {
         EXPECT_TRUE (pixelIs (image, c.yellowColumn, 28, Palette::yellow, 1));
+    }
     if (c.trackColumn >= 0)
+    {
         EXPECT_TRUE (pixelIs (image, c.trackColumn, 28, Palette::barTrack, 1));
+    }
     if (c.holdColumn >= 0)
+    {
         EXPECT_TRUE (pixelIs (image, c.holdColumn, 28, c.holdColour, 1));
+    }
     EXPECT_TRUE (showsLevelText (image, c.text));
     // Nothing but the bar in the rows above and below it.
     EXPECT_TRUE (pixelIs (image, 40, 22, Palette::headerBackground));
@@ -207,7 +215,9 @@ TEST_F (Readout, LevelFallsAt26DecibelsPerSecondAndTheHoldAfterASecond)
         EXPECT_GE (readout.getPeakHold(), readout.getLevel());
 
         if (hi < 0.99)
+        {
             EXPECT_FLOAT_EQ (readout.getPeakHold(), -12.0f);
+        }
         else if (lo > 1.2)
         {
             // Falling at the same rate since the hold ran out; the update in which it runs
