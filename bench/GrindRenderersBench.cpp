@@ -93,7 +93,7 @@ void compareRenderers (benchmark::State& state, const std::function<void (Plugin
 {
     // Where the processor runs a kernel wider than AVX2, the AVX2 one is measured too: it is
     // what processors without AVX-512 run.
-    const bool widerThanAvx2 = &velkhorn::engine::bestGrindLaneKernels() != &velkhorn::engine::avx2OrBaselineGrindLaneKernels();
+    const bool widerThanAvx2 = velkhorn::engine::widestInstructionSet() == velkhorn::engine::InstructionSet::avx512;
     Player scalar (GrindRenderer::scalarVoices, configure, rate);
     Player lanes (GrindRenderer::lanes, configure, rate);
     std::unique_ptr<Player> avx2;
@@ -116,7 +116,7 @@ void compareRenderers (benchmark::State& state, const std::function<void (Plugin
         state.counters["rtf_lanes_avx2"] = bestAvx2;
         state.counters["speedup_avx2"] = bestAvx2 / bestScalar;
     }
-    state.SetLabel (velkhorn::engine::bestGrindLaneKernels().name);
+    state.SetLabel (velkhorn::engine::shippedEngineKernels().name);
 }
 
 void add (const std::string& name, std::function<void (PluginProcessor&)> configure, double rate)

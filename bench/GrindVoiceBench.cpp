@@ -86,8 +86,8 @@ void BM_GrindVoice (benchmark::State& state)
     reportRate (state);
 }
 
-/** The same voices on the lanes, with the best kernels this processor has
-    (second argument 0), the SSE2 baseline (1) or AVX2 where the processor has it (2). */
+/** The same voices on the lanes, with the kernels the engine ships with on this processor
+    (second argument 0), the SSE2 ones (1), or AVX2 where the processor has it (2). */
 void BM_GrindLanes (benchmark::State& state)
 {
     const WavetableReader reader = benchReader();
@@ -96,9 +96,9 @@ void BM_GrindLanes (benchmark::State& state)
     for (auto& v : voices)
         v.prepare (rate);
     GrindLanes lanes;
-    const auto& kernels = state.range (1) == 0   ? bestGrindLaneKernels()
-                         : state.range (1) == 2 ? avx2OrBaselineGrindLaneKernels()
-                                                : baselineGrindLaneKernels();
+    const auto& kernels = state.range (1) == 0   ? shippedEngineKernels()
+                         : state.range (1) == 2 ? engineKernels (InstructionSet::avx2)
+                                                : engineKernels (InstructionSet::sse2);
     prepareGrindLanes (lanes, voices, rate, kernels);
     setLaneFilterDrive (lanes, 0.3);
     setLaneFilterResonance (lanes, 0.7);

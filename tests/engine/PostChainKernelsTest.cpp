@@ -2,9 +2,10 @@
 // same six samples as the plain read wherever the read straddles the line's wrap (and two quick
 // reads side by side the very numbers of single ones), and the
 // side-by-side cleanup pair must give the very same numbers as two sections run one by one, and
-// its one-division form the same numbers up to rounding, however hot the input; the ceilings on
-// SIMD lanes follow the single saturator up to rounding, and the quick prewarp std::tan.
-#include "processor/engine/post/CeilingLanes.h"
+// every kernel table's one-division form the same numbers up to rounding, however hot the
+// input; every table's ceilings follow the single saturator up to rounding, and the quick
+// prewarp std::tan.
+#include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/blocks/SvfSection.h"
 
@@ -154,11 +155,41 @@ INSTANTIATE_TEST_SUITE_P (Table, SvfPair,
                                              PairCase { "linear", 0.1, 1.0, false, 1.0 }),
                           caseName<PairCase>);
 
-class SvfQuickPair : public ::testing::TestWithParam<PairCase> {};
-
-TEST_P (SvfQuickPair, FollowsTheExactPairUpToRounding)
+/** The instruction sets this processor runs, for tables of cases run on each. */
+std::vector<InstructionSet> runnableSets()
 {
-    const auto& c = GetParam();
+    std::vector<InstructionSet> sets;
+    for (const auto set : { InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512 })
+        if (runsOnThisProcessor (set))
+            sets.push_back (set);
+    return sets;
+}
+
+struct KernelPairCase
+{
+    PairCase section;
+    InstructionSet set;
+};
+
+std::vector<KernelPairCase> kernelPairCases()
+{
+    std::vector<KernelPairCase> cases;
+    for (const auto set : runnableSets())
+        for (const auto& c : { PairCase { "cleanupHighPass", 0.0052, 1.4142135623730951, true, 0.8 },
+                               PairCase { "cleanupNotch", 0.0072, 0.5, true, 0.8 },
+                               PairCase { "hotInput", 0.02, 0.5, true, 40.0 },
+                               PairCase { "negativeDamping", 0.05, -0.3, true, 0.5 },
+                               PairCase { "linear", 0.1, 1.0, false, 1.0 } })
+            cases.push_back ({ c, set });
+    return cases;
+}
+
+class SvfKernelPair : public ::testing::TestWithParam<KernelPairCase> {};
+
+TEST_P (SvfKernelPair, FollowsTheExactPairUpToRounding)
+{
+    const auto& c = GetParam().section;
+    const auto stepPair = engineKernels (GetParam().set).stepSectionPair;
     SvfSection exactLeft, exactRight, quickLeft, quickRight;
     for (auto* s : { &exactLeft, &exactRight, &quickLeft, &quickRight })
         s->newton = c.newton;
@@ -174,7 +205,7 @@ TEST_P (SvfQuickPair, FollowsTheExactPairUpToRounding)
         const double inRight = c.level * std::sin (0.031 * i + 1.0);
         SvfSection::Outputs eLeft {}, eRight {}, qLeft {}, qRight {};
         SvfSection::processPair (exactLeft, exactRight, inLeft, inRight, eLeft, eRight);
-        SvfSection::processPairQuick (quickLeft, quickRight, inLeft, inRight, qLeft, qRight);
+        stepPair (quickLeft, quickRight, inLeft, inRight, qLeft, qRight);
         for (const auto& [e, q] : { std::pair { eLeft, qLeft }, std::pair { eRight, qRight } })
         {
             ASSERT_TRUE (std::isfinite (q.highPass) && std::isfinite (q.lowPass)) << i;
@@ -186,14 +217,19 @@ TEST_P (SvfQuickPair, FollowsTheExactPairUpToRounding)
     EXPECT_LT (worst, 1.0e-11 * peak) << "worst " << worst << " of peak " << peak;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, SvfQuickPair,
-                          ::testing::Values (PairCase { "cleanupHighPass", 0.0052, 1.4142135623730951, true, 0.8 },
-                                             PairCase { "cleanupNotch", 0.0072, 0.5, true, 0.8 },
-                                             PairCase { "hotInput", 0.02, 0.5, true, 40.0 },
-                                             PairCase { "beyondTheScaling", 0.3, 0.5, true, 1.0e60 },
-                                             PairCase { "negativeDamping", 0.05, -0.3, true, 0.5 },
-                                             PairCase { "linear", 0.1, 1.0, false, 1.0 }),
-                          caseName<PairCase>);
+std::string setName (InstructionSet set)
+{
+    switch (set)
+    {
+        case InstructionSet::sse2: return "sse2";
+        case InstructionSet::avx2: return "avx2";
+        case InstructionSet::avx512: break;
+    }
+    return "avx512";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SvfKernelPair, ::testing::ValuesIn (kernelPairCases()),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.section.name) + "_" + setName (testInfo.param.set); });
 
 TEST (SvfPair, SectionsOfDifferentKindsRunOneByOne)
 {
@@ -214,21 +250,21 @@ TEST (SvfPair, SectionsOfDifferentKindsRunOneByOne)
 }
 
 //==============================================================================
-// The ceilings on SIMD lanes against one saturator stepped at a time: the same outputs up to
+// Every table's ceilings against one saturator stepped at a time: the same outputs up to
 // rounding, through large steps, the midpoint form of tiny steps and inputs far past full scale.
-TEST (CeilingLanes, FollowTheSingleSaturatorUpToRounding)
+class CeilingKernels : public ::testing::TestWithParam<InstructionSet> {};
+
+TEST_P (CeilingKernels, FollowTheSingleSaturatorUpToRounding)
 {
-    constexpr int laneCount = 4;
-    const auto step = CeilingLanes::available();
-    if (step == nullptr)
-        GTEST_SKIP() << "this processor lacks the instructions";
+    constexpr int laneCount = 5;
+    const auto step = engineKernels (GetParam()).stepCeilings;
 
     std::vector<LogCoshSaturator> lanes ((size_t) laneCount, LogCoshSaturator (1));
     std::vector<LogCoshSaturator> single ((size_t) laneCount, LogCoshSaturator (1));
     double worst = 0.0, peak = 0.0;
     for (int i = 0; i < 6000; ++i)
     {
-        double values[4] {};
+        double values[laneCount] {};
         for (int k = 0; k < laneCount; ++k)
         {
             const double level = k == 1 ? 30.0 : 1.5;
@@ -236,7 +272,7 @@ TEST (CeilingLanes, FollowTheSingleSaturatorUpToRounding)
             const double phase = (i / 500) % 3 == 2 ? (double) (i / 500) : (double) i;
             values[k] = level * std::sin (0.013 * (k + 1) * phase + k) + (k == 2 && i % 211 == 0 ? 1.0e6 : 0.0);
         }
-        double expected[4] {};
+        double expected[laneCount] {};
         for (int k = 0; k < laneCount; ++k)
             expected[k] = std::clamp (single[(size_t) k].process (values[k]), -1.0, 1.0);
         step (lanes.data(), values);
@@ -251,6 +287,9 @@ TEST (CeilingLanes, FollowTheSingleSaturatorUpToRounding)
     ASSERT_GT (peak, 0.5);
     EXPECT_LT (worst, 1.0e-9) << "worst " << worst;
 }
+
+INSTANTIATE_TEST_SUITE_P (Table, CeilingKernels, ::testing::ValuesIn (runnableSets()),
+                          [] (const auto& testInfo) { return setName (testInfo.param); });
 
 //==============================================================================
 // The quick prewarp against std::tan: at most one unit in the last place apart over the

@@ -3,6 +3,7 @@
 // pedal, bend, wheel, channel-mode messages, automation of every parameter and a host
 // transport that changes tempo, plays, stops and jumps.
 #include "ProcessorTestSupport.h"
+#include "processor/engine/grind/GrindLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 // The sanitizer runtimes wrap the pthread calls themselves; the lock count runs in plain builds.
 #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
@@ -199,16 +201,28 @@ TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
     processor.setPlayHead (nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P (GrindRenderers, AudioThreadOfEachRenderer,
-                          ::testing::Values (GrindRenderer::lanes, GrindRenderer::lanesAvx2, GrindRenderer::lanesBaseline,
-                                            GrindRenderer::scalarVoices),
+std::vector<GrindRenderer> runnableRenderers()
+{
+    using velkhorn::engine::InstructionSet;
+    std::vector<GrindRenderer> renderers { GrindRenderer::lanes, GrindRenderer::lanesSse2, GrindRenderer::scalarVoices };
+    if (velkhorn::engine::runsOnThisProcessor (InstructionSet::avx2))
+        renderers.push_back (GrindRenderer::lanesAvx2);
+    if (velkhorn::engine::runsOnThisProcessor (InstructionSet::avx512))
+        renderers.push_back (GrindRenderer::lanesAvx512);
+    return renderers;
+}
+
+// The shipped engine and every instruction set's kernels this processor runs (each with all
+// its forms, as the automation moves the unison count), and the reference.
+INSTANTIATE_TEST_SUITE_P (GrindRenderers, AudioThreadOfEachRenderer, ::testing::ValuesIn (runnableRenderers()),
                           [] (const auto& testInfo)
                           {
                               switch (testInfo.param)
                               {
                                   case GrindRenderer::lanes: return std::string ("lanes");
+                                  case GrindRenderer::lanesSse2: return std::string ("lanesSse2");
                                   case GrindRenderer::lanesAvx2: return std::string ("lanesAvx2");
-                                  case GrindRenderer::lanesBaseline: return std::string ("lanesBaseline");
+                                  case GrindRenderer::lanesAvx512: return std::string ("lanesAvx512");
                                   case GrindRenderer::scalarVoices: break;
                               }
                               return std::string ("scalarVoices");

@@ -1,6 +1,6 @@
 // The grind voices on SIMD lanes sound as the scalar voices do: over the benchmark's bass line,
-// every bus of the lanes' render (both kernels: the best this processor runs and the SSE2
-// baseline) stays within -100 dB of the scalar voices' render, relative to its level (RMS of the
+// every bus of the lanes' render (the kernels of every instruction set this processor runs,
+// which the shipped engine's choice is one of) stays within -100 dB of the scalar voices' render, relative to its level (RMS of the
 // difference over RMS of the scalar render). Cases: every parameter at its default, the
 // benchmark's heavy setting, every factory preset (selected as a host program change does), a
 // table of settings that reach every shaper curve, the resonance, drive and bias extremes, the
@@ -26,6 +26,14 @@ namespace
 {
 using velkhorn::engine::GrindRenderer;
 using velkhorn::testsupport::setParameter;
+
+velkhorn::engine::InstructionSet instructionSetOf (GrindRenderer renderer)
+{
+    using velkhorn::engine::InstructionSet;
+    return renderer == GrindRenderer::lanesAvx512 ? InstructionSet::avx512
+         : renderer == GrindRenderer::lanesAvx2   ? InstructionSet::avx2
+                                                  : InstructionSet::sse2;
+}
 
 constexpr int blockSize = 512;
 
@@ -183,16 +191,13 @@ TEST_P (GrindLanesParity, StaysBelowMinus100dBOfTheScalarVoices)
 
 std::vector<ParityRun> parityRuns()
 {
+    // Every instruction set's kernels that this processor runs; within each, the unison counts
+    // of the cases reach every form (one voice, a register of two, four or eight).
     std::vector<ParityRun> runs;
     for (const auto& c : parityCases())
-    {
-        runs.push_back ({ c, GrindRenderer::lanes });
-        // The narrower kernels, where the processor's best is wider than they are.
-        if (&velkhorn::engine::avx2OrBaselineGrindLaneKernels() != &velkhorn::engine::bestGrindLaneKernels())
-            runs.push_back ({ c, GrindRenderer::lanesAvx2 });
-        if (&velkhorn::engine::baselineGrindLaneKernels() != &velkhorn::engine::bestGrindLaneKernels())
-            runs.push_back ({ c, GrindRenderer::lanesBaseline });
-    }
+        for (const auto renderer : { GrindRenderer::lanesSse2, GrindRenderer::lanesAvx2, GrindRenderer::lanesAvx512 })
+            if (velkhorn::engine::runsOnThisProcessor (instructionSetOf (renderer)))
+                runs.push_back ({ c, renderer });
     return runs;
 }
 
@@ -201,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P (Table, GrindLanesParity, ::testing::ValuesIn (parityRu
                           {
                               const auto renderer = testInfo.param.renderer;
                               return std::string (testInfo.param.parity.name)
-                                   + (renderer == GrindRenderer::lanes       ? "_best"
+                                   + (renderer == GrindRenderer::lanesSse2   ? "_sse2"
                                       : renderer == GrindRenderer::lanesAvx2 ? "_avx2"
-                                                                             : "_sse2");
+                                                                             : "_avx512");
                           });
 } // namespace

@@ -66,12 +66,6 @@ struct SvfSection
     static void processPair (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
                              Outputs& firstOutputs, Outputs& secondOutputs) noexcept;
 
-    /** processPair with one division per Newton step instead of two: the step's residual and
-        slope are both scaled by (1 + b^2)^2, which changes the numbers by rounding only. Where
-        b^2 would be too large for that scaling the pair runs as processPair. */
-    static void processPairQuick (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
-                                  Outputs& firstOutputs, Outputs& secondOutputs) noexcept;
-
     double processLowPass (double input) noexcept { return process (input).lowPass; }
 
     /** Integrators and the stored band-pass back to 0 (coefficients stay). */

@@ -16,7 +16,6 @@
 // and taken back, re-aligned to the shared ring positions, when the count grows again.
 #include "processor/engine/grind/GrindLanes.h"
 
-#include "processor/engine/kernels/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,9 +164,7 @@ void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexc
 void updateLaneSections (GrindLaneSettings& c) noexcept
 {
     const double g = c.g;
-    c.resonantGainSum = c.resonantDamping + g;
     c.resonantNormaliser = 1.0 / (g * g + c.resonantDamping * g + 1.0);
-    c.butterworthGainSum = std::numbers::sqrt2 + g;
     c.butterworthNormaliser = 1.0 / (g * g + std::numbers::sqrt2 * g + 1.0);
 }
 
@@ -215,28 +212,17 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
 
 // ---- Kernels ---------------------------------------------------------------------------------------
 
-const GrindLaneKernels& bestGrindLaneKernels() noexcept
-{
-    static const GrindLaneKernels& best = cpuRunsAvx512f() ? avx512GrindLaneKernels() : avx2OrBaselineGrindLaneKernels();
-    return best;
-}
-
-const GrindLaneKernels& avx2OrBaselineGrindLaneKernels() noexcept
-{
-    static const GrindLaneKernels& chosen = cpuRunsAvx2Fma() ? avx2GrindLaneKernels() : baselineGrindLaneKernels();
-    return chosen;
-}
-
-const GrindLaneKernels& grindLaneKernelsFor (GrindRenderer renderer) noexcept
+const EngineKernels& engineKernelsFor (GrindRenderer renderer) noexcept
 {
     switch (renderer)
     {
-        case GrindRenderer::lanesAvx2: return avx2OrBaselineGrindLaneKernels();
-        case GrindRenderer::lanesBaseline: return baselineGrindLaneKernels();
+        case GrindRenderer::lanesSse2: return engineKernels (InstructionSet::sse2);
+        case GrindRenderer::lanesAvx2: return engineKernels (InstructionSet::avx2);
+        case GrindRenderer::lanesAvx512: return engineKernels (InstructionSet::avx512);
         case GrindRenderer::lanes:
         case GrindRenderer::scalarVoices: break;
     }
-    return bestGrindLaneKernels();
+    return shippedEngineKernels();
 }
 
 // ---- Preparation -----------------------------------------------------------------------------------
@@ -269,7 +255,7 @@ GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& sha
 }
 
 void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double baseRate,
-                        const GrindLaneKernels& kernels) noexcept
+                        const EngineKernels& kernels) noexcept
 {
     lanes.kernels = &kernels;
     const auto& taps = voices[0].oversampler.outer.fir.taps;
@@ -425,7 +411,7 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     }
     lanes.kernels->readVoices (table, reads, input, count);
 
-    lanes.kernels->render (lanes.state, c, input, output, count);
+    lanes.kernels->renderVoices[count] (lanes.state, c, input, output, count);
 
     GrindPair pair;
     for (int k = 0; k < count; ++k)

@@ -34,7 +34,7 @@ void prepareGrindPath (SynthEngine& engine)
     buildSubTable (engine.subTable);
     for (auto& voice : engine.voices)
         voice.prepare (engine.sampleRate);
-    prepareGrindLanes (engine.grindLanes, engine.voices, engine.sampleRate, grindLaneKernelsFor (engine.grindRenderer));
+    prepareGrindLanes (engine.grindLanes, engine.voices, engine.sampleRate, engineKernelsFor (engine.grindRenderer));
 }
 
 void SynthEngine::updateUnison() noexcept

@@ -2,7 +2,6 @@
 // fundamental, or fixed) with its notch, the chorus and the Haas widener; then both paths get
 // their pitch-following level tilt and delayed amplitude envelope, are summed, scaled by the
 // output gain and, with the ceiling on, soft-clipped; the stems take the same gain and ceiling.
-#include "processor/engine/post/CeilingLanes.h"
 #include "processor/engine/post/Chorus.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/EngineStages.h"
@@ -191,8 +190,8 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         }
 
         auto& sections = engine.cleanupSections;
-        // The lanes renderer takes the cheaper forms throughout (the same sound up to rounding).
-        const auto pair = shippedForms (engine) ? SvfSection::processPairQuick : SvfSection::processPair;
+        // The lanes renderer takes its kernels' forms throughout (the same sound up to rounding).
+        const auto pair = shippedForms (engine) ? engine.grindLanes.kernels->stepSectionPair : SvfSection::processPair;
         SvfSection::Outputs outLeft {}, outRight {};
         pair (sections[highPassLeft], sections[highPassRight], grind.left, grind.right, outLeft, outRight);
         left = outLeft.highPass;
@@ -253,25 +252,24 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
     if (engine.softClipOn)
     {
         auto& clippers = engine.softClippers;
-        const auto lanes = shippedForms (engine) ? CeilingLanes::available() : nullptr;
-        if (lanes != nullptr)
+        if (shippedForms (engine))
         {
-            // The four stereo ceilings side by side; the sub's on its own.
-            static_assert (mainLeftClipper == 0 && mainRightClipper == 1 && grindLeftClipper == 2 && grindRightClipper == 3);
-            double values[4] { out.mainLeft, out.mainRight, out.grindLeft, out.grindRight };
-            lanes (clippers.data(), values);
+            // The five ceilings side by side.
+            static_assert (mainLeftClipper == 0 && mainRightClipper == 1 && grindLeftClipper == 2
+                           && grindRightClipper == 3 && subClipper == 4);
+            double values[5] { out.mainLeft, out.mainRight, out.grindLeft, out.grindRight, out.sub };
+            engine.grindLanes.kernels->stepCeilings (clippers.data(), values);
             out.mainLeft = std::clamp (values[0], -1.0, 1.0);
             out.mainRight = std::clamp (values[1], -1.0, 1.0);
             out.grindLeft = std::clamp (values[2], -1.0, 1.0);
             out.grindRight = std::clamp (values[3], -1.0, 1.0);
+            out.sub = std::clamp (values[4], -1.0, 1.0);
+            return out;
         }
-        else
-        {
-            out.mainLeft = ceiling (clippers[mainLeftClipper], out.mainLeft);
-            out.mainRight = ceiling (clippers[mainRightClipper], out.mainRight);
-            out.grindLeft = ceiling (clippers[grindLeftClipper], out.grindLeft);
-            out.grindRight = ceiling (clippers[grindRightClipper], out.grindRight);
-        }
+        out.mainLeft = ceiling (clippers[mainLeftClipper], out.mainLeft);
+        out.mainRight = ceiling (clippers[mainRightClipper], out.mainRight);
+        out.grindLeft = ceiling (clippers[grindLeftClipper], out.grindLeft);
+        out.grindRight = ceiling (clippers[grindRightClipper], out.grindRight);
         out.sub = ceiling (clippers[subClipper], out.sub);
     }
     return out;
