@@ -1,6 +1,7 @@
-// The grind voices' two renderers side by side: for each configuration, the
-// whole processor renders the fixed bass line with the scalar voices and with
-// the SIMD lanes, alternately, and reports the real-time factor of each (audio
+// The reference and the shipped engine side by side: for each configuration,
+// the whole processor renders the fixed bass line with the literal reference
+// (tests/reference: the voices one at a time, the post chain's literal
+// filters) and with the shipped kernels, alternately, and reports the real-time factor of each (audio
 // seconds per second of the rendering thread's CPU time, the best of several
 // repeats) and their ratio; where the processor has AVX-512, the AVX2 kernel's
 // figures too. Measured in one run so that the ratio holds on a
@@ -11,6 +12,7 @@
 #include "parameters/FactoryPresets.h"
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/PluginProcessor.h"
+#include "reference/ReferenceEngine.h"
 #include "support/BassLine.h"
 #include "support/ReferenceSettings.h"
 
@@ -61,8 +63,8 @@ double threadSeconds()
 /** A prepared processor of one renderer, configured; renders the phrase on demand. */
 struct Player
 {
-    Player (GrindRenderer renderer, const std::function<void (PluginProcessor&)>& configure, double rate)
-        : sampleRate (rate), processor (std::make_unique<PluginProcessor> (renderer))
+    Player (std::unique_ptr<PluginProcessor> player, const std::function<void (PluginProcessor&)>& configure, double rate)
+        : sampleRate (rate), processor (std::move (player))
     {
         configure (*processor);
         processor->setRateAndBufferSizeDetails (rate, blockSize);
@@ -94,11 +96,11 @@ void compareRenderers (benchmark::State& state, const std::function<void (Plugin
     // Where the processor runs a kernel wider than AVX2, the AVX2 one is measured too: it is
     // what processors without AVX-512 run.
     const bool widerThanAvx2 = velkhorn::engine::widestInstructionSet() == velkhorn::engine::InstructionSet::avx512;
-    Player scalar (GrindRenderer::scalarVoices, configure, rate);
-    Player lanes (GrindRenderer::lanes, configure, rate);
+    Player scalar (velkhorn::reference::makeReferenceProcessor(), configure, rate);
+    Player lanes (std::make_unique<PluginProcessor> (GrindRenderer::lanes), configure, rate);
     std::unique_ptr<Player> avx2;
     if (widerThanAvx2)
-        avx2 = std::make_unique<Player> (GrindRenderer::lanesAvx2, configure, rate);
+        avx2 = std::make_unique<Player> (std::make_unique<PluginProcessor> (GrindRenderer::lanesAvx2), configure, rate);
     double bestScalar = 0.0, bestLanes = 0.0, bestAvx2 = 0.0;
     for (auto _ : state)
         for (int r = 0; r < repeats; ++r)

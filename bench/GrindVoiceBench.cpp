@@ -1,9 +1,11 @@
-// The grind path's hot loop alone: the oversampled filter and shaper of one
-// voice, and one voice's whole sample (wavetable read, cutoff update,
-// oversampler), reported as base-rate samples per second and as the
-// real-time factor of one voice at 48 kHz.
+// The grind path's hot loop alone: the literal reference's oversampled filter
+// and shaper of one voice and its whole voices' sample (wavetable read, cutoff
+// update, oversampler), and the shipped lanes, reported as base-rate samples
+// per second and as the real-time factor at 48 kHz.
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/grind/GrindVoices.h"
+#include "reference/LiteralVoices.h"
+#include "reference/ReferenceEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,17 +17,14 @@ using namespace velkhorn::engine;
 
 constexpr double rate = 48000.0;
 
-void setUpVoices (UnisonVoices& voices)
+void setUpVoices (UnisonVoices& voices, ReferenceRenderer& renderer)
 {
     for (auto& v : voices)
         v.prepare (rate);
-    setFilterDrive (voices, 0.3);
-    setFilterResonance (voices, 0.7);
-    setShaperCurves (voices, 1);
-    setShaperDrive (voices, 4.0);
-    setShaperMix (voices, 1.0);
-    for (auto& v : voices)
-        v.oversampler.filter.setCutoff (2000.0, rate);
+    renderer.prepare (rate);
+    renderer.setSmoothing (0.3, 0.0, 1.0);
+    renderer.setModulation (true, 0.7, 20.0 * std::log10 (4.0));
+    renderer.setShaperCurve (1);
 }
 
 void reportRate (benchmark::State& state)
@@ -36,9 +35,14 @@ void reportRate (benchmark::State& state)
 
 void BM_Oversampler (benchmark::State& state)
 {
-    UnisonVoices voices {};
-    setUpVoices (voices);
-    auto& oversampler = voices[0].oversampler;
+    velkhorn::reference::Oversampler oversampler;
+    oversampler.prepare (rate);
+    oversampler.filter.setDriveGain (0.3);
+    oversampler.filter.setResonance (0.7);
+    oversampler.filter.setCutoff (2000.0, rate);
+    oversampler.shaper.setCurve (1);
+    oversampler.shaper.setDriveGain (4.0);
+    oversampler.shaper.setMix (1.0);
     double phase = 0.0, sum = 0.0;
     for (auto _ : state)
     {
@@ -71,7 +75,8 @@ void BM_GrindVoice (benchmark::State& state)
     const WavetableReader reader = benchReader();
 
     UnisonVoices voices {};
-    setUpVoices (voices);
+    const auto renderer = velkhorn::reference::makeLiteralRenderer();
+    setUpVoices (voices, *renderer);
     const int count = (int) state.range (0);
     layoutUnison (voices, count, 12.0, 0.6);
     double mainPhase = 0.0, sum = 0.0;
@@ -79,7 +84,7 @@ void BM_GrindVoice (benchmark::State& state)
     {
         mainPhase += 110.0 / rate;
         mainPhase -= std::floor (mainPhase);
-        const auto pair = renderUnisonVoices (voices, count, reader, mainPhase, 110.0, 1.0, 2000.0);
+        const auto pair = renderer->render (voices, count, reader, mainPhase, 110.0, 1.0, 2000.0);
         sum += pair.left + pair.right;
     }
     benchmark::DoNotOptimize (sum);

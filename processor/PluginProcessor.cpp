@@ -4,6 +4,7 @@
 #include "parameters/PresetPaths.h"
 
 #include <cmath>
+#include <utility>
 
 using velkhorn::engine::ParameterSnapshot;
 using velkhorn::engine::RawParameterSet;
@@ -16,12 +17,14 @@ PluginProcessor::BusesProperties PluginProcessor::makeBusesProperties()
         .withOutput ("Sub", juce::AudioChannelSet::stereo(), false);
 }
 
-PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer)
+PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer,
+                                  std::unique_ptr<velkhorn::engine::ReferenceRenderer> referenceRenderer)
     : juce::AudioProcessor (makeBusesProperties()),
       apvts (*this, nullptr, "VELKHORN", velkhorn::parameters::createParameterLayout()),
       presetStore (apvts, velkhorn::parameters::dataDirectory().getChildFile ("Presets"))
 {
     engine.grindRenderer = grindRenderer;
+    engine.reference = std::move (referenceRenderer);
     presetStore.onCurrentIndexChanged = [this] (int index) { currentProgram.store (programForPresetIndex (index)); };
 
     for (auto& value : liveModulation)

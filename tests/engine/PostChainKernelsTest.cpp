@@ -1,12 +1,12 @@
 // The post chain's cheaper forms against the plain ones: the quick delay read must hit the
 // same six samples as the plain read wherever the read straddles the line's wrap (and two quick
 // reads side by side the very numbers of single ones), and the
-// side-by-side cleanup pair must give the very same numbers as two sections run one by one, and
-// every kernel table's one-division form the same numbers up to rounding, however hot the
-// input; every table's ceilings follow the single saturator up to rounding, and the quick
-// prewarp std::tan.
+// cleanup pair of every kernel table (one division per Newton step) the numbers of two literal
+// sections up to rounding, however hot the input; every table's ceilings follow the single
+// saturator up to rounding, and the quick prewarp std::tan.
 #include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/post/DelayLine.h"
+#include "reference/LiteralVoices.h"
 #include "processor/engine/blocks/SvfSection.h"
 
 #include <gtest/gtest.h>
@@ -113,48 +113,6 @@ struct PairCase
     double level;
 };
 
-class SvfPair : public ::testing::TestWithParam<PairCase> {};
-
-TEST_P (SvfPair, GivesTheSameNumbersAsTwoSingleSections)
-{
-    const auto& c = GetParam();
-    SvfSection singleLeft, singleRight, pairLeft, pairRight;
-    for (auto* s : { &singleLeft, &singleRight, &pairLeft, &pairRight })
-        s->newton = c.newton;
-    singleLeft.setCoefficients (c.g, c.damping);
-    pairLeft.setCoefficients (c.g, c.damping);
-    // The right section runs a different frequency, so the lanes cannot borrow each other's values.
-    singleRight.setCoefficients (c.g * 1.5, c.damping);
-    pairRight.setCoefficients (c.g * 1.5, c.damping);
-
-    for (int i = 0; i < 2000; ++i)
-    {
-        const double inLeft = c.level * std::sin (0.05 * i) + (i % 97 == 0 ? c.level : 0.0);
-        const double inRight = c.level * std::sin (0.031 * i + 1.0);
-        const auto expectedLeft = singleLeft.process (inLeft);
-        const auto expectedRight = singleRight.process (inRight);
-        SvfSection::Outputs left {}, right {};
-        SvfSection::processPair (pairLeft, pairRight, inLeft, inRight, left, right);
-
-        ASSERT_EQ (left.highPass, expectedLeft.highPass) << i;
-        ASSERT_EQ (left.bandPass, expectedLeft.bandPass) << i;
-        ASSERT_EQ (left.lowPass, expectedLeft.lowPass) << i;
-        ASSERT_EQ (right.highPass, expectedRight.highPass) << i;
-        ASSERT_EQ (right.lowPass, expectedRight.lowPass) << i;
-        ASSERT_EQ (pairLeft.state1, singleLeft.state1) << i;
-        ASSERT_EQ (pairRight.state2, singleRight.state2) << i;
-        ASSERT_EQ (pairRight.bandPass, singleRight.bandPass) << i;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P (Table, SvfPair,
-                          ::testing::Values (PairCase { "cleanupHighPass", 0.0052, 1.4142135623730951, true, 0.8 },
-                                             PairCase { "cleanupNotch", 0.0072, 0.5, true, 0.8 },
-                                             PairCase { "hotInput", 0.02, 0.5, true, 40.0 },
-                                             PairCase { "negativeDamping", 0.05, -0.3, true, 0.5 },
-                                             PairCase { "linear", 0.1, 1.0, false, 1.0 }),
-                          caseName<PairCase>);
-
 /** The instruction sets this processor runs, for tables of cases run on each. */
 std::vector<InstructionSet> runnableSets()
 {
@@ -204,7 +162,8 @@ TEST_P (SvfKernelPair, FollowsTheExactPairUpToRounding)
         const double inLeft = c.level * std::sin (0.05 * i) + (i % 97 == 0 ? c.level : 0.0);
         const double inRight = c.level * std::sin (0.031 * i + 1.0);
         SvfSection::Outputs eLeft {}, eRight {}, qLeft {}, qRight {};
-        SvfSection::processPair (exactLeft, exactRight, inLeft, inRight, eLeft, eRight);
+        eLeft = velkhorn::reference::processSection (exactLeft, inLeft);
+        eRight = velkhorn::reference::processSection (exactRight, inRight);
         stepPair (quickLeft, quickRight, inLeft, inRight, qLeft, qRight);
         for (const auto& [e, q] : { std::pair { eLeft, qLeft }, std::pair { eRight, qRight } })
         {
@@ -231,21 +190,27 @@ std::string setName (InstructionSet set)
 INSTANTIATE_TEST_SUITE_P (Table, SvfKernelPair, ::testing::ValuesIn (kernelPairCases()),
                           [] (const auto& testInfo) { return std::string (testInfo.param.section.name) + "_" + setName (testInfo.param.set); });
 
-TEST (SvfPair, SectionsOfDifferentKindsRunOneByOne)
+// A pair of one saturating and one linear section: each lane takes its own form.
+TEST (SvfKernelPair, SectionsOfDifferentKindsEachTakeTheirOwnForm)
 {
-    SvfSection singleLeft, singleRight, pairLeft, pairRight;
-    singleRight.newton = pairRight.newton = false;
-    for (auto* s : { &singleLeft, &singleRight, &pairLeft, &pairRight })
-        s->setCoefficients (0.03, -0.2);
-    for (int i = 0; i < 500; ++i)
+    for (const auto set : runnableSets())
     {
-        const double in = std::sin (0.07 * i);
-        const auto expectedLeft = singleLeft.process (in);
-        const auto expectedRight = singleRight.process (in);
-        SvfSection::Outputs left {}, right {};
-        SvfSection::processPair (pairLeft, pairRight, in, in, left, right);
-        ASSERT_EQ (left.highPass, expectedLeft.highPass) << i;
-        ASSERT_EQ (right.highPass, expectedRight.highPass) << i;
+        SvfSection singleLeft, singleRight, pairLeft, pairRight;
+        singleRight.newton = pairRight.newton = false;
+        for (auto* s : { &singleLeft, &singleRight, &pairLeft, &pairRight })
+            s->setCoefficients (0.03, -0.2);
+        double worst = 0.0;
+        for (int i = 0; i < 500; ++i)
+        {
+            const double in = std::sin (0.07 * i);
+            const auto expectedLeft = velkhorn::reference::processSection (singleLeft, in);
+            const auto expectedRight = velkhorn::reference::processSection (singleRight, in);
+            SvfSection::Outputs left {}, right {};
+            engineKernels (set).stepSectionPair (pairLeft, pairRight, in, in, left, right);
+            worst = std::max ({ worst, std::abs (left.highPass - expectedLeft.highPass),
+                                std::abs (right.highPass - expectedRight.highPass) });
+        }
+        EXPECT_LT (worst, 1.0e-12) << setName (set);
     }
 }
 

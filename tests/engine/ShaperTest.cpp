@@ -1,4 +1,5 @@
 #include "processor/engine/grind/Shaper.h"
+#include "reference/LiteralVoices.h"
 
 #include "SignalMeasure.h"
 
@@ -6,7 +7,7 @@
 
 #include <string>
 
-using velkhorn::engine::Shaper;
+using velkhorn::reference::Shaper;
 using velkhorn::engine::shaperAntiderivative;
 using velkhorn::engine::shaperCurve;
 

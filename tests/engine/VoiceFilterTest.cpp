@@ -1,4 +1,5 @@
 #include "processor/engine/grind/VoiceFilter.h"
+#include "reference/LiteralVoices.h"
 
 #include "SignalMeasure.h"
 
@@ -7,8 +8,8 @@
 #include <complex>
 #include <string>
 
-using velkhorn::engine::SvfSection;
-using velkhorn::engine::VoiceFilter;
+using velkhorn::reference::SvfSection;
+using velkhorn::reference::VoiceFilter;
 
 namespace
 {

@@ -4,12 +4,15 @@
 // transport that changes tempo, plays, stops and jumps.
 #include "ProcessorTestSupport.h"
 #include "processor/engine/grind/GrindLanes.h"
+#include "reference/ReferenceEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,11 +160,20 @@ void moveTransport (FakePlayHead& head, int block, int blockSize)
 
 using velkhorn::engine::GrindRenderer;
 
-class AudioThreadOfEachRenderer : public ::testing::TestWithParam<GrindRenderer> {};
+/** The shipped kernels of an instruction set, or (with no renderer) the reference. */
+struct Engine
+{
+    const char* name;
+    std::optional<GrindRenderer> renderer;
+};
+
+class AudioThreadOfEachRenderer : public ::testing::TestWithParam<Engine> {};
 
 TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
 {
-    PluginProcessor processor (GetParam());
+    auto made = GetParam().renderer ? std::make_unique<PluginProcessor> (*GetParam().renderer)
+                                    : velkhorn::reference::makeReferenceProcessor();
+    auto& processor = *made;
     juce::AudioProcessor::BusesLayout layout;
     for (int bus = 0; bus < 3; ++bus)
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
@@ -201,32 +213,22 @@ TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
     processor.setPlayHead (nullptr);
 }
 
-std::vector<GrindRenderer> runnableRenderers()
+std::vector<Engine> runnableEngines()
 {
     using velkhorn::engine::InstructionSet;
-    std::vector<GrindRenderer> renderers { GrindRenderer::lanes, GrindRenderer::lanesSse2, GrindRenderer::scalarVoices };
+    std::vector<Engine> engines { { "lanes", GrindRenderer::lanes }, { "lanesSse2", GrindRenderer::lanesSse2 },
+                                  { "reference", std::nullopt } };
     if (velkhorn::engine::runsOnThisProcessor (InstructionSet::avx2))
-        renderers.push_back (GrindRenderer::lanesAvx2);
+        engines.push_back ({ "lanesAvx2", GrindRenderer::lanesAvx2 });
     if (velkhorn::engine::runsOnThisProcessor (InstructionSet::avx512))
-        renderers.push_back (GrindRenderer::lanesAvx512);
-    return renderers;
+        engines.push_back ({ "lanesAvx512", GrindRenderer::lanesAvx512 });
+    return engines;
 }
 
 // The shipped engine and every instruction set's kernels this processor runs (each with all
 // its forms, as the automation moves the unison count), and the reference.
-INSTANTIATE_TEST_SUITE_P (GrindRenderers, AudioThreadOfEachRenderer, ::testing::ValuesIn (runnableRenderers()),
-                          [] (const auto& testInfo)
-                          {
-                              switch (testInfo.param)
-                              {
-                                  case GrindRenderer::lanes: return std::string ("lanes");
-                                  case GrindRenderer::lanesSse2: return std::string ("lanesSse2");
-                                  case GrindRenderer::lanesAvx2: return std::string ("lanesAvx2");
-                                  case GrindRenderer::lanesAvx512: return std::string ("lanesAvx512");
-                                  case GrindRenderer::scalarVoices: break;
-                              }
-                              return std::string ("scalarVoices");
-                          });
+INSTANTIATE_TEST_SUITE_P (GrindRenderers, AudioThreadOfEachRenderer, ::testing::ValuesIn (runnableEngines()),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (AudioThread, TheCountersSeeAllocationsAndLocks)
 {

@@ -219,8 +219,7 @@ const EngineKernels& engineKernelsFor (GrindRenderer renderer) noexcept
         case GrindRenderer::lanesSse2: return engineKernels (InstructionSet::sse2);
         case GrindRenderer::lanesAvx2: return engineKernels (InstructionSet::avx2);
         case GrindRenderer::lanesAvx512: return engineKernels (InstructionSet::avx512);
-        case GrindRenderer::lanes:
-        case GrindRenderer::scalarVoices: break;
+        case GrindRenderer::lanes: break;
     }
     return shippedEngineKernels();
 }
@@ -232,15 +231,12 @@ GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& sha
     GrindLaneSettings c;
     c.filterRate = filter.sampleRate;
     c.cutoffHz = filter.cutoffHz;
-    c.g = filter.section1.coefficient;
     c.resonantDamping = filter.damping;
     c.saturation = filter.section1.saturation;
     c.driveGain = filter.inputDrive.gain;
     c.driveNormalisation = filter.inputDrive.normalisation;
     c.driveScale = c.driveNormalisation / c.driveGain;
-    updateLaneSections (c);
-    c.resonantNormaliser = filter.section1.normaliser;
-    c.butterworthNormaliser = filter.section2.normaliser;
+    updateLaneCutoff (c);
 
     c.curve = shaper.curve;
     c.shaperDriveGain = shaper.driveGain;

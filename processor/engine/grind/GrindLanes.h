@@ -9,23 +9,20 @@
 
 namespace velkhorn::engine
 {
-/** Which code renders the grind voices. `lanes` is what ships: the kernels of
-    the widest instruction set the processor runs (kernels/EngineKernels.h);
+/** Which kernels render the grind voices. `lanes` is what ships: the kernels
+    of the widest instruction set the processor runs (kernels/EngineKernels.h);
     `lanesSse2`, `lanesAvx2` and `lanesAvx512` force the kernels of a narrower
     set (or of the widest below it that the processor runs), so that each can be
-    checked on a machine that has wider ones; `scalarVoices` is the literal
-    one-voice-at-a-time reference that tests and benchmarks hold the lanes to. */
+    checked on a machine that has wider ones. */
 enum class GrindRenderer
 {
     lanes,
     lanesSse2,
-    scalarVoices,
     lanesAvx2,
     lanesAvx512
 };
 
-/** The kernels a renderer runs on this processor (the shipped ones for `lanes` and for the
-    reference, whose post chain takes none). */
+/** The kernels a renderer runs on this processor. */
 const EngineKernels& engineKernelsFor (GrindRenderer renderer) noexcept;
 
 /** The processing state of all seven grind voices side by side, one voice a

@@ -247,15 +247,19 @@ struct LaneBlock
         for (int a = 0; a < 4; ++a)
             for (int b = 0; b < NB; ++b)
                 acc[a][b] = B (0.0);
-        for (int j = 0; j < history / 2; ++j)
-        {
-            const B h (c.foldedTaps[(size_t) j]);
-            for (int b = 0; b < NB; ++b)
+        // Tap j goes to accumulator j mod 4; the inner loops have fixed counts, so the
+        // accumulators stay in registers.
+        for (int j0 = 0; j0 < history / 2; j0 += 4)
+            for (int a = 0; a < 4; ++a)
             {
-                const B pair = B::load_aligned (ring[j] + b * W) + B::load_aligned (ring[history - 1 - j] + b * W);
-                acc[j & 3][b] = Maths::fma (h, pair, acc[j & 3][b]);
+                const int j = j0 + a;
+                const B h (c.foldedTaps[(size_t) j]);
+                for (int b = 0; b < NB; ++b)
+                {
+                    const B pair = B::load_aligned (ring[j] + b * W) + B::load_aligned (ring[history - 1 - j] + b * W);
+                    acc[a][b] = Maths::fma (h, pair, acc[a][b]);
+                }
             }
-        }
         Values r;
         for (int b = 0; b < NB; ++b)
             r.v[b] = (acc[0][b] + acc[1][b]) + (acc[2][b] + acc[3][b]);
@@ -513,15 +517,20 @@ struct SingleVoice
         void setCurrent (int k, B v) noexcept { v.store_unaligned (x + 1 + k * W); }
     };
 
+    /** LaneBlock::foldedSum on lane 0: the same four accumulators, tap j into accumulator j mod 4. */
     static double foldedSum (const GrindLaneState::Row* ring, const GrindLaneSettings& c) noexcept
     {
-        double acc[4] { 0.0, 0.0, 0.0, 0.0 };
-        for (int j = 0; j < history / 2; ++j)
+        const double* h = c.foldedTaps.data();
+        const auto tap = [ring, h] (int j, double acc) { return ScalarMaths::fma (h[j], ring[j][0] + ring[history - 1 - j][0], acc); };
+        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+        for (int j = 0; j < history / 2; j += 4)
         {
-            const double pair = ring[j][0] + ring[history - 1 - j][0];
-            acc[j & 3] = ScalarMaths::fma (c.foldedTaps[(size_t) j], pair, acc[j & 3]);
+            a0 = tap (j, a0);
+            a1 = tap (j + 1, a1);
+            a2 = tap (j + 2, a2);
+            a3 = tap (j + 3, a3);
         }
-        return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        return (a0 + a1) + (a2 + a3);
     }
 
     static void stepBack (int& index, int length) noexcept

@@ -5,7 +5,9 @@
 #include "processor/engine/post/Chorus.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/EngineStages.h"
+#include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/grind/GrindVoices.h"
+#include "processor/engine/grind/ReferenceRenderer.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/SynthEngine.h"
 #include "processor/engine/post/Tilt.h"
@@ -42,11 +44,11 @@ void setSection (SvfSection& section, double hz, double rate, double damping) no
     section.setCoefficients (std::tan (pi * hz / rate), damping);
 }
 
-/** The shipped engine, on any of the lane kernels, takes the cheaper forms of the post chain
-    (the same sound up to rounding); the reference engine takes the literal ones. */
+/** The shipped engine takes its kernels' forms of the post chain (the same sound up to
+    rounding); an engine with a reference renderer takes the literal ones. */
 bool shippedForms (const SynthEngine& engine) noexcept
 {
-    return engine.grindRenderer != GrindRenderer::scalarVoices;
+    return engine.reference == nullptr;
 }
 
 /** tan (pi hz / rate), computed only when hz moved since the last call for the same sections;
@@ -101,6 +103,9 @@ bool runaway (double x) noexcept
 void recoverFromRunaway (SynthEngine& engine) noexcept
 {
     clearVoiceProcessing (engine.voices);
+    clearGrindLanes (engine.grindLanes);
+    if (engine.reference != nullptr)
+        engine.reference->clear();
     engine.subSaturator.clear();
     clearGrindEffects (engine);
     for (auto& clipper : engine.softClippers)
@@ -190,8 +195,15 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         }
 
         auto& sections = engine.cleanupSections;
-        // The lanes renderer takes its kernels' forms throughout (the same sound up to rounding).
-        const auto pair = shippedForms (engine) ? engine.grindLanes.kernels->stepSectionPair : SvfSection::processPair;
+        // The shipped engine takes its kernels' forms throughout (the same sound up to rounding).
+        const auto pair = [&engine] (SvfSection& a, SvfSection& b, double x, double y, SvfSection::Outputs& outA,
+                                     SvfSection::Outputs& outB)
+        {
+            if (shippedForms (engine))
+                engine.grindLanes.kernels->stepSectionPair (a, b, x, y, outA, outB);
+            else
+                engine.reference->stepSectionPair (a, b, x, y, outA, outB);
+        };
         SvfSection::Outputs outLeft {}, outRight {};
         pair (sections[highPassLeft], sections[highPassRight], grind.left, grind.right, outLeft, outRight);
         left = outLeft.highPass;
