@@ -128,7 +128,7 @@ void BM_GrindLanes (benchmark::State& state)
 
 BENCHMARK (BM_Oversampler);
 BENCHMARK (BM_GrindVoice)->Arg (1)->Arg (7);
-BENCHMARK (BM_GrindLanes)->Args ({ 1, 0 })->Args ({ 4, 0 })->Args ({ 7, 0 })->Args ({ 1, 1 })->Args ({ 7, 1 })
+BENCHMARK (BM_GrindLanes)->Args ({ 1, 0 })->Args ({ 2, 0 })->Args ({ 3, 0 })->Args ({ 4, 0 })->Args ({ 5, 0 })->Args ({ 7, 0 })->Args ({ 1, 1 })->Args ({ 7, 1 })
     ->Args ({ 7, 2 });
 
 BENCHMARK_MAIN();

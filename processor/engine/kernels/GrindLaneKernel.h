@@ -309,10 +309,53 @@ struct LaneBlock
     {
         Values driveInput, driveIntegral, s1, s2, t1, t2, shaperInput, shaperIntegral;
         M live[NB];
+        int count = 0;
     };
 
     /** The four samples at 4x of one base-rate sample, in time order. */
     using Ticks = Values[4];
+
+    /** out = f (in) for the live lanes of all four ticks (the rest 0). Where the live values of
+        the four ticks fit in at most half the registers that the ticks take (two voices in a
+        register of four: two voices' two ticks a register), they are packed side by side first,
+        so that f, the antiderivatives where nearly all the arithmetic is, runs on half as many;
+        each value is computed as in its own lane. Packing for a smaller saving costs about what
+        it saves. */
+    template <class F>
+    [[gnu::always_inline]] static inline void evaluateTicks (const Ticks& in, Ticks& out, int count, F&& f) noexcept
+    {
+        constexpr int rowLength = NB * W;
+        count = count < 0 ? 0 : (count > rowLength ? rowLength : count);
+        const int used = 4 * count;
+        const int packed = (used + W - 1) / W;
+        if (2 * packed > 4 * NB)
+        {
+            for (int i = 0; i < 4; ++i)
+                for (int b = 0; b < NB; ++b)
+                    out[i].v[b] = f (in[i].v[b]);
+            return;
+        }
+        alignas (64) double rows[4][rowLength];
+        alignas (64) double values[4 * rowLength];
+        for (int i = 0; i < 4; ++i)
+        {
+            storeRow (rows[i], in[i]);
+            for (int l = 0; l < count; ++l)
+                values[i * count + l] = rows[i][l];
+        }
+        for (int k = used; k < packed * W; ++k)
+            values[k] = 0.0;
+        for (int k = 0; k < packed; ++k)
+            f (B::load_aligned (values + k * W)).store_aligned (values + k * W);
+        for (int i = 0; i < 4; ++i)
+        {
+            for (int l = 0; l < count; ++l)
+                rows[i][l] = values[i * count + l];
+            for (int l = count; l < rowLength; ++l)
+                rows[i][l] = 0.0;
+            out[i] = loadRow (rows[i]);
+        }
+    }
 
     /** The filters' input drive on all four ticks. Its antiderivatives depend
         on the inputs alone, so the four are computed side by side; only the
@@ -327,9 +370,7 @@ struct LaneBlock
             for (int b = 0; b < NB; ++b)
                 v.driveIntegral.v[b] = Maths::driveIntegral (v.driveInput.v[b], c);
         c.driveIntegralValid = true;
-        for (int i = 0; i < 4; ++i)
-            for (int b = 0; b < NB; ++b)
-                integral[i].v[b] = Maths::driveIntegral (t[i].v[b], c);
+        evaluateTicks (t, integral, v.count, [&c] (B x) { return Maths::driveIntegral (x, c); });
 
         Ticks driven;
         M midpoint[4][NB];
@@ -393,10 +434,8 @@ struct LaneBlock
         }
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
-            {
                 scaled[i].v[b] = pre * t[i].v[b];
-                integrals[i].v[b] = integral (scaled[i].v[b]);
-            }
+        evaluateTicks (scaled, integrals, v.count, integral);
 
         Ticks y;
         M midpoint[4][NB];
@@ -443,6 +482,7 @@ struct LaneBlock
         v.t2 = loadRow (st.butterworthState2);
         v.shaperInput = loadRow (st.shaperInput);
         v.shaperIntegral = loadRow (st.shaperIntegral);
+        v.count = voices;
         for (int b = 0; b < NB; ++b)
         {
             alignas (64) double laneIndex[W];
