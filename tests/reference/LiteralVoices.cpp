@@ -10,6 +10,7 @@
 namespace velkhorn::reference
 {
 using engine::limitVoiceCutoff;
+using engine::shaperFlavourFactor;
 
 namespace
 {
@@ -87,14 +88,6 @@ double HalfbandStage::decimate (double even, double odd) noexcept
     }
     const int centre = evenIndex + 24 >= 25 ? evenIndex + 24 - 25 : evenIndex + 24;
     return 0.5 * evenRing[(std::size_t) centre] + sum;
-}
-
-void HalfbandStage::clear() noexcept
-{
-    upRing.fill (0.0);
-    evenRing.fill (0.0);
-    oddRing.fill (0.0);
-    upIndex = evenIndex = oddIndex = 0;
 }
 
 // ---- Voice filter ----------------------------------------------------------------------------
@@ -192,19 +185,6 @@ double shaperAntiderivative (int curve, double v) noexcept
             return (2.0 / 3.0) * a - 0.25;
         }
         default: return v * v / 2.0;
-    }
-}
-
-double shaperFlavourFactor (int curve) noexcept
-{
-    switch (curve)
-    {
-        case 0: return 0.248;
-        case 1: return 0.523;
-        case 2: return 0.095;
-        case 3: return 0.037;
-        case 4: return 0.245;
-        default: return 1.0;
     }
 }
 

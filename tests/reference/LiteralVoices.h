@@ -7,7 +7,9 @@
 // are held to (ReferenceRenderer.h) and the subject of the voice parts' own
 // tests; the product never links them.
 
-#include "processor/engine/blocks/HalfbandFir.h"
+#include "processor/engine/blocks/HalfbandStage.h"
+#include "processor/engine/blocks/SvfSection.h"
+#include "processor/engine/grind/Shaper.h"
 
 #include <algorithm>
 #include <array>
@@ -35,39 +37,15 @@ struct LogCoshSaturator
 /** A two-pole state-variable section in trapezoidal form, g = tan(pi fc / rate), damping R,
     h = 1 / (g^2 + R g + 1); with `newton`, two Newton steps on
     hp + R b + u b^3 / (1 + b^2) + lp = v_in. */
-struct SvfSection
+struct SvfSection : engine::SvfSection
 {
-    struct Outputs
-    {
-        double highPass;
-        double bandPass;
-        double lowPass;
-    };
-
-    double coefficient = 0.0;
-    double damping = 2.0;
-    double saturation = 0.5;
-    double normaliser = 1.0;
-    double state1 = 0.0;
-    double state2 = 0.0;
-    double bandPass = 0.0;
-    bool newton = true;
-
-    void setCoefficients (double g, double r) noexcept
-    {
-        coefficient = g;
-        damping = r;
-        normaliser = 1.0 / (g * g + r * g + 1.0);
-    }
-
     inline Outputs process (double input) noexcept;
     double processLowPass (double input) noexcept { return process (input).lowPass; }
-    void clear() noexcept { state1 = state2 = bandPass = 0.0; }
 };
 
 /** One factor-2 half-band stage: interpolation (x[n - 24] and 2 sum h_j x[n - j]) and
     decimation (half the even result of 24 calls ago plus sum h_j odd[1 + j calls ago]). */
-struct HalfbandStage
+struct HalfbandStage : engine::HalfbandStage
 {
     struct Pair
     {
@@ -75,24 +53,14 @@ struct HalfbandStage
         double odd;
     };
 
-    engine::HalfbandFir fir;
-    std::array<double, 48> upRing {};
-    int upIndex = 0;
-    std::array<double, 25> evenRing {};
-    int evenIndex = 0;
-    std::array<double, 49> oddRing {};
-    int oddIndex = 0;
-
     Pair interpolate (double x) noexcept;
     double decimate (double even, double odd) noexcept;
-    void clear() noexcept;
 };
 
 /** The curve f of a shaper flavour (0 Clip, 1 Tanh, 2 Sine Fold, 3 Linear Fold, 4 Cubic; any
-    other passes v), its antiderivative F and its level factor. */
+    other passes v) and its antiderivative F (the level factors are the product's table). */
 double shaperCurve (int curve, double v) noexcept;
 double shaperAntiderivative (int curve, double v) noexcept;
-double shaperFlavourFactor (int curve) noexcept;
 
 /** The voice filter: input drive, resonant section (damping 2 (1 - r)^2 - 0.06 r^8, with its
     Newton solve), Butterworth section; the cutoff held within [min(10, 0.45 fs), 0.45 fs]. */
@@ -125,26 +93,14 @@ struct VoiceFilter
 
 /** The shaper: y = (1 - mix) x + mix g(preGain x), g(v) = f(v + bias) - f(bias), through the
     difference quotient of its antiderivative (midpoint below a step of 1e-7). */
-struct Shaper
+struct Shaper : engine::Shaper
 {
-    int curve = 1;
-    double driveGain = 1.0;
-    double preGain = 0.523;
-    double outputGain = 1.0;
-    double bias = 0.0;
-    double mix = 1.0;
-    bool antialias = true;
-    double biasValue = 0.0;
-    double biasIntegral = 0.0;
-    double previousInput = 0.0;
-
     void setCurve (int newCurve) noexcept;
     void setDriveGain (double gain) noexcept;
     void setDriveDecibels (double decibels) noexcept;
     void setBias (double newBias) noexcept;
     void setMix (double newMix) noexcept;
     double tick (double x) noexcept;
-    void clear() noexcept { previousInput = 0.0; }
 
 private:
     double shaped (double v) const noexcept;

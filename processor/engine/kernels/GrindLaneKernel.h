@@ -185,6 +185,22 @@ struct LaneMaths
     }
 };
 
+/** f (std::integral_constant<int, curve>) for the shaper curve chosen at run time (-1 for any
+    curve outside 0..4, which passes its input). */
+template <class F>
+[[gnu::always_inline]] inline void withCurve (int curve, F&& f) noexcept
+{
+    switch (curve)
+    {
+        case 0: f (std::integral_constant<int, 0> {}); break;
+        case 1: f (std::integral_constant<int, 1> {}); break;
+        case 2: f (std::integral_constant<int, 2> {}); break;
+        case 3: f (std::integral_constant<int, 3> {}); break;
+        case 4: f (std::integral_constant<int, 4> {}); break;
+        default: f (std::integral_constant<int, -1> {}); break;
+    }
+}
+
 /** The terms of the voice filter's resonant section (with its saturation) or its Butterworth
     section (linear), from the settings all voices share. */
 template <class M>
@@ -520,15 +536,7 @@ struct LaneBlock
 
     static void renderAnyCurve (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
     {
-        switch (c.curve)
-        {
-            case 0: render<0> (st, c, input, output, voices); break;
-            case 1: render<1> (st, c, input, output, voices); break;
-            case 2: render<2> (st, c, input, output, voices); break;
-            case 3: render<3> (st, c, input, output, voices); break;
-            case 4: render<4> (st, c, input, output, voices); break;
-            default: render<-1> (st, c, input, output, voices); break;
-        }
+        withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, c, input, output, voices); });
     }
 };
 
@@ -705,15 +713,7 @@ struct SingleVoice
 
     static void renderAnyCurve (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output) noexcept
     {
-        switch (c.curve)
-        {
-            case 0: render<0> (st, c, input, output); break;
-            case 1: render<1> (st, c, input, output); break;
-            case 2: render<2> (st, c, input, output); break;
-            case 3: render<3> (st, c, input, output); break;
-            case 4: render<4> (st, c, input, output); break;
-            default: render<-1> (st, c, input, output); break;
-        }
+        withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, c, input, output); });
     }
 };
 
