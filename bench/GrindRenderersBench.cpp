@@ -5,7 +5,7 @@
 // seconds per second of the rendering thread's CPU time, the best of several
 // repeats) and their ratio; where the processor has AVX-512, the AVX2 kernel's
 // figures too. Measured in one run so that the ratio holds on a
-// busy machine. Configurations: 1, 4 and 7 voices, every parameter at its
+// busy machine. Configurations: 1, 2, 4 and 7 voices, every parameter at its
 // default, the heavy setting (seven voices, every modulation in use, chorus,
 // widener, knock) and every factory preset, at 48 and 96 kHz, and the heavy
 // setting at 192 kHz.
@@ -133,7 +133,7 @@ void registerAll()
     for (const double rate : { 48000.0, 96000.0 })
     {
         const std::string at = (juce::String ("/") + juce::String ((int) (rate / 1000.0)) + "k").toStdString();
-        for (const int voices : { 1, 4, 7 })
+        for (const int voices : { 1, 2, 4, 7 })
             add ((juce::String ("Voices") + juce::String (voices)).toStdString() + at,
                  [voices] (PluginProcessor& p) { setDefaults (p); setParameter (p, "uniVoices", (float) voices); }, rate);
         add ("Defaults" + at, setDefaults, rate);

@@ -2,16 +2,18 @@
 // lane k of an 8-lane state (lane 7 is padding), so an AVX-512 register carries all of them, an
 // AVX2 register voices 0-3 or 4-7 and an SSE2 register two; with the narrower registers the kernel
 // runs only those that hold a live voice and interleaves them, so the voices' serial filter chains
-// overlap. Everything a voice does at four
-// times the rate runs in the lanes: both half-band stages (their rings shared in position by all
-// voices and mirrored for contiguous reads), the input drive, the two filter sections with their
-// Newton steps, and the shaper, with xsimd's vectorised exp, log1p, tanh, sin and cos. What stays
-// scalar is what is done once a sample or once per voice at the base rate: the settings shared by
-// all voices (one cutoff tan, the damping law, the drive normalisation, the shaper's bias terms
-// and pre-gain, each recomputed only when its value changes), the voices' phases and drop, then
-// the pan. The wavetable reads run in lanes too, in kernels of their own (GrindReadKernel.h): the
-// interpolation weights of all voices side by side, each voice's six taps read in one run and
-// turned across the lanes.
+// overlap. The kernel table (kernels/EngineKernels.h) picks the form by the voice count: one voice
+// alone runs its four ticks side by side instead, and two voices in a register of four take their
+// antiderivatives two voices' two ticks a register. Everything a voice does at four times the rate
+// runs in the kernels: both half-band stages (their rings shared in position by all voices and
+// mirrored for contiguous reads), the input drive, the two filter sections with their Newton steps,
+// and the shaper, from the formulas of blocks/EngineFormulas.h. What stays scalar is what is done
+// once a sample or once per voice at the base rate: the settings shared by all voices (one cutoff
+// tan, the damping law, the drive normalisation, the shaper's bias terms and pre-gain, each
+// recomputed only when its value changes), the voices' phases and drop, then the pan. The
+// wavetable reads run in lanes too, in kernels of their own (GrindReadKernel.h): the interpolation
+// weights of all voices side by side, each voice's six taps read in one run and turned across the
+// lanes.
 // Voices beyond the unison count stand still: their lanes are parked in the voices' own records
 // and taken back, re-aligned to the shared ring positions, when the count grows again.
 #include "processor/engine/grind/GrindLanes.h"

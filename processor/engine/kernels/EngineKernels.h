@@ -36,8 +36,7 @@ using ReadVoices = void (*) (const GrindTableRead&, const GrindVoiceReads&, doub
 /** The five ceilings (main left, main right, grind left, grind right, sub) stepped at once:
     values[k] is replaced by saturators[k]'s output, and their states advance. */
 using StepCeilings = void (*) (LogCoshSaturator* saturators, double* values) noexcept;
-/** Two cleanup sections (a stereo pair) one sample each, side by side in a register of two
-    (the same SSE2 form on every table). */
+/** Two cleanup sections (a stereo pair) one sample each, side by side in one register. */
 using StepSectionPair = void (*) (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
                                   SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept;
 
@@ -84,5 +83,6 @@ void stepCeilingsSse2 (LogCoshSaturator*, double*) noexcept;
 void stepCeilingsAvx2 (LogCoshSaturator*, double*) noexcept;
 void stepCeilingsAvx512 (LogCoshSaturator*, double*) noexcept;
 void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
+void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

@@ -1,13 +1,17 @@
 #pragma once
 
-// The grind voices' oversampled filter and shaper on SIMD lanes, one voice a
-// lane, written once over xsimd and compiled once per instruction set (see the
-// kernel files that include this header). Each including file first defines
-// VELKHORN_LANE_KERNEL_NAMESPACE to a name of its own, so nothing here is ever
-// shared between objects built with different instruction sets.
+// The engine's kernels over xsimd: the grind voices' oversampled filter and
+// shaper on SIMD lanes (one voice a lane, or one voice's four ticks side by
+// side), the five ceilings and the cleanup filter's stereo pair, written once
+// and compiled once per instruction set (see the kernel files that include this
+// header, and EngineKernels.h for the tables that choose among them). Each
+// including file first defines VELKHORN_LANE_KERNEL_NAMESPACE to a name of its
+// own, so nothing here is ever shared between objects built with different
+// instruction sets. The formulas themselves are blocks/EngineFormulas.h, over
+// the maths policy LaneMaths below.
 //
-// The arithmetic follows the scalar voices operation for operation, in the same
-// order, so the lanes differ from them by rounding only: where xsimd's exp,
+// The arithmetic follows the literal reference (tests/reference) operation for
+// operation, in the same order, so the kernels differ from it by rounding only: where xsimd's exp,
 // log1p, tanh, sin and cos round differently from the C library, where the
 // half-band sums are folded on the taps' symmetry and split over four
 // accumulators, where the drive's k / G is one factor, where the Newton step's
@@ -786,39 +790,44 @@ void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
     }
 }
 
-/** Two state-variable sections one sample each, side by side on a register of two (the cleanup
-    filter's stereo pair): the voice filter's own section formulas, with the Newton solve where
-    a section has it. */
+/** Two state-variable sections one sample each, side by side in the first two lanes of a
+    register (the cleanup filter's stereo pair; the lanes beyond hold a resting section): the
+    voice filter's own section formulas, with the Newton solve where a section has it. */
 template <class Arch>
 void stepSectionPair (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
                       SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
 {
     using Maths = LaneMaths<Arch>;
     using B = typename Maths::B;
-    static_assert (B::size == 2);
-    const auto pair = [] (double a, double b)
+    constexpr int W = (int) B::size;
+    static_assert (W >= 2);
+    const auto pair = [] (double a, double b, double rest)
     {
-        alignas (16) const double v[2] { a, b };
+        alignas (64) double v[W];
+        v[0] = a;
+        v[1] = b;
+        for (int l = 2; l < W; ++l)
+            v[l] = rest;
         return B::load_aligned (v);
     };
-    const B g = pair (first.coefficient, second.coefficient);
-    const auto terms = formulas::SvfTerms<Maths>::of (g, pair (first.damping, second.damping),
-                                                      pair (first.normaliser, second.normaliser),
-                                                      pair (first.saturation, second.saturation));
-    const B in = pair (firstInput, secondInput);
-    B s1 = pair (first.state1, second.state1), s2 = pair (first.state2, second.state2);
+    const B g = pair (first.coefficient, second.coefficient, 0.0);
+    const auto terms = formulas::SvfTerms<Maths>::of (g, pair (first.damping, second.damping, 2.0),
+                                                      pair (first.normaliser, second.normaliser, 1.0),
+                                                      pair (first.saturation, second.saturation, 0.5));
+    const B in = pair (firstInput, secondInput, 0.0);
+    B s1 = pair (first.state1, second.state1, 0.0), s2 = pair (first.state2, second.state2, 0.0);
     B hp;
     if (first.newton && second.newton)
         hp = formulas::svfHighPass<Maths> (terms, in, s1, s2);
     else if (! first.newton && ! second.newton)
         hp = formulas::svfHighPass<Maths, false> (terms, in, s1, s2);
     else
-        hp = xsimd::select (pair (first.newton ? 1.0 : 0.0, second.newton ? 1.0 : 0.0) != B (0.0),
+        hp = xsimd::select (pair (first.newton ? 1.0 : 0.0, second.newton ? 1.0 : 0.0, 0.0) != B (0.0),
                             formulas::svfHighPass<Maths> (terms, in, s1, s2), formulas::svfHighPass<Maths, false> (terms, in, s1, s2));
     B bp, lp;
     formulas::svfIntegrate<Maths> (g, hp, s1, s2, bp, lp);
 
-    alignas (16) double hps[2], bps[2], lps[2], st1[2], st2[2];
+    alignas (64) double hps[W], bps[W], lps[W], st1[W], st2[W];
     hp.store_aligned (hps);
     bp.store_aligned (bps);
     lp.store_aligned (lps);

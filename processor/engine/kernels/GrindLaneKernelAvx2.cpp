@@ -29,4 +29,11 @@ void stepCeilingsAvx2 (LogCoshSaturator* saturators, double* values) noexcept
 {
     laneKernelAvx2::stepCeilings<Arch> (saturators, values);
 }
+
+void stepSectionPairAvx2 (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
+                          SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
+{
+    // Two lanes of a register of four: the same latency as a register of two, with FMA.
+    laneKernelAvx2::stepSectionPair<Arch> (first, second, firstInput, secondInput, firstOutputs, secondOutputs);
+}
 } // namespace velkhorn::engine::kernels

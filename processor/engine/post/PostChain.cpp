@@ -44,6 +44,14 @@ void setSection (SvfSection& section, double hz, double rate, double damping) no
     section.setCoefficients (std::tan (pi * hz / rate), damping);
 }
 
+/** The section's coefficients for g and R, the normaliser's division only when they moved (the
+    same numbers: h follows from g and R alone). */
+void followSection (SvfSection& section, double g, double damping) noexcept
+{
+    if (! (g == section.coefficient && damping == section.damping))
+        section.setCoefficients (g, damping);
+}
+
 /** The shipped engine takes its kernels' forms of the post chain (the same sound up to
     rounding); an engine with a reference renderer takes the literal ones. */
 bool shippedForms (const SynthEngine& engine) noexcept
@@ -185,13 +193,13 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         auto& cache = engine.postCoefficients;
         const bool quick = shippedForms (engine);
         const double highPassG = prewarped (cache.highPassHz, cache.highPassG, engine.cleanupCutoff, rate, quick);
-        engine.cleanupSections[highPassLeft].setCoefficients (highPassG, sqrt2);
-        engine.cleanupSections[highPassRight].setCoefficients (highPassG, sqrt2);
+        followSection (engine.cleanupSections[highPassLeft], highPassG, sqrt2);
+        followSection (engine.cleanupSections[highPassRight], highPassG, sqrt2);
         if (engine.cleanupTrack)
         {
             const double notchG = prewarped (cache.notchHz, cache.notchG, fc, rate, quick);
-            engine.cleanupSections[notchLeft].setCoefficients (notchG, notchDamping);
-            engine.cleanupSections[notchRight].setCoefficients (notchG, notchDamping);
+            followSection (engine.cleanupSections[notchLeft], notchG, notchDamping);
+            followSection (engine.cleanupSections[notchRight], notchG, notchDamping);
         }
 
         auto& sections = engine.cleanupSections;
