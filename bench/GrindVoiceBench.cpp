@@ -24,7 +24,7 @@ void setUpVoices (UnisonVoices& voices, ReferenceRenderer& renderer)
     renderer.prepare (rate);
     renderer.setSmoothing (0.3, 0.0, 1.0);
     renderer.setModulation (true, 0.7, 20.0 * std::log10 (4.0));
-    renderer.setShaperCurve (1);
+    renderer.setShaperCurve (ShaperCurve::tanh);
 }
 
 void reportRate (benchmark::State& state)
@@ -40,7 +40,7 @@ void BM_Oversampler (benchmark::State& state)
     oversampler.filter.setDriveGain (0.3);
     oversampler.filter.setResonance (0.7);
     oversampler.filter.setCutoff (2000.0, rate);
-    oversampler.shaper.setCurve (1);
+    oversampler.shaper.setCurve (ShaperCurve::tanh);
     oversampler.shaper.setDriveGain (4.0);
     oversampler.shaper.setMix (1.0);
     double phase = 0.0, sum = 0.0;
@@ -107,7 +107,7 @@ void BM_GrindLanes (benchmark::State& state)
     prepareGrindLanes (lanes, voices, rate, kernels);
     setLaneFilterDrive (lanes, 0.3);
     setLaneFilterResonance (lanes, 0.7);
-    setLaneShaperCurve (lanes, 1);
+    setLaneShaperCurve (lanes, velkhorn::engine::ShaperCurve::tanh);
     setLaneShaperDriveDecibels (lanes, 12.0);
     setLaneShaperMix (lanes, 1.0);
     const int count = (int) state.range (0);

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include "parameters/ParameterLayout.h"
 #include "parameters/PresetPaths.h"
 
@@ -25,7 +27,10 @@ PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer,
 {
     engine.grindRenderer = grindRenderer;
     engine.reference = std::move (referenceRenderer);
+    // The latency is fixed: a host that reads it before the first activation gets it right.
+    setLatencySamples (latencySamples);
     presetStore.onCurrentIndexChanged = [this] (int index) { currentProgram.store (programForPresetIndex (index)); };
+    hostTelling->processor = this;
 
     for (auto& value : liveModulation)
         value.store (0.0f, std::memory_order_relaxed);
@@ -37,7 +42,13 @@ PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer,
     wavetableBank.build();
 }
 
-PluginProcessor::~PluginProcessor() = default;
+PluginProcessor::~PluginProcessor()
+{
+    // A message to the host still on its way finds no processor; one being delivered holds the
+    // lock, so the processor goes only once it is done.
+    const juce::ScopedLock lock (hostTelling->lock);
+    hostTelling->processor = nullptr;
+}
 
 const juce::String PluginProcessor::getName() const
 {
@@ -230,7 +241,7 @@ void PluginProcessor::reset()
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 bool PluginProcessor::hasEditor() const

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <numbers>
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+using std::numbers::pi;
 constexpr int halfSize = MeterSpectrum::size / 2;
 constexpr int lastUsableBin = halfSize - 1;
 

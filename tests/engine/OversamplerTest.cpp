@@ -1,6 +1,6 @@
 #include "reference/LiteralVoices.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 

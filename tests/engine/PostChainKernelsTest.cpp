@@ -8,6 +8,7 @@
 #include "processor/engine/post/DelayLine.h"
 #include "reference/LiteralVoices.h"
 #include "processor/engine/blocks/SvfSection.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <numbers>
 
 using namespace velkhorn::engine;
 
 namespace
 {
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
-
 //==============================================================================
 struct QuickReadCase
 {
@@ -63,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P (Table, QuickDelayRead,
                                              QuickReadCase { "longestUnclamped", 64, 59.75 },
                                              QuickReadCase { "notANumber", 64, std::numeric_limits<double>::quiet_NaN() },
                                              QuickReadCase { "shortestLine", 8, 3.5 },
-                                             QuickReadCase { "chorusLine", 2408, 1013.37 }),
-                          caseName<QuickReadCase>);
+                                             QuickReadCase { "chorusLine", 2408, 1013.37 }), velkhorn::test::caseName);
 
 TEST (QuickDelayRead, OutOfRangeWritePositionsAndShortLinesReadAsThePlainRead)
 {
@@ -261,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P (Table, CeilingKernels, ::testing::ValuesIn (runnableSe
 // cleanup filter's whole range at the usual rates, and std::tan itself above its series' reach.
 TEST (QuickPrewarp, StaysWithinOneUnitInTheLastPlaceOfTan)
 {
-    constexpr double pi = 3.14159265358979323846;
+    using std::numbers::pi;
     int differing = 0, points = 0;
     for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         for (double hz = 10.0; hz <= 0.45 * rate; hz *= 1.0007)

@@ -14,7 +14,7 @@ using engine::shaperFlavourFactor;
 
 namespace
 {
-constexpr double ln2 = 0.69314718055994530942;
+using std::numbers::ln2;
 constexpr double midpointThreshold = 1.0e-6;
 constexpr double smallestGain = 1.0e-9;
 constexpr double twoOverPi = 0.63661977236758138;
@@ -188,11 +188,11 @@ double shaperAntiderivative (int curve, double v) noexcept
     }
 }
 
-void Shaper::setCurve (int newCurve) noexcept
+void Shaper::setCurve (engine::ShaperCurve newCurve) noexcept
 {
     curve = newCurve;
-    biasValue = shaperCurve (curve, bias);
-    biasIntegral = shaperAntiderivative (curve, bias);
+    biasValue = reference::shaperCurve (static_cast<int> (curve), bias);
+    biasIntegral = reference::shaperAntiderivative (static_cast<int> (curve), bias);
     preGain = driveGain * shaperFlavourFactor (curve);
 }
 
@@ -210,8 +210,8 @@ void Shaper::setDriveDecibels (double decibels) noexcept
 void Shaper::setBias (double newBias) noexcept
 {
     bias = std::clamp (newBias, -1.0, 1.0);
-    biasValue = shaperCurve (curve, bias);
-    biasIntegral = shaperAntiderivative (curve, bias);
+    biasValue = reference::shaperCurve (static_cast<int> (curve), bias);
+    biasIntegral = reference::shaperAntiderivative (static_cast<int> (curve), bias);
 }
 
 void Shaper::setMix (double newMix) noexcept
@@ -221,12 +221,12 @@ void Shaper::setMix (double newMix) noexcept
 
 double Shaper::shaped (double v) const noexcept
 {
-    return shaperCurve (curve, v + bias) - biasValue;
+    return reference::shaperCurve (static_cast<int> (curve), v + bias) - biasValue;
 }
 
 double Shaper::shapedIntegral (double v) const noexcept
 {
-    return shaperAntiderivative (curve, v + bias) - biasIntegral - v * biasValue;
+    return reference::shaperAntiderivative (static_cast<int> (curve), v + bias) - biasIntegral - v * biasValue;
 }
 
 double Shaper::tick (double x) noexcept

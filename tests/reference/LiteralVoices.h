@@ -95,7 +95,7 @@ struct VoiceFilter
     difference quotient of its antiderivative (midpoint below a step of 1e-7). */
 struct Shaper : engine::Shaper
 {
-    void setCurve (int newCurve) noexcept;
+    void setCurve (engine::ShaperCurve newCurve) noexcept;
     void setDriveGain (double gain) noexcept;
     void setDriveDecibels (double decibels) noexcept;
     void setBias (double newBias) noexcept;

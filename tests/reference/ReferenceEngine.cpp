@@ -28,7 +28,7 @@ public:
             o.clear();
     }
 
-    void setShaperCurve (int curve) noexcept override
+    void setShaperCurve (engine::ShaperCurve curve) noexcept override
     {
         for (auto& o : voices)
             o.shaper.setCurve (curve);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 // The formulas sit in the innermost loops of the kernels: always inlined.
 #define VELKHORN_FORMULA [[gnu::always_inline]] inline
@@ -48,8 +49,8 @@ struct ScalarMaths
 
 namespace formulas
 {
-inline constexpr double ln2 = 0.69314718055994530942;
-inline constexpr double pi = 3.14159265358979323846;
+inline constexpr double ln2 = std::numbers::ln2;
+inline constexpr double pi = std::numbers::pi;
 inline constexpr double twoOverPi = 0.63661977236758138;
 inline constexpr double fourOverPiSquared = 0.4052847345693511;
 

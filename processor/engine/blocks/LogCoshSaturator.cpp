@@ -3,6 +3,7 @@
 #include "processor/engine/blocks/EngineFormulas.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace velkhorn::engine
 {

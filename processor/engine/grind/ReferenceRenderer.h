@@ -2,6 +2,7 @@
 
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindVoices.h"
+#include "processor/engine/grind/Shaper.h"
 #include "processor/engine/grind/UnisonVoice.h"
 #include "processor/engine/grind/WavetableReader.h"
 
@@ -23,7 +24,7 @@ public:
     /** Every voice's processing state back to its freshly prepared value. */
     virtual void clear() noexcept = 0;
     /** The per-block shaper curve of all seven voices. */
-    virtual void setShaperCurve (int curve) noexcept = 0;
+    virtual void setShaperCurve (ShaperCurve curve) noexcept = 0;
     /** Per sample: the filters' input-drive gain, the shapers' bias and mix. */
     virtual void setSmoothing (double filterDriveGain, double shaperBias, double shaperMix) noexcept = 0;
     /** Per sample: the modulated resonance (when it moved) and shaper drive in dB. */

@@ -12,9 +12,9 @@ namespace
 {
 /** The curve's formula (blocks/EngineFormulas.h) for a curve chosen at run time. */
 template <template <int> class Formula>
-double forCurve (int curve, double v) noexcept
+double forCurve (ShaperCurve curve, double v) noexcept
 {
-    switch (curve)
+    switch (static_cast<int> (curve))
     {
         case 0: return Formula<0>::of (v);
         case 1: return Formula<1>::of (v);
@@ -38,25 +38,31 @@ struct AntiderivativeOf
 };
 } // namespace
 
-double shaperCurve (int curve, double v) noexcept
+ShaperCurve shaperCurveForChoice (float choice) noexcept
+{
+    const int index = (int) choice;
+    return index == 0 || index == 2 || index == 3 || index == 4 ? static_cast<ShaperCurve> (index) : ShaperCurve::tanh;
+}
+
+double shaperCurve (ShaperCurve curve, double v) noexcept
 {
     return forCurve<CurveOf> (curve, v);
 }
 
-double shaperAntiderivative (int curve, double v) noexcept
+double shaperAntiderivative (ShaperCurve curve, double v) noexcept
 {
     return forCurve<AntiderivativeOf> (curve, v);
 }
 
-double shaperFlavourFactor (int curve) noexcept
+double shaperFlavourFactor (ShaperCurve curve) noexcept
 {
     switch (curve)
     {
-        case 0: return 0.248;
-        case 1: return 0.523;
-        case 2: return 0.095;
-        case 3: return 0.037;
-        case 4: return 0.245;
+        case ShaperCurve::clip: return 0.248;
+        case ShaperCurve::tanh: return 0.523;
+        case ShaperCurve::sineFold: return 0.095;
+        case ShaperCurve::linearFold: return 0.037;
+        case ShaperCurve::cubic: return 0.245;
         default: return 1.0;
     }
 }

@@ -32,6 +32,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <numbers>
 #include <type_traits>
 
 // xsimd's scalar helpers for the argument reduction of sin and cos are plain inline functions,

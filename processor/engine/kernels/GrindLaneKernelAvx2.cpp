@@ -1,5 +1,5 @@
 // The engine's kernels for processors with AVX2 and FMA: four doubles a register.
-// This file alone is compiled with -mavx2 -mfma (see CMakeLists.txt), and is
+// This file alone is compiled with -mavx2 -mfma (see processor/engine/CMakeLists.txt), and is
 // only entered through the AVX2 and AVX-512 tables, after the processor and the
 // system have been seen to support both. Products and sums are fused where the
 // kernels ask for it (their fma), never by contraction.

@@ -1,6 +1,6 @@
 // The engine's kernels for processors with AVX-512 F: eight doubles a register (five to seven
 // voices, and the five ceilings; the rest stays on the AVX2 forms, see EngineKernels.cpp).
-// This file alone is compiled for AVX-512 F (see CMakeLists.txt), and is only entered through
+// This file alone is compiled for AVX-512 F (see processor/engine/CMakeLists.txt), and is only entered through
 // the AVX-512 table, after the processor and the system have been seen to support it.
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelAvx512
 // GCC 12's AVX-512 intrinsics start some results from an undefined register, which its own

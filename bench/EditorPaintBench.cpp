@@ -1,0 +1,64 @@
+// The editor's cost on the host's message thread: one full paint of the frame at the
+// design size, and the text functions every widget calls while it paints (each takes
+// the theme's lock and builds a font, so they must stay cheap while the look-and-feel
+// keeps the faces loaded).
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "ui/TextStyles.h"
+#include "ui/VelkhornLookAndFeel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+using namespace velkhorn::ui;
+
+void BM_EditorFramePaint (benchmark::State& state)
+{
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (4, 150));
+    }
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+BENCHMARK (BM_EditorFramePaint)->Unit (benchmark::kMicrosecond);
+
+void BM_StyledTextWidth (benchmark::State& state)
+{
+    const auto lookAndFeel = sharedLookAndFeel();
+    const juce::String text ("LEGATO ONLY");
+    for (auto _ : state)
+        benchmark::DoNotOptimize (styledTextWidth (TextStyle::label, text));
+}
+BENCHMARK (BM_StyledTextWidth);
+
+void BM_DrawStyledTextTracked (benchmark::State& state)
+{
+    const auto lookAndFeel = sharedLookAndFeel();
+    juce::Image image (juce::Image::RGB, 200, 20, true);
+    juce::Graphics g (image);
+    for (auto _ : state)
+        drawStyledText (g, "OSC UNISON DROP", { 0.0f, 0.0f, 200.0f, 20.0f }, TextStyle::caption, Palette::textLabel,
+                        juce::Justification::centredLeft);
+}
+BENCHMARK (BM_DrawStyledTextTracked);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,76 @@
+// Helpers of the GUI tests: the message loop run as a host's UI thread runs it, component
+// snapshots, pixel probes with a tolerance and screenshots saved as build artefacts.
+#pragma once
+
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+namespace velkhorn::test
+{
+inline bool haveDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+/** Runs the message loop (timers, async calls, window events) for a while. */
+inline void runMessageLoop (int milliseconds)
+{
+    runMessageLoopFor (milliseconds);
+}
+
+/** The component and its children painted into an image of its own size. */
+inline juce::Image snapshotOf (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+/** Checks one pixel against a colour, each channel within a tolerance. */
+inline ::testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::Colour expected,
+                                           int tolerance = 0)
+{
+    if (! image.isValid() || x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight())
+        return ::testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside the " << image.getWidth()
+                                             << " x " << image.getHeight() << " image";
+
+    const auto actual = image.getPixelAt (x, y);
+    auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
+    if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
+        && near (actual.getBlue(), expected.getBlue()))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is 0x"
+                                         << actual.toDisplayString (false) << ", expected 0x"
+                                         << expected.toDisplayString (false) << " within " << tolerance;
+}
+
+/** The colour of a translucent colour drawn over an opaque one, as the renderer blends it. */
+inline juce::Colour blended (juce::Colour background, juce::Colour overlay)
+{
+    return background.overlaidWith (overlay);
+}
+
+/** The folder of the screenshots that GUI tests leave in the build folder for people to
+    look at; no test compares them. */
+inline juce::File screenshotFolder()
+{
+    return juce::File (VELKHORN_SCREENSHOT_DIR);
+}
+
+/** Saves an image as <build>/screenshots/<name>.png; returns whether it was written. */
+inline bool saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = screenshotFolder();
+    if (! folder.createDirectory())
+        return false;
+
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream (image, stream);
+}
+} // namespace velkhorn::test
