@@ -114,6 +114,7 @@ public:
     juce::File keep = folder.getChildFile ("Keep.velkhorn");
     juce::File deep = folder.getChildFile ("Bass/Deep.velkhorn");
     juce::File outside = home.getFolder().getChildFile ("Downloads/Shared.velkhorn");
+    juce::File outsideKeep = home.getFolder().getChildFile ("Downloads/Keep.velkhorn");
     PresetTestProcessor processor;
     std::unique_ptr<params::PresetStore> store;
 
@@ -122,6 +123,7 @@ public:
         write (keep, presetText ("Keep", 12.0f));
         write (deep, presetText ("Deep", 24.0f));
         write (outside, presetText ("Shared", 36.0f));
+        write (outsideKeep, presetText ("Keep", 60.0f));
         store = std::make_unique<params::PresetStore> (processor.apvts, folder);
     }
 
@@ -178,6 +180,8 @@ TEST_P (WriteFaults, EveryWriteFailsCleanlyAndNoPresetIsDamaged)
         { "save as a new name in a folder", [] (params::PresetStore& s, PresetFileFaults&) { return s.saveAs ("Bass/Fresh"); } },
         { "save as a new name at the top", [] (params::PresetStore& s, PresetFileFaults&) { return s.saveAs ("Fresh"); } },
         { "import", [] (params::PresetStore& s, PresetFileFaults& f) { return s.importPreset (f.outside); } },
+        { "import over an existing preset", [] (params::PresetStore& s, PresetFileFaults& f)
+          { return s.importPreset (f.outsideKeep, f.keep); } },
         { "export into the folder", [] (params::PresetStore& s, PresetFileFaults& f)
           { return s.exportPreset (f.folder.getChildFile ("Bass/Exported.velkhorn")); } },
     };
