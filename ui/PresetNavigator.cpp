@@ -132,6 +132,13 @@ void PresetNavigator::timerCallback()
     }
 }
 
+juce::String PresetNavigator::getShownText() const
+{
+    if (cachedName.isEmpty())
+        return "(unsaved)";
+    return cachedModified ? cachedName + " *" : cachedName;
+}
+
 void PresetNavigator::paint (juce::Graphics& g)
 {
     g.setColour (Palette::controlBackground);
@@ -153,9 +160,7 @@ void PresetNavigator::paint (juce::Graphics& g)
 
     g.setFont (themeFontOfHeight (12.0f));
     g.setColour (Palette::textPrimary);
-    const auto text = cachedName.isEmpty() ? juce::String ("(unsaved)")
-                                           : (cachedModified ? cachedName + " *" : cachedName);
-    g.drawText (text, juce::Rectangle<float> (48.0f, 0.0f, 258.0f, (float) height), juce::Justification::centredLeft,
+    g.drawText (getShownText(), juce::Rectangle<float> (48.0f, 0.0f, 258.0f, (float) height), juce::Justification::centredLeft,
                 true);
 
     juce::Path triangle;

@@ -44,6 +44,10 @@ public:
         preset is current, re-reads the name and the modified mark, repaints. */
     void refresh();
 
+    /** The text the bar shows: the preset's name, with " *" while it is modified, or
+        "(unsaved)" when no preset is current. */
+    juce::String getShownText() const;
+
     /** The preset menu as it opens on that list with that current index: the FACTORY
         and USER folder trees with the current preset ticked, then the commands. */
     static juce::PopupMenu createMenu (const std::vector<parameters::PresetEntry>& entries, int currentIndex);
