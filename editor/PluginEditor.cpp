@@ -29,7 +29,8 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
       grindSection ("GRIND PATH", "stereo", Lane::grind, 20),
       modSection ("MOD", {}, Lane::mod, 20),
       masterSection ("MASTER", {}, Lane::master, 20),
-      presetNavigator (processorToEdit, processorToEdit.getPresetStore(), processorToEdit.getPresetLock())
+      presetNavigator (processorToEdit, processorToEdit.getPresetStore(), processorToEdit.getPresetLock(),
+                       [&processorToEdit] (int index) { return processorToEdit.loadPreset (index); })
 {
     setLookAndFeel (lookAndFeel.get());
 

@@ -159,7 +159,7 @@ void PresetNavigator::onMenuResult (int result, const MenuSnapshot& snapshot)
         loadPreset (result - 1);
     else
         loadPresetFile (entry.file);
-    refresh();
+    refreshAfterLoad();
 }
 
 //==============================================================================
@@ -375,7 +375,7 @@ void PresetNavigator::importFile (const juce::File& chosen, const juce::File& re
     }
     if (copy == juce::File() || ! loadPresetFile (copy))
         showFailure ("That file is not a Velkhorn preset.");
-    refresh();
+    refreshAfterLoad();
 }
 
 void PresetNavigator::exportPreset()

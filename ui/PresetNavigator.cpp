@@ -93,10 +93,20 @@ void PresetNavigator::step (int direction)
 
     if (target >= 0)
         loadPreset (target);
-    refresh();
+    refreshAfterLoad();
+}
+
+void PresetNavigator::refreshAfterLoad()
+{
+    refresh (presetLoader == nullptr);
 }
 
 void PresetNavigator::refresh()
+{
+    refresh (true);
+}
+
+void PresetNavigator::refresh (bool tellHost)
 {
     int index = -1;
     bool modified = false;
@@ -107,7 +117,7 @@ void PresetNavigator::refresh()
     }
 
     // Outside the lock: the host's listeners may call back into the processor.
-    if (index >= 0 && index < parameters::factoryPresetCount)
+    if (tellHost && index >= 0 && index < parameters::factoryPresetCount)
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 
     cachedName = currentName();

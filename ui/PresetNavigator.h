@@ -27,11 +27,13 @@ class PresetNavigator : public juce::Component,
                         public juce::Timer
 {
 public:
-    /** Loads the entry at an index of the store's list and tells the host. */
+    /** Loads the entry at an index of the store's list, as it stands, and tells the host
+        of the new values and of the program change. */
     using PresetLoader = std::function<bool (int)>;
 
-    /** The editor passes its processor, that processor's preset store and the lock that
-        guards it. Without a loader, presets load through PresetStore::load. */
+    /** The editor passes its processor, that processor's preset store, the lock that
+        guards it and the processor's own way of loading a preset. Without a loader,
+        presets load through PresetStore::load and the bar tells the host itself. */
     PresetNavigator (juce::AudioProcessor& processorToNotify, parameters::PresetStore& presetStore,
                      juce::CriticalSection& presetStoreLock, PresetLoader loader = {});
     ~PresetNavigator() override;
@@ -83,6 +85,9 @@ private:
     void step (int direction);
     bool loadPreset (int index);
     bool loadPresetFile (const juce::File& file);
+    /** refresh after a load, without a second notice when the loader told the host. */
+    void refreshAfterLoad();
+    void refresh (bool tellHost);
     juce::String currentName() const;
     juce::File userFolder() const;
 

@@ -81,6 +81,8 @@ protected:
 
     void TearDown() override
     {
+        juce::PopupMenu::dismissAllActiveMenus();
+        releaseMouse();
         closeEverything();
         closeEditor();
         other.reset();
@@ -124,24 +126,61 @@ protected:
 
     params::PresetStore& store() { return processor->getPresetStore(); }
 
-    /** A mouse press and release at a point of the bar (its own coordinates), through
-        the window as the desktop delivers it. */
-    void clickAt (juce::Point<float> local, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    /** A mouse press at a point of the bar (its own coordinates), through the window as
+        the desktop delivers it. The release waits for releaseMouse: an open menu listens
+        to every mouse event, and dismisses itself on a release while another program on
+        the display holds the keyboard focus, as other test processes may at any time. */
+    void pressAt (juce::Point<float> local, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
     {
+        releaseMouse();
         auto* peer = editor->getPeer();
         ASSERT_NE (peer, nullptr);
-        const auto inPeer = peer->globalToLocal (navigator->localPointToGlobal (local));
-        const auto time = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, juce::ModifierKeys(),
+        pressedAt = peer->globalToLocal (navigator->localPointToGlobal (local));
+        mouseHeld = true;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pressedAt, buttons,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                time + 5);
+                                juce::Time::currentTimeMillis());
+    }
+
+    void releaseMouse()
+    {
+        if (! mouseHeld || editor == nullptr || editor->getPeer() == nullptr)
+            return;
+        mouseHeld = false;
+        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pressedAt, juce::ModifierKeys(),
+                                             juce::MouseInputSource::defaultPressure,
+                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    void clickAt (juce::Point<float> local, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    {
+        pressAt (local, buttons);
+        if (newestMenuWindow() == nullptr)
+            releaseMouse();
     }
 
     void clickPrevious() { clickAt ({ 17.0f, 17.0f }); }
     void clickNext() { clickAt ({ 350.0f, 17.0f }); }
-    void clickName() { clickAt ({ 180.0f, 17.0f }); }
+
+    /** Clicks the name and returns the menu it opens. A menu hears the very press that
+        opened it and closes again at once when the program does not hold the keyboard
+        focus, which another test process on the display may have taken; the click is
+        then repeated with the focus taken back. */
+    juce::Component* openMenuByClick()
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            pressAt ({ 180.0f, 17.0f });
+            if (auto* menu = newestMenuWindow())
+                return menu;
+            releaseMouse();
+            juce::PopupMenu::dismissAllActiveMenus();
+            editor->toFront (true);
+            runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 500);
+        }
+        ADD_FAILURE() << "the preset menu did not open";
+        return nullptr;
+    }
 
     /** The bar's text once its poll has run. */
     juce::String shownAfterPoll()
@@ -232,12 +271,14 @@ protected:
 
     // ---- Menus -----------------------------------------------------------------------------
 
-    /** The newest menu window on the desktop, or null. */
-    static juce::Component* newestMenuWindow()
+    /** The newest menu window on the desktop, or null; a menu that has already closed
+        itself again counts only when asked for. */
+    static juce::Component* newestMenuWindow (bool evenIfClosed = false)
     {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* component = desktop.getComponent (i); component->getName() == "menu" && component->isShowing())
+            if (auto* component = desktop.getComponent (i);
+                component->getName() == "menu" && (evenIfClosed || component->isShowing()))
                 return component;
         return nullptr;
     }
@@ -269,6 +310,8 @@ protected:
                                                   : juce::AccessibilityActionType::showMenu))
                 return ::testing::AssertionFailure() << text << " cannot be pressed";
         }
+        // The menu is hidden by now and hears no more.
+        releaseMouse();
         return ::testing::AssertionSuccess();
     }
 
@@ -390,5 +433,7 @@ protected:
     std::unique_ptr<PluginProcessor> other;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     ui::PresetNavigator* navigator = nullptr;
+    juce::Point<float> pressedAt;
+    bool mouseHeld = false;
 };
 } // namespace velkhorn::testsupport

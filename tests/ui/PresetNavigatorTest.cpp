@@ -43,8 +43,10 @@ TEST_P (PresetBarHit, ClickLandsInItsZone)
 
     clickAt ({ c.x, c.y }, c.buttons);
 
-    const bool menuShows = newestMenuWindow() != nullptr;
-    EXPECT_EQ (menuShows, c.reaction == Reaction::menu);
+    // The menu's window, even if it has closed itself again at once (the program may not
+    // hold the keyboard focus while other test processes share the display).
+    const bool menuOpened = newestMenuWindow (true) != nullptr;
+    EXPECT_EQ (menuOpened, c.reaction == Reaction::menu);
     const int expected = c.reaction == Reaction::previous ? 3 : c.reaction == Reaction::next ? 5 : 4;
     EXPECT_EQ (currentIndex(), expected);
 }
@@ -245,7 +247,7 @@ TEST_F (PresetBarTest, NewEditorShowsTheCurrentPresetAtOnceAndItsMarkAfterThePol
 
 // ---- The host ----------------------------------------------------------------------------------
 
-TEST_F (PresetBarTest, TellsTheHostWhenItMakesAFactoryPresetCurrent)
+TEST_F (PresetBarTest, TellsTheHostOnceForEveryPresetItLoads)
 {
     writePreset ("Alpha.velkhorn", "Alpha", 10.0f);
     {
@@ -262,7 +264,7 @@ TEST_F (PresetBarTest, TellsTheHostWhenItMakesAFactoryPresetCurrent)
     // A host that asks after the notice learns the program now shown.
     EXPECT_EQ (processor->getCurrentProgram(), 5);
 
-    // A user preset is no host program: no notice, and the poll never gives one.
+    // A user preset stands as the last host program; its load is told once too.
     {
         const juce::ScopedLock lock (processor->getPresetLock());
         ASSERT_TRUE (store().load (33));
@@ -270,8 +272,14 @@ TEST_F (PresetBarTest, TellsTheHostWhenItMakesAFactoryPresetCurrent)
     host.programChanges = 0;
     clickNext();
     EXPECT_EQ (currentDisplayName(), "Alpha");
-    EXPECT_EQ (shownAfterPoll(), "Alpha");
-    EXPECT_EQ (host.programChanges, 0);
+    EXPECT_EQ (host.programChanges, 1);
+
+    // The poll never tells the host anything, whatever changed.
+    host.programChanges = 0;
+    processor->setCurrentProgram (7);
+    const int toldByTheProgramChange = host.programChanges;
+    EXPECT_EQ (shownAfterPoll(), velkhorn::parameters::factoryPresets()[7].name);
+    EXPECT_EQ (host.programChanges, toldByTheProgramChange);
 
     processor->removeListener (&host);
 }
