@@ -310,8 +310,9 @@ protected:
                                                   : juce::AccessibilityActionType::showMenu))
                 return ::testing::AssertionFailure() << text << " cannot be pressed";
         }
-        // The menu is hidden by now and hears no more.
-        releaseMouse();
+        // Once the menus have closed, they hear no more.
+        if (newestMenuWindow() == nullptr)
+            releaseMouse();
         return ::testing::AssertionSuccess();
     }
 
