@@ -9,6 +9,7 @@
 #include "parameters/PresetFile.h"
 #include "parameters/PresetPaths.h"
 #include "parameters/PresetStore.h"
+#include "support/FileFaults.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,9 @@
 namespace
 {
 namespace params = velkhorn::parameters;
+using velkhorn::testsupport::FileSizeLimit;
+using velkhorn::testsupport::permissionBitsHold;
+using velkhorn::testsupport::ReadOnlyFolders;
 
 juce::String presetText (const juce::String& name, float cutoff)
 {
@@ -61,50 +65,6 @@ juce::StringArray hiddenFilesBelow (const juce::File& root)
         hidden.add (file.getFullPathName());
     return hidden;
 }
-
-/** True when the permission bits keep this process from creating a file in a
-    read-only folder; false for root, whom they do not stop. */
-bool permissionBitsHold (const juce::File& scratch)
-{
-    scratch.createDirectory();
-    ::chmod (scratch.getFullPathName().toRawUTF8(), 0555);
-    const auto probe = scratch.getChildFile ("probe").getFullPathName();
-    const int fd = ::open (probe.toRawUTF8(), O_CREAT | O_WRONLY, 0644);
-    if (fd >= 0)
-        ::close (fd);
-    ::unlink (probe.toRawUTF8());
-    ::chmod (scratch.getFullPathName().toRawUTF8(), 0755);
-    scratch.deleteRecursively();
-    return fd < 0;
-}
-
-/** A file size limit for this process: every write past it fails as on a full
-    disk (a write that crosses it is cut short, the next one fails). Works for
-    root as for anyone; the signal the kernel sends with the failure is ignored. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        applied = ::setrlimit (RLIMIT_FSIZE, &limit) == 0;
-    }
-
-    ~FileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    bool applied = false;
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = SIG_DFL;
-};
 
 class PresetFileFaults : public ::testing::Test
 {
@@ -223,24 +183,6 @@ std::shared_ptr<void> fileSizeLimit (rlim_t bytes)
     auto limit = std::make_shared<FileSizeLimit> (bytes);
     return limit->applied ? limit : nullptr;
 }
-
-/** Folders without write permission for as long as it lives. */
-struct ReadOnlyFolders
-{
-    explicit ReadOnlyFolders (std::vector<juce::File> list) : folders (std::move (list))
-    {
-        for (const auto& folder : folders)
-            ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
-    }
-
-    ~ReadOnlyFolders()
-    {
-        for (const auto& folder : folders)
-            ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-    }
-
-    std::vector<juce::File> folders;
-};
 
 std::shared_ptr<void> readOnlyFolders (PresetFileFaults& f)
 {

@@ -90,6 +90,7 @@ protected:
         runMessageLoop (20);
     }
 
+public:
     // ---- The editor and its bar ------------------------------------------------------------
 
     void openEditor()
@@ -313,6 +314,21 @@ protected:
         // Once the menus have closed, they hear no more.
         if (newestMenuWindow() == nullptr)
             releaseMouse();
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Opens the menu with a click and chooses one of its commands; returns once the
+        menu's answer has been handled. */
+    ::testing::AssertionResult choose (const juce::String& command)
+    {
+        if (openMenuByClick() == nullptr)
+            return ::testing::AssertionFailure() << "no menu";
+        auto pressed = pressMenuItem ({ command });
+        if (! pressed)
+            return pressed;
+        // The menu's window goes once its answer has been handed over.
+        if (! runMessageLoopUntil ([] { return newestMenuWindow (true) == nullptr; }))
+            return ::testing::AssertionFailure() << "the menu stayed after " << command;
         return ::testing::AssertionSuccess();
     }
 

@@ -151,14 +151,6 @@ struct NameCase
 
 class PresetBarName : public PresetBarTest, public ::testing::WithParamInterface<NameCase>
 {
-public:
-    using PresetBarTest::currentIndex;
-    using PresetBarTest::makeCurrent;
-    using PresetBarTest::otherInstance;
-    using PresetBarTest::processor;
-    using PresetBarTest::setPlain;
-    using PresetBarTest::store;
-    using PresetBarTest::writePreset;
 };
 
 TEST_P (PresetBarName, FollowsTheStoreWithinOnePoll)
