@@ -33,6 +33,7 @@ namespace
 {
 namespace params = velkhorn::parameters;
 using velkhorn::testsupport::FileSizeLimit;
+using velkhorn::testsupport::hiddenFilesBelow;
 using velkhorn::testsupport::permissionBitsHold;
 using velkhorn::testsupport::ReadOnlyFolders;
 
@@ -55,15 +56,6 @@ std::map<juce::String, juce::MemoryBlock> contentsBelow (const juce::File& root)
         contents[file.getFullPathName()] = bytes;
     }
     return contents;
-}
-
-/** Hidden files below a folder: a temporary file left by a failed write would be one. */
-juce::StringArray hiddenFilesBelow (const juce::File& root)
-{
-    juce::StringArray hidden;
-    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, ".*", juce::File::FollowSymlinks::no))
-        hidden.add (file.getFullPathName());
-    return hidden;
 }
 
 class PresetFileFaults : public ::testing::Test

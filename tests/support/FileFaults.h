@@ -16,6 +16,15 @@
 
 namespace velkhorn::testsupport
 {
+/** Hidden files below a folder: a temporary file left by a failed write would be one. */
+inline juce::StringArray hiddenFilesBelow (const juce::File& root)
+{
+    juce::StringArray hidden;
+    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, ".*", juce::File::FollowSymlinks::no))
+        hidden.add (file.getFullPathName());
+    return hidden;
+}
+
 /** True when the permission bits keep this process from creating a file in a
     read-only folder; false for root, whom they do not stop. */
 inline bool permissionBitsHold (const juce::File& scratch)

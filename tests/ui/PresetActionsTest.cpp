@@ -70,15 +70,6 @@ void expectReplaceQuestion (const juce::String& name)
                  juce::MessageBoxIconType::QuestionIcon);
 }
 
-/** Hidden files below a folder: a temporary file left by a failed write would be one. */
-juce::StringArray hiddenFilesBelow (const juce::File& root)
-{
-    juce::StringArray hidden;
-    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, ".*", juce::File::FollowSymlinks::no))
-        hidden.add (file.getFullPathName());
-    return hidden;
-}
-
 class PresetActions : public PresetBarTest
 {
 protected:
@@ -91,6 +82,19 @@ protected:
         makeCurrent (deep);
         setPlain ("knock", 44.0f);
         ASSERT_EQ (shownAfterPoll(), "Deep *");
+    }
+
+    /** Chooses Import or Export and, in its file chooser, that file. */
+    ::testing::AssertionResult importFrom (const juce::File& file)
+    {
+        auto chosen = choose (importCommand);
+        return chosen ? chooseInChooser (file, "Open") : chosen;
+    }
+
+    ::testing::AssertionResult exportTo (const juce::File& file)
+    {
+        auto chosen = choose (exportCommand);
+        return chosen ? chooseInChooser (file, "Save") : chosen;
     }
 
     juce::File deep;
@@ -440,8 +444,7 @@ TEST_F (PresetImport, AFileThatIsNoPresetIsRefused)
     ASSERT_TRUE (junk.replaceWithText ("not a preset"));
     setPlain ("knock", 5.0f);
     const auto before = filesBelow (home.getFolder());
-    ASSERT_TRUE (choose (importCommand));
-    ASSERT_TRUE (chooseInChooser (junk, "Open"));
+    ASSERT_TRUE (importFrom (junk));
     expectFailure (notAPreset);
     ASSERT_TRUE (pressButton ("OK"));
     EXPECT_EQ (currentIndex(), 0);
@@ -452,8 +455,7 @@ TEST_F (PresetImport, AFileThatIsNoPresetIsRefused)
 TEST_F (PresetImport, CopiesToTheTopOfTheFolderAndLoads)
 {
     const auto before = filesBelow (home.getFolder());
-    ASSERT_TRUE (choose (importCommand));
-    ASSERT_TRUE (chooseInChooser (chosen, "Open"));
+    ASSERT_TRUE (importFrom (chosen));
     const auto copy = presets.getChildFile ("Gift.velkhorn");
     ASSERT_TRUE (runMessageLoopUntil ([this] { return currentDisplayName() == "Gift"; }));
     EXPECT_EQ (textIn (copy), textIn (chosen));
@@ -466,8 +468,7 @@ TEST_F (PresetImport, ANameThatNeedsCleaningIsCleanedAsATypedOne)
 {
     ASSERT_TRUE (chosen.replaceWithText (presetFileText ("../Bass/Deep", 66.0f)));
     const auto before = filesBelow (home.getFolder());
-    ASSERT_TRUE (choose (importCommand));
-    ASSERT_TRUE (chooseInChooser (chosen, "Open"));
+    ASSERT_TRUE (importFrom (chosen));
     const auto copy = presets.getChildFile ("..BassDeep.velkhorn");
     ASSERT_TRUE (runMessageLoopUntil ([this] { return currentDisplayName() == "..BassDeep"; }));
     EXPECT_EQ (velkhorn::parameters::readPresetName (copy), "..BassDeep");
@@ -480,15 +481,13 @@ TEST_F (PresetImport, OverAnExistingPresetAsksAboutTheFileItWillWrite)
     const auto existing = writePreset ("My Gift.velkhorn", "Gift", 1.0f);
     const auto before = filesBelow (home.getFolder());
 
-    ASSERT_TRUE (choose (importCommand));
-    ASSERT_TRUE (chooseInChooser (chosen, "Open"));
+    ASSERT_TRUE (importFrom (chosen));
     expectReplaceQuestion ("Gift");
     ASSERT_TRUE (pressButton ("Cancel"));
     expectUnchangedExcept (before);
     EXPECT_EQ (currentIndex(), 0);
 
-    ASSERT_TRUE (choose (importCommand));
-    ASSERT_TRUE (chooseInChooser (chosen, "Open"));
+    ASSERT_TRUE (importFrom (chosen));
     expectReplaceQuestion ("Gift");
     ASSERT_TRUE (pressButton ("Replace"));
     EXPECT_EQ (textIn (existing), textIn (chosen));
@@ -501,8 +500,7 @@ TEST_F (PresetImport, OfThePresetItselfAsksThenLoadsIt)
 {
     const auto own = writePreset ("Gift.velkhorn", "Gift", 3.0f);
     const auto before = filesBelow (home.getFolder());
-    ASSERT_TRUE (choose (importCommand));
-    ASSERT_TRUE (chooseInChooser (own, "Open"));
+    ASSERT_TRUE (importFrom (own));
     expectReplaceQuestion ("Gift");
     ASSERT_TRUE (pressButton ("Replace"));
     EXPECT_EQ (currentDisplayName(), "Gift");
@@ -514,8 +512,7 @@ TEST_F (PresetImport, OnAFullDiskKeepsTheExistingPresetWhole)
 {
     const auto existing = writePreset ("Gift.velkhorn", "Gift", 1.0f);
     const auto before = filesBelow (home.getFolder());
-    ASSERT_TRUE (choose (importCommand));
-    ASSERT_TRUE (chooseInChooser (chosen, "Open"));
+    ASSERT_TRUE (importFrom (chosen));
     expectReplaceQuestion ("Gift");
     {
         FileSizeLimit full (100);
@@ -533,8 +530,7 @@ TEST_F (PresetImport, OnAFullDiskKeepsTheExistingPresetWhole)
 TEST_F (PresetImport, WhoseChosenFileVanishesWhileTheQuestionIsOpenKeepsTheExistingPreset)
 {
     const auto existing = writePreset ("Gift.velkhorn", "Gift", 1.0f);
-    ASSERT_TRUE (choose (importCommand));
-    ASSERT_TRUE (chooseInChooser (chosen, "Open"));
+    ASSERT_TRUE (importFrom (chosen));
     expectReplaceQuestion ("Gift");
     ASSERT_TRUE (chosen.deleteFile());
     const auto before = filesBelow (home.getFolder());
@@ -578,8 +574,7 @@ TEST_F (PresetExport, ChooserStartsAtTheCurrentPresetsNameAndCancelChangesNothin
 TEST_F (PresetExport, TakesThePresetExtensionAndTheFilesName)
 {
     const auto before = filesBelow (home.getFolder());
-    ASSERT_TRUE (choose (exportCommand));
-    ASSERT_TRUE (chooseInChooser (exports.getChildFile ("Patch.txt"), "Save"));
+    ASSERT_TRUE (exportTo (exports.getChildFile ("Patch.txt")));
     const auto written = exports.getChildFile ("Patch.velkhorn");
     ASSERT_TRUE (runMessageLoopUntil ([&] { return written.existsAsFile(); }));
     EXPECT_EQ (velkhorn::parameters::readPresetName (written), "Patch");
@@ -596,14 +591,12 @@ TEST_F (PresetExport, AsksBeforeReplacingAFileThatOnlyTheNewExtensionNames)
     ASSERT_TRUE (existing.replaceWithText ("someone's file"));
     const auto before = filesBelow (home.getFolder());
 
-    ASSERT_TRUE (choose (exportCommand));
-    ASSERT_TRUE (chooseInChooser (exports.getChildFile ("Patch.txt"), "Save"));
+    ASSERT_TRUE (exportTo (exports.getChildFile ("Patch.txt")));
     expectReplaceQuestion ("Patch.velkhorn");
     ASSERT_TRUE (pressButton ("Cancel"));
     expectUnchangedExcept (before);
 
-    ASSERT_TRUE (choose (exportCommand));
-    ASSERT_TRUE (chooseInChooser (exports.getChildFile ("Patch.txt"), "Save"));
+    ASSERT_TRUE (exportTo (exports.getChildFile ("Patch.txt")));
     expectReplaceQuestion ("Patch.velkhorn");
     ASSERT_TRUE (pressButton ("Replace"));
     EXPECT_EQ (velkhorn::parameters::readPresetName (existing), "Patch");
@@ -613,8 +606,7 @@ TEST_F (PresetExport, AsksBeforeReplacingAFileThatOnlyTheNewExtensionNames)
 TEST_F (PresetExport, ANameThatLeavesNothingAndAFullDiskAreRefusedWithAMessage)
 {
     const auto before = filesBelow (home.getFolder());
-    ASSERT_TRUE (choose (exportCommand));
-    ASSERT_TRUE (chooseInChooser (exports.getChildFile ("..txt"), "Save"));
+    ASSERT_TRUE (exportTo (exports.getChildFile ("..txt")));
     expectFailure ("Could not export the preset.");
     ASSERT_TRUE (pressButton ("OK"));
 
