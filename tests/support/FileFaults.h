@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 /** Hidden files below a folder: a temporary file left by a failed write would be one. */
 inline juce::StringArray hiddenFilesBelow (const juce::File& root)
@@ -86,4 +86,4 @@ struct ReadOnlyFolders
 
     std::vector<juce::File> folders;
 };
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

@@ -11,7 +11,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 
 const juce::String ellipsis = juce::String::charToString (0x2026);
 const juce::String saveAs = "Save As" + ellipsis;
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SaveFaults, ::testing::Values (
                         return file.deleteFile() ? std::make_shared<int> (0) : nullptr;
                     },
                     "(unsaved)" }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    velkhorn::test::caseName);
 
 // ---- Save As -----------------------------------------------------------------------------------
 
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SaveAsTypedNames, ::testing::Values (
     TypedNameCase { "parent_folders", "../../Escape", "Escape.velkhorn" },
     TypedNameCase { "absolute_path", "/tmp/Escape", "tmp/Escape.velkhorn" },
     TypedNameCase { "backslashes", "Bass\\..\\..\\Deep", "Bass/Deep.velkhorn" }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    velkhorn::test::caseName);
 
 TEST_F (PresetActions, SaveAsOnAFullDiskSaysItCouldNotSave)
 {
@@ -674,5 +674,5 @@ INSTANTIATE_TEST_SUITE_P (Table, LateAnswers, ::testing::Values (
     LateAnswerCase { "name_typed", "Save As\xe2\x80\xa6", "OK" },
     LateAnswerCase { "import_chooser_closes_with_the_editor", "Import\xe2\x80\xa6", nullptr },
     LateAnswerCase { "export_chooser_closes_with_the_editor", "Export\xe2\x80\xa6", nullptr }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    velkhorn::test::caseName);
 } // namespace

@@ -9,7 +9,9 @@
 #include "parameters/PresetFile.h"
 #include "parameters/PresetPaths.h"
 #include "processor/PluginProcessor.h"
+#include "support/CaseName.h"
 #include "support/GuiTestSupport.h"
+#include "support/Parameters.h"
 #include "support/TemporaryHome.h"
 #include "ui/DesktopLauncher.h"
 #include "ui/PresetNavigator.h"
@@ -21,7 +23,7 @@
 #include <memory>
 #include <set>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 namespace params = velkhorn::parameters;
 
@@ -209,17 +211,8 @@ public:
         return store().indexOfFile (file);
     }
 
-    float plain (const char* id)
-    {
-        auto* parameter = processor->getParameterTree().getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor->getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    float plain (const char* id) { return velkhorn::test::plain (*processor, id); }
+    void setPlain (const char* id, float value) { velkhorn::test::setPlain (*processor, id, value); }
 
     // ---- Files -----------------------------------------------------------------------------
 
@@ -453,4 +446,4 @@ public:
     juce::Point<float> pressedAt;
     bool mouseHeld = false;
 };
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

@@ -7,7 +7,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::ui::PresetNavigator;
 
 /** The menu as indented lines: "[SECTION]", "id text", "Folder/" before its items, "---"
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetMenuStructure, ::testing::Values (
     MenuCase { "no_current_preset_ticks_nothing",
                { { "Alpha.velkhorn", "Alpha" }, { "Bass/Deep.velkhorn", "Deep" } }, -1, nullptr,
                { "[USER]", "35 Alpha", "Bass/", "  36 Deep" } }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    velkhorn::test::caseName);
 
 // ---- Opening and choosing ----------------------------------------------------------------------
 

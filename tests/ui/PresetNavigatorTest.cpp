@@ -8,7 +8,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::ui::PresetNavigator;
 namespace palette = velkhorn::ui::Palette;
 
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetBarHit, ::testing::Values (
     HitCase { "next_bottom_right", 367.4f, 33.4f, juce::ModifierKeys::leftButtonModifier, Reaction::next },
     HitCase { "right_button_on_previous", 10.0f, 17.0f, juce::ModifierKeys::rightButtonModifier, Reaction::previous },
     HitCase { "middle_button_on_name", 200.0f, 17.0f, juce::ModifierKeys::middleButtonModifier, Reaction::menu }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    velkhorn::test::caseName);
 
 // ---- Arrows ------------------------------------------------------------------------------------
 
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetBarStep, ::testing::Values (
     StepCase { "next_into_the_user_presets", true, 33, +1, 34 },
     StepCase { "next_with_no_current_preset_goes_to_entry_1", true, -1, +1, 1 },
     StepCase { "previous_with_no_current_preset_goes_to_the_last_entry", true, -1, -1, 99 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    velkhorn::test::caseName);
 
 TEST_F (PresetBarTest, StepActsOnTheListAsItIsAtTheClick)
 {
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetBarName, ::testing::Values (
                {
                    t.makeCurrent (deepFile (t));
                    t.setPlain ("knock", 50.0f);
-                   velkhorn::testsupport::runMessageLoop (200);
+                   velkhorn::test::runMessageLoop (200);
                    t.setPlain ("knock", 25.0f);
                },
                "Deep" },
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetBarName, ::testing::Values (
                    t.store().setCurrentIndex (-1);
                },
                "(unsaved)" }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    velkhorn::test::caseName);
 
 TEST_F (PresetBarTest, NewEditorShowsTheCurrentPresetAtOnceAndItsMarkAfterThePoll)
 {
