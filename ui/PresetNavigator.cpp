@@ -54,13 +54,11 @@ bool PresetNavigator::loadPreset (int index)
 
 bool PresetNavigator::loadPresetFile (const juce::File& file)
 {
-    int index = -1;
-    {
-        const juce::ScopedLock lock (storeLock);
-        store.rescan();
-        index = store.indexOfFile (file);
-    }
-    // Loads by the list as it stands, so the index still names the file.
+    // One hold of the lock from the rescan to the load, so that no rescan from another
+    // thread can move another file to the index in between (the lock is re-entrant).
+    const juce::ScopedLock lock (storeLock);
+    store.rescan();
+    const int index = store.indexOfFile (file);
     return index >= 0 && loadPreset (index);
 }
 
@@ -80,19 +78,16 @@ void PresetNavigator::mouseDown (const juce::MouseEvent& event)
 
 void PresetNavigator::step (int direction)
 {
-    int target = -1;
     {
+        // The target is loaded under the same hold of the lock as the rescan that found it.
         const juce::ScopedLock lock (storeLock);
         const int count = (int) store.rescan().size();
         if (count > 0)
         {
             const int from = juce::jmax (store.currentIndex, 0);
-            target = ((from + direction) % count + count) % count;
+            loadPreset (((from + direction) % count + count) % count);
         }
     }
-
-    if (target >= 0)
-        loadPreset (target);
     refreshAfterLoad();
 }
 
