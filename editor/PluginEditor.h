@@ -3,6 +3,7 @@
 #include "editor/WidgetStandIns.h"
 #include "ui/Gateable.h"
 #include "ui/Palette.h"
+#include "ui/PresetNavigator.h"
 #include "ui/VelkhornLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
