@@ -30,6 +30,8 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
       modSection ("MOD", {}, Lane::mod, 20),
       masterSection ("MASTER", {}, Lane::master, 20),
       titleReadout (processorToEdit.getMeterFeed()),
+      presetNavigator (processorToEdit, processorToEdit.getPresetStore(), processorToEdit.getPresetLock(),
+                       [&processorToEdit] (int index) { return processorToEdit.loadPreset (index); }),
       spectrumMeter (processorToEdit.getMeterFeed()),
       correlationMeter (processorToEdit.getMeterFeed()),
       loudnessMeter (processorToEdit.getMeterFeed()),

@@ -5,6 +5,7 @@
 #include "ui/Gateable.h"
 #include "ui/NoteLoudnessMeter.h"
 #include "ui/Palette.h"
+#include "ui/PresetNavigator.h"
 #include "ui/SpectrumMeter.h"
 #include "ui/TitleReadout.h"
 #include "ui/VelkhornLookAndFeel.h"

@@ -9,7 +9,6 @@
 
 namespace velkhorn::ui
 {
-using PresetNavigator = juce::Component;
 using StatusFooter = juce::Component;
 using Knob = juce::Component;
 using SegmentedControl = juce::Component;
