@@ -25,28 +25,55 @@ void clearImage (juce::Image& image)
         std::memset (pixels.getLinePointer (y), 0, (size_t) (pixels.width * bytesPerPixel));
 }
 
-// The blur's row loops, built twice: for AVX2 where the processor has it, else for the
-// baseline instruction set; the loader picks one once.
-[[gnu::target_clones ("avx2", "default")]] void addBytes (uint16_t* sums, const uint8_t* bytes, int from, int to)
+// The blur's row loops. Each is built twice, for AVX2 and for the baseline instruction
+// set, and the AVX2 build is used where the processor has it.
+[[gnu::always_inline]] inline void addBytesLoop (uint16_t* sums, const uint8_t* bytes, int from, int to)
 {
     for (int i = from; i < to; ++i)
         sums[i] = (uint16_t) (sums[i] + bytes[i]);
 }
 
-[[gnu::target_clones ("avx2", "default")]] void slideSums (uint16_t* sums, const uint8_t* entering,
-                                                            const uint8_t* leaving, int count)
+[[gnu::always_inline]] inline void slideSumsLoop (uint16_t* sums, const uint8_t* entering, const uint8_t* leaving,
+                                                  int count)
 {
     for (int i = 0; i < count; ++i)
         sums[i] = (uint16_t) (sums[i] + entering[i] - leaving[i]);
 }
 
-/** sum x k >> 16 for every sum. With k = (2r + 65536) / (2r + 1) and a sum of at most
-    255 (2r + 1) bytes that is below 256 for every radius up to 128. */
-[[gnu::target_clones ("avx2", "default")]] void writeMeans (uint8_t* dst, const uint16_t* sums, int from, int to,
-                                                             uint16_t k)
+// sum x k >> 16 for every sum. With k = (2r + 65536) / (2r + 1) and a sum of at most
+// 255 (2r + 1) bytes that is below 256 for every radius up to 128.
+[[gnu::always_inline]] inline void writeMeansLoop (uint8_t* dst, const uint16_t* sums, int from, int to, uint16_t k)
 {
     for (int i = from; i < to; ++i)
         dst[i] = (uint8_t) (((uint32_t) sums[i] * k) >> 16);
+}
+
+struct BlurLoops
+{
+    void (*addBytes) (uint16_t*, const uint8_t*, int, int);
+    void (*slideSums) (uint16_t*, const uint8_t*, const uint8_t*, int);
+    void (*writeMeans) (uint8_t*, const uint16_t*, int, int, uint16_t);
+};
+
+[[gnu::target ("avx2")]] void addBytesAvx2 (uint16_t* sums, const uint8_t* bytes, int from, int to)
+{
+    addBytesLoop (sums, bytes, from, to);
+}
+[[gnu::target ("avx2")]] void slideSumsAvx2 (uint16_t* sums, const uint8_t* entering, const uint8_t* leaving, int count)
+{
+    slideSumsLoop (sums, entering, leaving, count);
+}
+[[gnu::target ("avx2")]] void writeMeansAvx2 (uint8_t* dst, const uint16_t* sums, int from, int to, uint16_t k)
+{
+    writeMeansLoop (dst, sums, from, to, k);
+}
+
+const BlurLoops& blurLoops()
+{
+    static const BlurLoops loops = __builtin_cpu_supports ("avx2")
+                                       ? BlurLoops { addBytesAvx2, slideSumsAvx2, writeMeansAvx2 }
+                                       : BlurLoops { addBytesLoop, slideSumsLoop, writeMeansLoop };
+    return loops;
 }
 
 /** The largest alpha of one image row. */
@@ -278,14 +305,15 @@ void WaveGlow::boxBlurPass (const juce::Image& source, juce::Image& destination,
     if ((int) columnSums.size() < rowBytes)
         columnSums.resize ((size_t) rowBytes);
     auto* sums = columnSums.data();
+    const auto& loops = blurLoops();
 
     // The means of a row of sums.
-    auto meansOf = [k, r] (uint8_t* dst, const uint16_t* rowSums, int fromByte, int toByte)
+    auto meansOf = [k, r, &loops] (uint8_t* dst, const uint16_t* rowSums, int fromByte, int toByte)
     {
         if (r == 0)
             std::copy (rowSums + fromByte, rowSums + toByte, dst + fromByte);
         else
-            writeMeans (dst, rowSums, fromByte, toByte, (uint16_t) k);
+            loops.writeMeans (dst, rowSums, fromByte, toByte, (uint16_t) k);
     };
 
     if (horizontal)
@@ -305,7 +333,7 @@ void WaveGlow::boxBlurPass (const juce::Image& source, juce::Image& destination,
 
             std::fill (sums + plainBytesFrom, sums + plainBytesTo, (uint16_t) 0);
             for (int tap = -r; tap <= r; ++tap)
-                addBytes (sums, src + tap * bytesPerPixel, plainBytesFrom, plainBytesTo);
+                loops.addBytes (sums, src + tap * bytesPerPixel, plainBytesFrom, plainBytesTo);
             meansOf (dst, sums, plainBytesFrom, plainBytesTo);
 
             auto clampedPixel = [src, width] (int x) { return src + std::clamp (x, 0, width - 1) * bytesPerPixel; };
@@ -340,12 +368,12 @@ void WaveGlow::boxBlurPass (const juce::Image& source, juce::Image& destination,
 
     std::fill (sums, sums + rowBytes, (uint16_t) 0);
     for (int y = start - r; y <= start + r; ++y)
-        addBytes (sums, row (y), 0, rowBytes);
+        loops.addBytes (sums, row (y), 0, rowBytes);
 
     for (int y = start; y < end; ++y)
     {
         meansOf (to.getLinePointer (y), sums, 0, rowBytes);
-        slideSums (sums, row (y + r + 1), row (y - r), rowBytes);
+        loops.slideSums (sums, row (y + r + 1), row (y - r), rowBytes);
     }
 }
 
