@@ -240,17 +240,7 @@ void Knob::paint (juce::Graphics& g)
 
     // Body: shadow, shaded disc, faint rim.
     const float b = juce::jmax (0.0f, d - 10.0f);
-    const juce::Rectangle<float> body (x0 + 5.0f, y0 + 5.0f, b, b);
-    juce::Path disc;
-    disc.addEllipse (body);
-    juce::DropShadow (Palette::knobShadow, 7, { 0, 2 }).drawForPath (g, disc);
-    g.setGradientFill (juce::ColourGradient (Palette::knobBodyLight, body.getX() + 0.5f * b, body.getY() + 0.28f * b,
-                                             Palette::knobBodyShade, body.getX() + 0.5f * b, body.getY() + 1.02f * b,
-                                             true));
-    g.fillPath (disc);
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0d));
-    g.drawEllipse (body.getX() + 0.5f, body.getY() + 1.0f, juce::jmax (0.0f, b - 1.0f), juce::jmax (0.0f, b - 1.0f),
-                   1.0f);
+    drawBody (g, { x0 + 5.0f, y0 + 5.0f, b, b });
 
     // Pointer.
     juce::Path pointer;
@@ -292,6 +282,39 @@ void Knob::paint (juce::Graphics& g)
         default:
             break;
     }
+}
+
+void Knob::drawBody (juce::Graphics& g, juce::Rectangle<float> body)
+{
+    const float scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const juce::DropShadow shadow (Palette::knobShadow, 7, { 0, 2 });
+    const auto area = (body.getSmallestIntegerContainer() + shadow.offset).expanded (shadow.radius + 1);
+
+    if (! bodyImage.isValid() || body != bodyImageBounds || scale != bodyImageScale)
+    {
+        bodyImageBounds = body;
+        bodyImageScale = scale;
+        bodyImage = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
+                                 juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), true);
+
+        juce::Graphics bodyGraphics (bodyImage);
+        bodyGraphics.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY())
+                                       .scaled (scale));
+        const float b = body.getWidth();
+        juce::Path disc;
+        disc.addEllipse (body);
+        shadow.drawForPath (bodyGraphics, disc);
+        bodyGraphics.setGradientFill (juce::ColourGradient (Palette::knobBodyLight, body.getX() + 0.5f * b,
+                                                            body.getY() + 0.28f * b, Palette::knobBodyShade,
+                                                            body.getX() + 0.5f * b, body.getY() + 1.02f * b, true));
+        bodyGraphics.fillPath (disc);
+        bodyGraphics.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0d));
+        bodyGraphics.drawEllipse (body.getX() + 0.5f, body.getY() + 1.0f, juce::jmax (0.0f, b - 1.0f),
+                                  juce::jmax (0.0f, b - 1.0f), 1.0f);
+    }
+
+    g.drawImageTransformed (bodyImage, juce::AffineTransform::scale (1.0f / scale)
+                                           .translated ((float) area.getX(), (float) area.getY()));
 }
 
 void Knob::drawValueText (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification) const

@@ -134,6 +134,10 @@ private:
     void drawValueText (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification) const;
     /** The normalised position of a plain value, through the parameter when bound. */
     float positionOf (double plainValue);
+    /** The body (drop shadow, shaded disc, rim), which does not change with the value:
+        drawn once for its place and the context's pixel scale and kept as an image,
+        since its blur and gradient would otherwise be most of every repaint. */
+    void drawBody (juce::Graphics& g, juce::Rectangle<float> body);
 
     juce::String name;
     juce::String valueText;
@@ -146,6 +150,11 @@ private:
     bool gateOpen = true;
     float alpha = 1.0f;
     float modulation = 0.0f;
+
+    juce::Image bodyImage;
+    juce::Rectangle<float> bodyImageBounds;
+    juce::Point<int> bodyImageOrigin;
+    float bodyImageScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

@@ -214,7 +214,7 @@ TEST_P (EditorControl, IsTheOnlyOneOfItsParameterWithItsKindPlaceLabelLaneAndHel
 }
 
 INSTANTIATE_TEST_SUITE_P (Sections, EditorControl, ::testing::ValuesIn (placedControls),
-                          [] (const ::testing::TestParamInfo<Placed>& info) { return std::string (info.param.id); });
+                          [] (const ::testing::TestParamInfo<Placed>& caseInfo) { return std::string (caseInfo.param.id); });
 
 TEST (EditorControls, EveryParameterHasOneControlAndThereAreNoOthers)
 {
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P (Knobs, KnobDragDistance,
                           ::testing::Values (DragCase { "lfoDiv", 480 }, // 20 divisions
                                              DragCase { "uniVoices", 168 }, // 1 to 7 voices
                                              DragCase { "glideTime", 200 }, DragCase { "lfoToCut", 200 }),
-                          [] (const ::testing::TestParamInfo<DragCase>& info) { return std::string (info.param.id); });
+                          [] (const ::testing::TestParamInfo<DragCase>& caseInfo) { return std::string (caseInfo.param.id); });
 
 //==============================================================================
 // Gestures through JUCE's mouse input, and what the host hears of them.
@@ -498,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P (
                     "BEBEBCE" },
         // JUCE's own step: 15 % of the travel per unit of wheel, here 3 %.
         ClickCase { "wheelStepsUp", "velocity", 50.0f, ClickCase::wheelUp, 53.0f, "BCE" }),
-    [] (const ::testing::TestParamInfo<ClickCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<ClickCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (EditorGestures, SegmentClicksAreWholeGesturesAndTheCurrentSegmentSendsNothing)
 {
@@ -610,7 +610,7 @@ INSTANTIATE_TEST_SUITE_P (
                        FormatCase { "cutoffHalf", PluginEditor::cutoffValueText, 0.5, "+1 st" },
                        FormatCase { "cutoffHalfBelow", PluginEditor::cutoffValueText, -0.5, "-1 st" },
                        FormatCase { "cutoffInterval", PluginEditor::cutoffIntervalText, 24.0, "P15" }),
-    [] (const ::testing::TestParamInfo<FormatCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<FormatCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST (EditorValueTexts, KnobsShowTheirFormattedTexts)
 {
@@ -712,8 +712,11 @@ TEST (EditorControls, ScreenshotAtDesignSize)
 
     // Close-ups of each section at twice the size, to look at the controls' drawing.
     for (const char* name : { "voice", "sub", "grind", "mod", "master" })
-        if (auto* section = findControl (editor, name))
-            EXPECT_TRUE (saveScreenshot (section->createComponentSnapshot (section->getLocalBounds(), true, 2.0f),
-                                         juce::String ("editor-controls-") + name + "-x2"));
+    {
+        auto* section = findControl (editor, name);
+        ASSERT_NE (section, nullptr) << name;
+        EXPECT_TRUE (saveScreenshot (section->createComponentSnapshot (section->getLocalBounds(), true, 2.0f),
+                                     juce::String ("editor-controls-") + name + "-x2"));
+    }
 }
 } // namespace

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P (
                        GateCase { "widener", "haasMs", 0.0f, 0.01f, { "haasLevel" } },
                        GateCase { "cleanup", "cleanupMode", 0.0f, 1.0f, { "cleanupHz" } },
                        GateCase { "sub", "subLevel", -60.0f, -59.9f, { "subWave", "subOct", "subDrive", "subRelOfs" } }),
-    [] (const ::testing::TestParamInfo<GateCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<GateCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 class GateRuleEffects : public ::testing::Test
 {

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P (
                        StyleCase { "chorus", KnobStyle::chorus, 46, 90, { 1, 1, 44, 44 } },
                        StyleCase { "medium", KnobStyle::medium, 56, 100, { 0, 0, 56, 56 } },
                        StyleCase { "matrix", KnobStyle::matrix, 52, 71, { 3, 3, 46, 46 } }),
-    [] (const ::testing::TestParamInfo<StyleCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<StyleCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST (Knob, CentresItsSliderInAWiderPlaceAndKeepsTheCompactOneLeft)
 {
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P (
                        TextCase { "noUnitNoTrailingBlank", "plain", 0.5f, false, "0.50" },
                        TextCase { "negativeKeepsItsSign", "plain", -0.5f, false, "-0.50" },
                        TextCase { "minusZeroLosesItsSign", "plain", 0.0f, true, "0.0" }),
-    [] (const ::testing::TestParamInfo<TextCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<TextCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST (Knob, FollowsItsParameterAndItsSecondaryFormatter)
 {
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P (
                        SnapCase { "velocityDrag", true, 1.0, juce::Slider::velocityDrag, 1.0 },
                        SnapCase { "wheel", true, 1.0, juce::Slider::notDragging, 1.0 },
                        SnapCase { "snapOff", false, 1.0, juce::Slider::absoluteDrag, 1.0 }),
-    [] (const ::testing::TestParamInfo<SnapCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<SnapCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
 class KnobPaint : public ::testing::Test
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P (
                        ArcCase { "bipolarNegativeNotBeforeTheValue", "bias", true, -50.0f, 1.5f, false },
                        ArcCase { "bipolarNegativeNotPastZero", "bias", true, -50.0f, 2.2f, false },
                        ArcCase { "bipolarPositiveFromZero", "bias", true, 50.0f, 2.2f, true }),
-    [] (const ::testing::TestParamInfo<ArcCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<ArcCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (KnobPaint, DrawsNoLabelsOnAMatrixKnobAndTheNameOnAStandardOne)
 {
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P (
                        ModulationStep { "awayFromZero", 0.0f, 0.001f, 0.001f },
                        ModulationStep { "clampedAbove", 0.0f, 1.7f, 1.0f },
                        ModulationStep { "clampedBelow", 0.0f, -3.0f, -1.0f }),
-    [] (const ::testing::TestParamInfo<ModulationStep>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<ModulationStep>& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
 TEST (KnobGate, JumpsWhileNotOnScreen)

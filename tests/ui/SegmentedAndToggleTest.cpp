@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P (
                        GeometryCase { "captionLeftCompact", 12, true, SegmentedControl::captionLeft, 57, 1, 25 },
                        GeometryCase { "noCaption", 10, true, SegmentedControl::noCaption, 1, 1, 25 },
                        GeometryCase { "noMargin", 0, false, SegmentedControl::noCaption, 1, 1, 29 }),
-    [] (const ::testing::TestParamInfo<GeometryCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<GeometryCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
 TEST_F (ControlRig, SegmentClicksSetTheirValueAsOneGestureAndTheSelectedOneSendsNothing)
