@@ -1,5 +1,6 @@
 #include "ui/ToggleSwitch.h"
 
+#include "ui/ParameterBinding.h"
 #include "ui/TextStyles.h"
 
 namespace velkhorn::ui
@@ -15,13 +16,7 @@ ToggleSwitch::~ToggleSwitch() = default;
 void ToggleSwitch::attach (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId)
 {
     attachment.reset();
-    parameter = state.getParameter (parameterId);
-    if (parameter == nullptr)
-        return;
-
-    attachment = std::make_unique<juce::ParameterAttachment> (
-        *parameter, [this] (float value) { onParameterValue (value); }, nullptr);
-    attachment->sendInitialUpdate();
+    attachment = bindToParameter (state, parameterId, parameter, [this] (float value) { onParameterValue (value); });
 }
 
 void ToggleSwitch::onParameterValue (float value)

@@ -2,6 +2,8 @@
 // recorder of what a host hears from the processor, and lookups in a component tree.
 #pragma once
 
+#include "ui/Palette.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -208,6 +210,12 @@ Control* findControl (juce::Component& root, const juce::String& name)
     }
     return nullptr;
 }
+
+/** A plain sheet in the sections' colour to lay widgets out on for a screenshot. */
+struct SectionSheet : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (velkhorn::ui::Palette::sectionBackground); }
+};
 
 /** Every component of a tree with the given name. */
 inline int countNamed (juce::Component& root, const juce::String& name)

@@ -1,5 +1,6 @@
 // The knob on its own: its sizes by style, its value texts, its zero snap, what it paints
 // (track, value arc, modulation ring) and its gate fade.
+#include "support/ControlTestSupport.h"
 #include "support/GuiTestSupport.h"
 #include "support/WidgetRig.h"
 #include "ui/Knob.h"
@@ -442,10 +443,7 @@ TEST (Knob, UnboundIsAFreeSliderOverJucesDefaultRange)
     const auto probe = onCircle (knob, 56.0f / 2.0f - 1.5f, 1.5f * pi);
     EXPECT_TRUE (nearerTo (image, probe, palette::textLabel, palette::knobTrack));
 }
-} // namespace
 
-namespace
-{
 //==============================================================================
 // A sheet of every widget style on a section background, at twice the size, for people to
 // look at.
@@ -456,10 +454,7 @@ TEST (WidgetGallery, Screenshot)
     rig.setPlain ("level", 0.0f);
     rig.setPlain ("bias", -40.0f);
 
-    struct Sheet : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (palette::sectionBackground); }
-    } sheet;
+    SectionSheet sheet;
     sheet.setSize (760, 420);
 
     juce::OwnedArray<Knob> knobs;

@@ -276,10 +276,7 @@ TEST_F (ControlRig, AnUnknownParameterLeavesBothControlsUnbound)
     EXPECT_FALSE (toggle.isOn());
     EXPECT_TRUE (host.events.empty());
 }
-} // namespace
 
-namespace
-{
 TEST (WidgetGallery, SegmentsAndSwitchesScreenshot)
 {
     const auto lookAndFeel = velkhorn::ui::sharedLookAndFeel();
@@ -287,10 +284,7 @@ TEST (WidgetGallery, SegmentsAndSwitchesScreenshot)
     rig.setPlain ("shape", 1.0f);
     rig.setPlain ("switch", 1.0f);
 
-    struct Sheet : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (palette::sectionBackground); }
-    } sheet;
+    SectionSheet sheet;
     sheet.setSize (520, 300);
 
     juce::OwnedArray<juce::Component> controls;
