@@ -3,8 +3,10 @@
 // musician makes and what the host hears of them; the value texts; the two listeners.
 #include "editor/HelpTexts.h"
 #include "parameters/ParameterLayout.h"
+#include "support/CaseName.h"
 #include "support/ControlTestSupport.h"
 #include "support/EditorFixture.h"
+#include "support/Parameters.h"
 #include "ui/TextStyles.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::ui::Knob;
 using velkhorn::ui::KnobStyle;
 using velkhorn::ui::Lane;
@@ -214,7 +216,7 @@ TEST_P (EditorControl, IsTheOnlyOneOfItsParameterWithItsKindPlaceLabelLaneAndHel
 }
 
 INSTANTIATE_TEST_SUITE_P (Sections, EditorControl, ::testing::ValuesIn (placedControls),
-                          [] (const ::testing::TestParamInfo<Placed>& caseInfo) { return std::string (caseInfo.param.id); });
+                          [] (const ::testing::TestParamInfo<Placed>& caseInfo) { return readableName (caseInfo.param.id); });
 
 TEST (EditorControls, EveryParameterHasOneControlAndThereAreNoOthers)
 {
@@ -301,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P (Knobs, KnobDragDistance,
                           ::testing::Values (DragCase { "lfoDiv", 480 }, // 20 divisions
                                              DragCase { "uniVoices", 168 }, // 1 to 7 voices
                                              DragCase { "glideTime", 200 }, DragCase { "lfoToCut", 200 }),
-                          [] (const ::testing::TestParamInfo<DragCase>& caseInfo) { return std::string (caseInfo.param.id); });
+                          [] (const ::testing::TestParamInfo<DragCase>& caseInfo) { return readableName (caseInfo.param.id); });
 
 //==============================================================================
 // Gestures through JUCE's mouse input, and what the host hears of them.
@@ -328,11 +330,12 @@ protected:
         return *fixture.processor->getParameterTree().getParameter (id);
     }
 
-    float plain (const char* id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
+    float plain (const char* id) { return velkhorn::test::plain (*fixture.processor, id); }
 
+    /** Sets a value as the host does, then forgets what the host heard of it. */
     void setPlain (const char* id, float value)
     {
-        parameter (id).setValueNotifyingHost (parameter (id).convertTo0to1 (value));
+        velkhorn::test::setPlain (*fixture.processor, id, value);
         host->clear();
     }
 
@@ -498,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P (
                     "BEBEBCE" },
         // JUCE's own step: 15 % of the travel per unit of wheel, here 3 %.
         ClickCase { "wheelStepsUp", "velocity", 50.0f, ClickCase::wheelUp, 53.0f, "BCE" }),
-    [] (const ::testing::TestParamInfo<ClickCase>& caseInfo) { return std::string (caseInfo.param.name); });
+    caseName);
 
 TEST_F (EditorGestures, SegmentClicksAreWholeGesturesAndTheCurrentSegmentSendsNothing)
 {
@@ -610,14 +613,12 @@ INSTANTIATE_TEST_SUITE_P (
                        FormatCase { "cutoffHalf", PluginEditor::cutoffValueText, 0.5, "+1 st" },
                        FormatCase { "cutoffHalfBelow", PluginEditor::cutoffValueText, -0.5, "-1 st" },
                        FormatCase { "cutoffInterval", PluginEditor::cutoffIntervalText, 24.0, "P15" }),
-    [] (const ::testing::TestParamInfo<FormatCase>& caseInfo) { return std::string (caseInfo.param.name); });
+    caseName);
 
 TEST (EditorValueTexts, KnobsShowTheirFormattedTexts)
 {
     EditorFixture fixture;
-    auto& tree = fixture.processor->getParameterTree();
-    auto set = [&] (const char* id, float value)
-    { tree.getParameter (id)->setValueNotifyingHost (tree.getParameter (id)->convertTo0to1 (value)); };
+    auto set = [&] (const char* id, float value) { setPlain (*fixture.processor, id, value); };
     auto& editor = fixture.openEditor();
 
     auto* position = findControl<Knob> (editor, "grindPos");

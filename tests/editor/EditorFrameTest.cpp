@@ -12,7 +12,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 namespace palette = velkhorn::ui::Palette;
 
 /** The VOICE section's width: its wider left-hand control (voice mode or legato switch)

@@ -1,8 +1,10 @@
 // The gate rules: each watched value on either side of its threshold opens or closes its
 // controls (dimmed to 32 %, no mouse), without a fade at start-up and with one on screen,
 // while the closed controls' parameters keep working.
+#include "support/CaseName.h"
 #include "support/ControlTestSupport.h"
 #include "support/EditorFixture.h"
+#include "support/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::ui::Knob;
 using velkhorn::ui::SegmentedControl;
 using velkhorn::ui::ToggleSwitch;
@@ -64,11 +66,7 @@ struct GateCase
 class GateRules : public ::testing::TestWithParam<GateCase>
 {
 protected:
-    void set (const char* id, float plainValue)
-    {
-        auto* parameter = fixture.processor->getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    void set (const char* id, float plainValue) { setPlain (*fixture.processor, id, plainValue); }
 
     EditorFixture fixture;
 };
@@ -106,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P (
                        GateCase { "widener", "haasMs", 0.0f, 0.01f, { "haasLevel" } },
                        GateCase { "cleanup", "cleanupMode", 0.0f, 1.0f, { "cleanupHz" } },
                        GateCase { "sub", "subLevel", -60.0f, -59.9f, { "subWave", "subOct", "subDrive", "subRelOfs" } }),
-    [] (const ::testing::TestParamInfo<GateCase>& caseInfo) { return std::string (caseInfo.param.name); });
+    caseName);
 
 class GateRuleEffects : public ::testing::Test
 {
@@ -116,7 +114,7 @@ protected:
         return *fixture.processor->getParameterTree().getParameter (id);
     }
 
-    void set (const char* id, float plainValue) { parameter (id).setValueNotifyingHost (parameter (id).convertTo0to1 (plainValue)); }
+    void set (const char* id, float plainValue) { setPlain (*fixture.processor, id, plainValue); }
 
     EditorFixture fixture;
 };

@@ -4,7 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 class BareProcessor : public juce::AudioProcessor
 {
@@ -26,4 +26,4 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 };
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

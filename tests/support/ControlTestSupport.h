@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 /** Sends mouse gestures to a window through its peer, as the platform layer would: JUCE
     finds the component under the mouse (honouring which components take clicks), counts
@@ -225,4 +225,4 @@ inline int countNamed (juce::Component& root, const juce::String& name)
         count += (child->getName() == name ? 1 : 0) + countNamed (*child, name);
     return count;
 }
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "support/BareProcessor.h"
+#include "support/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 class WidgetRig : public BareProcessor
 {
@@ -17,14 +18,9 @@ public:
 
     const juce::String getName() const override { return "rig"; }
 
-    juce::RangedAudioParameter& parameter (const juce::String& id) { return *tree.getParameter (id); }
-
-    /** Sets a plain value as a host does. */
-    void setPlain (const juce::String& id, float plainValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
-    }
+    juce::RangedAudioParameter& parameter (const char* id) { return parameterById (tree, id); }
+    /** As PluginProcessor's, for the helpers of support/Parameters.h. */
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return tree; }
 
     juce::AudioProcessorValueTreeState tree;
 
@@ -56,4 +52,4 @@ private:
         return layout;
     }
 };
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

@@ -1,5 +1,6 @@
 // The knob on its own: its sizes by style, its value texts, its zero snap, what it paints
 // (track, value arc, modulation ring) and its gate fade.
+#include "support/CaseName.h"
 #include "support/ControlTestSupport.h"
 #include "support/GuiTestSupport.h"
 #include "support/WidgetRig.h"
@@ -13,7 +14,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::ui::Knob;
 using velkhorn::ui::KnobStyle;
 using velkhorn::ui::Lane;
@@ -22,7 +23,7 @@ namespace palette = velkhorn::ui::Palette;
 constexpr float pi = juce::MathConstants<float>::pi;
 
 /** Binds a knob to a rig parameter as the editor's factory does. */
-void bind (Knob& knob, WidgetRig& rig, const juce::String& id)
+void bind (Knob& knob, WidgetRig& rig, const char* id)
 {
     knob.parameter = &rig.parameter (id);
     knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (rig.tree, id, knob.slider);
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P (
                        StyleCase { "chorus", KnobStyle::chorus, 46, 90, { 1, 1, 44, 44 } },
                        StyleCase { "medium", KnobStyle::medium, 56, 100, { 0, 0, 56, 56 } },
                        StyleCase { "matrix", KnobStyle::matrix, 52, 71, { 3, 3, 46, 46 } }),
-    [] (const ::testing::TestParamInfo<StyleCase>& caseInfo) { return std::string (caseInfo.param.name); });
+    caseName);
 
 TEST (Knob, CentresItsSliderInAWiderPlaceAndKeepsTheCompactOneLeft)
 {
@@ -157,7 +158,7 @@ TEST_P (KnobValueText, ComesFromTheParameterOrTheFormatter)
     WidgetRig rig;
     Knob knob ("Name", Lane::sub, KnobStyle::standard, false);
     bind (knob, rig, c.parameterId);
-    rig.setPlain (c.parameterId, c.value);
+    setPlain (rig, c.parameterId, c.value);
 
     if (c.formatterGivesMinusZero)
         knob.setValueFormatter ([] (double v) { return juce::String (v - 0.01, 1); });
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P (
                        TextCase { "noUnitNoTrailingBlank", "plain", 0.5f, false, "0.50" },
                        TextCase { "negativeKeepsItsSign", "plain", -0.5f, false, "-0.50" },
                        TextCase { "minusZeroLosesItsSign", "plain", 0.0f, true, "0.0" }),
-    [] (const ::testing::TestParamInfo<TextCase>& caseInfo) { return std::string (caseInfo.param.name); });
+    caseName);
 
 TEST (Knob, FollowsItsParameterAndItsSecondaryFormatter)
 {
@@ -183,7 +184,7 @@ TEST (Knob, FollowsItsParameterAndItsSecondaryFormatter)
     EXPECT_EQ (knob.getValueText(), "10.0 %");
     EXPECT_EQ (knob.getSecondaryText(), "up");
 
-    rig.setPlain ("bias", -20.0f);
+    setPlain (rig, "bias", -20.0f);
     EXPECT_EQ (knob.getValueText(), "-20.0 %");
     EXPECT_EQ (knob.getSecondaryText(), "down");
 
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P (
                        SnapCase { "velocityDrag", true, 1.0, juce::Slider::velocityDrag, 1.0 },
                        SnapCase { "wheel", true, 1.0, juce::Slider::notDragging, 1.0 },
                        SnapCase { "snapOff", false, 1.0, juce::Slider::absoluteDrag, 1.0 }),
-    [] (const ::testing::TestParamInfo<SnapCase>& caseInfo) { return std::string (caseInfo.param.name); });
+    caseName);
 
 //==============================================================================
 class KnobPaint : public ::testing::Test
@@ -232,10 +233,10 @@ class KnobPaint : public ::testing::Test
 protected:
     KnobPaint() : lookAndFeel (velkhorn::ui::sharedLookAndFeel()) {}
 
-    juce::Image paintAt (Knob& knob, const juce::String& id, float value)
+    juce::Image paintAt (Knob& knob, const char* id, float value)
     {
         bind (knob, rig, id);
-        rig.setPlain (id, value);
+        setPlain (rig, id, value);
         return snapshotOf (knob);
     }
 
@@ -281,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P (
                        ArcCase { "bipolarNegativeNotBeforeTheValue", "bias", true, -50.0f, 1.5f, false },
                        ArcCase { "bipolarNegativeNotPastZero", "bias", true, -50.0f, 2.2f, false },
                        ArcCase { "bipolarPositiveFromZero", "bias", true, 50.0f, 2.2f, true }),
-    [] (const ::testing::TestParamInfo<ArcCase>& caseInfo) { return std::string (caseInfo.param.name); });
+    caseName);
 
 TEST_F (KnobPaint, DrawsNoLabelsOnAMatrixKnobAndTheNameOnAStandardOne)
 {
@@ -309,7 +310,7 @@ TEST_F (KnobPaint, DrawsTheModulationRingOnlyWithinTheTrack)
 {
     Knob knob ("Level", Lane::sub, KnobStyle::standard, false);
     bind (knob, rig, "level");
-    rig.setPlain ("level", 0.0f); // 5/6 of the travel, at 2.5 pi
+    setPlain (rig, "level", 0.0f); // 5/6 of the travel, at 2.5 pi
     const float ringRadius = 56.0f / 2.0f - 6.0f;
 
     knob.setModulation (0.5f);
@@ -356,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P (
                        ModulationStep { "awayFromZero", 0.0f, 0.001f, 0.001f },
                        ModulationStep { "clampedAbove", 0.0f, 1.7f, 1.0f },
                        ModulationStep { "clampedBelow", 0.0f, -3.0f, -1.0f }),
-    [] (const ::testing::TestParamInfo<ModulationStep>& caseInfo) { return std::string (caseInfo.param.name); });
+    caseName);
 
 //==============================================================================
 TEST (KnobGate, JumpsWhileNotOnScreen)
@@ -451,8 +452,8 @@ TEST (WidgetGallery, Screenshot)
 {
     const auto lookAndFeel = velkhorn::ui::sharedLookAndFeel();
     WidgetRig rig;
-    rig.setPlain ("level", 0.0f);
-    rig.setPlain ("bias", -40.0f);
+    setPlain (rig, "level", 0.0f);
+    setPlain (rig, "bias", -40.0f);
 
     SectionSheet sheet;
     sheet.setSize (760, 420);

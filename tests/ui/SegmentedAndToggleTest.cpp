@@ -1,5 +1,6 @@
 // The segmented control and the toggle switch on their own: segment geometry, clicks as
 // whole host gestures, the display following the parameter, paint and the gate.
+#include "support/CaseName.h"
 #include "support/ControlTestSupport.h"
 #include "support/GuiTestSupport.h"
 #include "support/WidgetRig.h"
@@ -13,7 +14,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::ui::Lane;
 using velkhorn::ui::SegmentedControl;
 using velkhorn::ui::ToggleSwitch;
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P (
                        GeometryCase { "captionLeftCompact", 12, true, SegmentedControl::captionLeft, 57, 1, 25 },
                        GeometryCase { "noCaption", 10, true, SegmentedControl::noCaption, 1, 1, 25 },
                        GeometryCase { "noMargin", 0, false, SegmentedControl::noCaption, 1, 1, 29 }),
-    [] (const ::testing::TestParamInfo<GeometryCase>& caseInfo) { return std::string (caseInfo.param.name); });
+    caseName);
 
 //==============================================================================
 TEST_F (ControlRig, SegmentClicksSetTheirValueAsOneGestureAndTheSelectedOneSendsNothing)
@@ -124,9 +125,9 @@ TEST_F (ControlRig, SegmentsCountFromTheRangeStartAndClampToTheOptions)
     control.attach (rig.tree, "count"); // 3..9, default 5
     EXPECT_EQ (control.getSelected(), 2);
 
-    rig.setPlain ("count", 9.0f);
+    setPlain (rig, "count", 9.0f);
     EXPECT_EQ (control.getSelected(), 2) << "a value beyond the options selects the last";
-    rig.setPlain ("count", 3.0f);
+    setPlain (rig, "count", 3.0f);
     EXPECT_EQ (control.getSelected(), 0);
 
     MouseDriver mouse (control);
@@ -140,7 +141,7 @@ TEST_F (ControlRig, PaintsTheSelectedSegmentInTheAccentWithItsTextInTheDeepTint)
                               SegmentedControl::captionAbove);
     control.setSize (control.getPreferredWidth(), 56);
     control.attach (rig.tree, "shape");
-    rig.setPlain ("shape", 2.0f); // as a host sets the last value
+    setPlain (rig, "shape", 2.0f); // as a host sets the last value
 
     const auto image = snapshotOf (control);
     EXPECT_TRUE (saveScreenshot (image, "segmented-control"));
@@ -182,7 +183,7 @@ TEST_F (ControlRig, AClosedSegmentedControlIsDimmedIgnoresClicksAndStillFollowsI
     EXPECT_TRUE (host.events.empty());
     EXPECT_EQ (control.getSelected(), 0);
 
-    rig.setPlain ("shape", 1.0f);
+    setPlain (rig, "shape", 1.0f);
     EXPECT_EQ (control.getSelected(), 1);
 
     control.setGateOpen (true);
@@ -222,7 +223,7 @@ TEST_F (ControlRig, ASwitchPaintsItsTrackAndThumbByItsState)
     EXPECT_TRUE (pixelIs (image, 36, 10, palette::switchTrack, 2));
     EXPECT_TRUE (pixelIs (image, 10, 10, palette::switchThumbOff, 2));
 
-    rig.setPlain ("switch", 1.0f);
+    setPlain (rig, "switch", 1.0f);
     image = snapshotOf (toggle);
     EXPECT_TRUE (saveScreenshot (image, "toggle-switch-on"));
     EXPECT_TRUE (pixelIs (image, 6, 10, palette::orange, 2));
@@ -249,7 +250,7 @@ TEST_F (ControlRig, AClosedSwitchIsDimmedIgnoresClicksAndStillFollowsItsParamete
     EXPECT_FALSE (toggle.isOn());
     EXPECT_TRUE (host.events.empty());
 
-    rig.setPlain ("switch", 1.0f);
+    setPlain (rig, "switch", 1.0f);
     EXPECT_TRUE (toggle.isOn());
     toggle.setGateOpen (false);
     EXPECT_NEAR (toggle.getAlpha(), 0.32f, 1.0f / 255.0f) << "an unchanged state changes nothing";
@@ -281,8 +282,8 @@ TEST (WidgetGallery, SegmentsAndSwitchesScreenshot)
 {
     const auto lookAndFeel = velkhorn::ui::sharedLookAndFeel();
     WidgetRig rig;
-    rig.setPlain ("shape", 1.0f);
-    rig.setPlain ("switch", 1.0f);
+    setPlain (rig, "shape", 1.0f);
+    setPlain (rig, "switch", 1.0f);
 
     SectionSheet sheet;
     sheet.setSize (520, 300);
