@@ -152,6 +152,15 @@ public:
 private:
     void timerCallback() override;
 
+    // Paint hooks of the panel and the sections.
+    void paintPanel (juce::Graphics& g);
+    void paintSubGlow (juce::Graphics& g);
+    void paintGrindGlow (juce::Graphics& g);
+    void paintGrindOverlay (juce::Graphics& g);
+    void paintModOverlay (juce::Graphics& g);
+    void addLaneCaption (const juce::Component& laneComponent, int dx, int dy, const juce::String& text, int width);
+    void addGroupTitle (int x, int y, const juce::String& titleText, int width, bool accent, const juce::String& subtitleText);
+
     // Section controls (SectionControls.cpp).
     void buildVoiceMasterAndSub();
     void buildGrind();
@@ -183,15 +192,6 @@ private:
     static bool isWidenerOn (float milliseconds);
     static bool isCleanupFixed (float mode);
     static bool isSubOn (float decibels);
-
-    // Paint hooks of the panel and the sections.
-    void paintPanel (juce::Graphics& g);
-    void paintSubGlow (juce::Graphics& g);
-    void paintGrindGlow (juce::Graphics& g);
-    void paintGrindOverlay (juce::Graphics& g);
-    void paintModOverlay (juce::Graphics& g);
-    void addLaneCaption (const juce::Component& laneComponent, int dx, int dy, const juce::String& text, int width);
-    void addGroupTitle (int x, int y, const juce::String& titleText, int width, bool accent, const juce::String& subtitleText);
 
     PluginProcessor& processor;
     std::shared_ptr<velkhorn::ui::VelkhornLookAndFeel> lookAndFeel;
