@@ -12,15 +12,12 @@
 
 namespace
 {
-/** The knob's ring at the offset; the knob clamps it and skips changes below its step. */
-template <typename KnobType>
-void showModulation (KnobType* knob, float offset)
+/** The knob's ring at the offset; the knob clamps it and skips changes below its step.
+    A knob that is missing shows nothing. */
+void showModulation (velkhorn::ui::Knob* knob, float offset)
 {
-    if constexpr (requires { knob->setModulation (offset); })
-    {
-        if (knob != nullptr)
-            knob->setModulation (offset);
-    }
+    if (knob != nullptr)
+        knob->setModulation (offset);
 }
 
 /** The glow's area and the rows below it, within the section. */

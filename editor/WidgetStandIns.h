@@ -10,7 +10,4 @@
 namespace velkhorn::ui
 {
 using StatusFooter = juce::Component;
-using Knob = juce::Component;
-using SegmentedControl = juce::Component;
-using ToggleSwitch = juce::Component;
 } // namespace velkhorn::ui

@@ -1,6 +1,7 @@
 // The editor's 33 ms tick: the held note in the VOICE subtitle, what an editor shows of
 // analysis published before it opened, and which sections a tick repaints.
 #include "support/EditorFixture.h"
+#include "support/Parameters.h"
 
 #include "support/CaseName.h"
 
@@ -101,6 +102,54 @@ TEST_F (EditorTimer, AReopenedEditorShowsNoNoteFromBeforeItOpened)
     publishNote (69);
     tick();
     EXPECT_EQ (voice->subtitle, PluginEditor::heldNoteText (69));
+}
+
+TEST_F (EditorTimer, ModulationRingsFollowTheLiveModulationOfTheirKnobs)
+{
+    auto& processor = *fixture.processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    // The mod wheel at full, each destination by its own depth.
+    setPlain (processor, "wheelToPos", 50.0f);
+    setPlain (processor, "wheelToCut", 24.0f);
+    setPlain (processor, "wheelToRes", -40.0f);
+    setPlain (processor, "wheelToDrv", 80.0f);
+    auto play = [&processor] (int wheel)
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 512);
+        for (int block = 0; block < 40; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+            {
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, wheel), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), 0);
+            }
+            processor.processBlock (buffer, midi);
+        }
+    };
+
+    const char* const knobIds[] { "grindPos", "cutoffSemis", "res", "shapeDrive" };
+    auto knob = [this] (const char* id) { return dynamic_cast<velkhorn::ui::Knob*> (findNamed (*editor, id)); };
+    for (const auto* id : knobIds)
+        ASSERT_NE (knob (id), nullptr) << id;
+
+    play (127);
+    const auto& live = processor.getLiveModulation();
+    for (size_t i = 0; i < 4; ++i)
+        ASSERT_GT (std::abs (live[i].load()), 0.05f) << knobIds[i];
+
+    tick();
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ (knob (knobIds[i])->getModulation(), live[i].load()) << knobIds[i];
+
+    // Back to rest: every ring goes.
+    play (0);
+    tick();
+    for (const auto* id : knobIds)
+        EXPECT_EQ (knob (id)->getModulation(), 0.0f) << id;
+    processor.releaseResources();
 }
 
 /** Counts the paints of a section by wrapping its underlay. */
