@@ -137,7 +137,19 @@ public:
     };
 
 private:
+    /** Reads the editor's private state for the tests; defined only there. */
+    friend struct PluginEditorInspector;
+
     void timerCallback() override;
+
+    // The steps of resized, one per part of the panel, in design pixels.
+    void layOutHeaderAndRows();
+    void layOutMeters();
+    void layOutVoice();
+    void layOutMaster();
+    void layOutSub();
+    void layOutGrind();
+    void layOutMod();
 
     // Paint hooks of the panel and the sections.
     void paintPanel (juce::Graphics& g);
