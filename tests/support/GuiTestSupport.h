@@ -11,6 +11,19 @@ namespace juce
 {
 // The message loop's single step (JUCE's own, defined in juce_events).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+
+// Geometry in failure messages as JUCE writes it, not as bytes.
+template <typename Type>
+void PrintTo (const Rectangle<Type>& rectangle, std::ostream* stream)
+{
+    *stream << "(" << rectangle.toString() << ")";
+}
+
+template <typename Type>
+void PrintTo (const Point<Type>& point, std::ostream* stream)
+{
+    *stream << "(" << point.toString() << ")";
+}
 } // namespace juce
 
 namespace velkhorn::testsupport
