@@ -1,5 +1,5 @@
-// The editor's cost on the host's message thread: one full paint of the frame at the
-// design size, and the text functions every widget calls while it paints (each takes
+// The editor's cost on the host's message thread: one full paint of the editor at the
+// design size and at one and a half times, and the text functions every widget calls while it paints (each takes
 // the theme's lock and builds a font, so they must stay cheap while the look-and-feel
 // keeps the faces loaded).
 #include "editor/PluginEditor.h"
@@ -15,10 +15,16 @@ namespace
 {
 using namespace velkhorn::ui;
 
-void BM_EditorFramePaint (benchmark::State& state)
+/** One paint of the whole editor into an image of its size, as the host's first paint
+    after opening or resizing it: every section's grain fill, strip and titles, the
+    overlays' captions and dashed lines, and every widget. "frames" is the share of one
+    60 Hz frame that the paint takes. */
+void BM_EditorPaint (benchmark::State& state)
 {
     PluginProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    const auto scale = (float) state.range (0) / 100.0f;
+    editor->setSize (juce::roundToInt (1711.0f * scale), juce::roundToInt (1077.0f * scale));
     juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false);
 
     for (auto _ : state)
@@ -28,10 +34,13 @@ void BM_EditorFramePaint (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelAt (4, 150));
     }
 
+    // Iterations per second inverted and divided by 60: seconds per paint x 60.
+    state.counters["frames"] = benchmark::Counter (1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate
+                                                                   | benchmark::Counter::kInvert);
     processor.editorBeingDeleted (editor.get());
     editor.reset();
 }
-BENCHMARK (BM_EditorFramePaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EditorPaint)->ArgName ("scalePercent")->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
 
 void BM_StyledTextWidth (benchmark::State& state)
 {

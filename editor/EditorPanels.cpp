@@ -5,6 +5,8 @@
 #include "ui/TextStyles.h"
 #include "ui/ThemeResources.h"
 
+#include <cmath>
+
 namespace palette = velkhorn::ui::Palette;
 using velkhorn::ui::TextStyle;
 using velkhorn::ui::drawDashedLine;
@@ -66,9 +68,7 @@ void PluginEditor::Section::paint (juce::Graphics& g)
 {
     const auto& laneColour = velkhorn::ui::laneAccent (lane);
 
-    // The 128-pixel grain tile drawn at half size, so it repeats every 64 design pixels.
-    g.setFillType (juce::FillType (sectionGrain(), juce::AffineTransform::scale (0.5f)));
-    g.fillRect (getLocalBounds().toFloat());
+    paintGrain (g);
 
     if (underlay)
         underlay (g);
@@ -88,6 +88,50 @@ void PluginEditor::Section::paint (juce::Graphics& g)
 
     if (overlay)
         overlay (g);
+}
+
+// The 128-pixel grain tile drawn at half size, so it repeats every 64 design pixels. A
+// resampled tiled fill of the whole editor costs more than a 60 Hz frame, so the tile is
+// resampled once to the device's pixels, four periods square, and copied whole.
+void PluginEditor::Section::paintGrain (juce::Graphics& g)
+{
+    const juce::Graphics::ScopedSaveState saved (g);
+    const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& tile = grainAtDeviceScale (deviceScale);
+
+    // Each copy lands on whole device pixels; the tile holds one pixel more than its step,
+    // so copies whose places round apart still meet.
+    const float step = (float) (tile.getWidth() - 1) / deviceScale;
+    const auto toDevice = juce::AffineTransform::scale (1.0f / deviceScale);
+    const auto area = g.getClipBounds().getIntersection (getLocalBounds()).toFloat();
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    for (int row = (int) std::floor (area.getY() / step); (float) row * step < area.getBottom(); ++row)
+        for (int column = (int) std::floor (area.getX() / step); (float) column * step < area.getRight(); ++column)
+            g.drawImageTransformed (tile, toDevice.translated ((float) column * step, (float) row * step));
+}
+
+const juce::Image& PluginEditor::Section::grainAtDeviceScale (float deviceScale)
+{
+    auto grain = sectionGrain();
+    if (deviceGrain.isValid() && deviceScale == deviceGrainScale && grain.getPixelData() == grainSource.getPixelData())
+        return deviceGrain;
+
+    // Four periods of 64 design pixels in whole device pixels. Where a period is a whole
+    // number of pixels (at the scales 0.5, 1 and 1.5 among others) this is exactly the
+    // half-size tile; elsewhere the four periods round to the nearest pixel, which no eye
+    // can tell in grain.
+    const int span = juce::jmax (1, juce::roundToInt (256.0f * deviceScale));
+    deviceGrain = juce::Image (juce::Image::RGB, span + 1, span + 1, false);
+    {
+        juce::Graphics tileGraphics (deviceGrain);
+        tileGraphics.setFillType (
+            juce::FillType (grain, juce::AffineTransform::scale ((float) span / (4.0f * (float) grain.getWidth()))));
+        tileGraphics.fillAll();
+    }
+    grainSource = grain;
+    deviceGrainScale = deviceScale;
+    return deviceGrain;
 }
 
 PluginEditor::Panel::Panel() = default;

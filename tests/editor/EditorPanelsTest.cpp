@@ -177,6 +177,71 @@ TEST_F (SectionPaint, GrainRepeatsEvery64Pixels)
     EXPECT_GT (differing, 10);
 }
 
+/** The section's background below its title, as the section draws it at a scale, and
+    as a resampled fill of the grain tile at half size would draw it. */
+struct GrainScaleCase
+{
+    const char* name;
+    float scale;
+    bool wholePixelPeriod; // 64 x scale is a whole number of pixels
+};
+
+std::ostream& operator<< (std::ostream& stream, const GrainScaleCase& scaleCase)
+{
+    return stream << scaleCase.name;
+}
+
+class SectionGrainAtScale : public SectionPaint,
+                            public ::testing::WithParamInterface<GrainScaleCase>
+{
+};
+
+TEST_P (SectionGrainAtScale, CoversTheSectionAsTheHalfSizeTileWould)
+{
+    const auto& c = GetParam();
+    PluginEditor::Section section ("MOD", {}, Lane::mod, 20);
+    section.setBounds (0, 0, 700, 400);
+    const auto image = section.createComponentSnapshot (section.getLocalBounds(), true, c.scale);
+
+    juce::Image reference (juce::Image::RGB, image.getWidth(), image.getHeight(), true);
+    {
+        juce::Graphics g (reference);
+        g.addTransform (juce::AffineTransform::scale (c.scale));
+        g.setFillType (juce::FillType (ThemeResources::get()->grainImage, juce::AffineTransform::scale (0.5f)));
+        g.fillRect (section.getLocalBounds().toFloat());
+    }
+
+    const auto base = palette::sectionBackground;
+    int largestDifference = 0, gaps = 0, compared = 0;
+    for (int y = juce::roundToInt (40.0f * c.scale); y < image.getHeight() - 1; ++y)
+        for (int x = juce::roundToInt (12.0f * c.scale); x < image.getWidth() - 1; ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            const auto expected = reference.getPixelAt (x, y);
+            largestDifference = juce::jmax (largestDifference, std::abs (pixel.getRed() - expected.getRed()),
+                                            std::abs (pixel.getBlue() - expected.getBlue()));
+            gaps += std::abs (pixel.getRed() - base.getRed()) > 8 || std::abs (pixel.getBlue() - base.getBlue()) > 8 ? 1 : 0;
+            ++compared;
+        }
+
+    EXPECT_EQ (gaps, 0) << "pixels that are not grain, of " << compared;
+
+    // The resampler steps across a long row in fixed point, so over a whole section it
+    // may land a level away from where it lands over one tile.
+    if (c.wholePixelPeriod)
+    {
+        EXPECT_LE (largestDifference, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, SectionGrainAtScale,
+                          ::testing::Values (GrainScaleCase { "half", 0.5f, true }, GrainScaleCase { "design", 1.0f, true },
+                                             GrainScaleCase { "oneAndAHalf", 1.5f, true },
+                                             GrainScaleCase { "between", 0.77f, false },
+                                             GrainScaleCase { "awkward", 1.2345f, false }),
+                          [] (const ::testing::TestParamInfo<GrainScaleCase>& caseInfo)
+                          { return std::string (caseInfo.param.name); });
+
 struct LaneCase
 {
     const char* name;
