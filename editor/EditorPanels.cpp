@@ -99,10 +99,11 @@ void PluginEditor::Section::paintGrain (juce::Graphics& g)
     const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto& tile = grainAtDeviceScale (deviceScale);
 
-    // Each copy lands on whole device pixels; the tile holds one pixel more than its step,
-    // so copies whose places round apart still meet.
-    const float step = (float) (tile.getWidth() - 1) / deviceScale;
-    const auto toDevice = juce::AffineTransform::scale (1.0f / deviceScale);
+    // Each copy lands on whole device pixels. The tile holds one pixel more than its step
+    // on each side, so copies whose places round apart still meet, and the first one also
+    // covers an edge pixel that the section only partly covers.
+    const float step = (float) (tile.getWidth() - 2) / deviceScale;
+    const auto toDevice = juce::AffineTransform::translation (-1.0f, -1.0f).scaled (1.0f / deviceScale);
     const auto area = g.getClipBounds().getIntersection (getLocalBounds()).toFloat();
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
@@ -122,11 +123,11 @@ const juce::Image& PluginEditor::Section::grainAtDeviceScale (float deviceScale)
     // half-size tile; elsewhere the four periods round to the nearest pixel, which no eye
     // can tell in grain.
     const int span = juce::jmax (1, juce::roundToInt (256.0f * deviceScale));
-    deviceGrain = juce::Image (juce::Image::RGB, span + 1, span + 1, false);
+    deviceGrain = juce::Image (juce::Image::RGB, span + 2, span + 2, false);
     {
         juce::Graphics tileGraphics (deviceGrain);
-        tileGraphics.setFillType (
-            juce::FillType (grain, juce::AffineTransform::scale ((float) span / (4.0f * (float) grain.getWidth()))));
+        tileGraphics.setFillType (juce::FillType (
+            grain, juce::AffineTransform::scale ((float) span / (4.0f * (float) grain.getWidth())).translated (1.0f, 1.0f)));
         tileGraphics.fillAll();
     }
     grainSource = grain;

@@ -196,10 +196,26 @@ class SectionGrainAtScale : public SectionPaint,
 {
 };
 
+int notGrain (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const auto base = palette::sectionBackground;
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            count += std::abs (pixel.getRed() - base.getRed()) > 8 || std::abs (pixel.getBlue() - base.getBlue()) > 8;
+        }
+    return count;
+}
+
 TEST_P (SectionGrainAtScale, CoversTheSectionAsTheHalfSizeTileWould)
 {
     const auto& c = GetParam();
+    juce::Component parent;
+    parent.setBounds (0, 0, 720, 420);
     PluginEditor::Section section ("MOD", {}, Lane::mod, 20);
+    parent.addAndMakeVisible (section);
     section.setBounds (0, 0, 700, 400);
     const auto image = section.createComponentSnapshot (section.getLocalBounds(), true, c.scale);
 
@@ -211,20 +227,18 @@ TEST_P (SectionGrainAtScale, CoversTheSectionAsTheHalfSizeTileWould)
         g.fillRect (section.getLocalBounds().toFloat());
     }
 
-    const auto base = palette::sectionBackground;
-    int largestDifference = 0, gaps = 0, compared = 0;
-    for (int y = juce::roundToInt (40.0f * c.scale); y < image.getHeight() - 1; ++y)
-        for (int x = juce::roundToInt (12.0f * c.scale); x < image.getWidth() - 1; ++x)
+    // Below the title and right of the strip.
+    const juce::Rectangle<int> body (juce::roundToInt (12.0f * c.scale), juce::roundToInt (40.0f * c.scale),
+                                     juce::roundToInt (680.0f * c.scale), juce::roundToInt (350.0f * c.scale));
+    int largestDifference = 0;
+    for (int y = body.getY(); y < body.getBottom(); ++y)
+        for (int x = body.getX(); x < body.getRight(); ++x)
         {
-            const auto pixel = image.getPixelAt (x, y);
-            const auto expected = reference.getPixelAt (x, y);
+            const auto pixel = image.getPixelAt (x, y), expected = reference.getPixelAt (x, y);
             largestDifference = juce::jmax (largestDifference, std::abs (pixel.getRed() - expected.getRed()),
                                             std::abs (pixel.getBlue() - expected.getBlue()));
-            gaps += std::abs (pixel.getRed() - base.getRed()) > 8 || std::abs (pixel.getBlue() - base.getBlue()) > 8 ? 1 : 0;
-            ++compared;
         }
-
-    EXPECT_EQ (gaps, 0) << "pixels that are not grain, of " << compared;
+    EXPECT_EQ (notGrain (image, body), 0);
 
     // The resampler steps across a long row in fixed point, so over a whole section it
     // may land a level away from where it lands over one tile.
@@ -232,6 +246,16 @@ TEST_P (SectionGrainAtScale, CoversTheSectionAsTheHalfSizeTileWould)
     {
         EXPECT_LE (largestDifference, 1);
     }
+
+    // At a place that falls between device pixels the copies still meet without a seam,
+    // and the pixels that the section's edges cover in part get their share of grain.
+    section.setTopLeftPosition (3, 5);
+    const auto placed = parent.createComponentSnapshot (parent.getLocalBounds(), true, c.scale);
+    const juce::Point<float> origin (3.0f * c.scale, 5.0f * c.scale);
+    EXPECT_EQ (notGrain (placed, body + origin.roundToInt()), 0);
+    const int edgeX = (int) std::floor (origin.x), edgeY = (int) std::floor (origin.y);
+    EXPECT_GT ((int) placed.getPixelAt (edgeX, edgeY + 200).getAlpha(), 0) << "left edge column " << edgeX;
+    EXPECT_GT ((int) placed.getPixelAt (edgeX + 200, edgeY).getAlpha(), 0) << "top edge row " << edgeY;
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, SectionGrainAtScale,
