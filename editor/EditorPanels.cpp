@@ -105,6 +105,14 @@ void PluginEditor::Section::paintGrain (juce::Graphics& g)
     const float step = (float) (tile.getWidth() - 2) / deviceScale;
     const auto toDevice = juce::AffineTransform::translation (-1.0f, -1.0f).scaled (1.0f / deviceScale);
     const auto area = g.getClipBounds().getIntersection (getLocalBounds()).toFloat();
+
+    // The component's own clip is widened to whole device pixels; an edge that falls
+    // inside a pixel gets its share of grain only, as a filled rectangle would, so a
+    // divider painted beside the section stays in sight.
+    juce::Path outline;
+    outline.addRectangle (getLocalBounds().toFloat());
+    g.reduceClipRegion (outline);
+
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
     for (int row = (int) std::floor (area.getY() / step); (float) row * step < area.getBottom(); ++row)

@@ -485,14 +485,22 @@ TEST_F (EditorLayout, PaintsTheSameLayoutAtOneAndAHalfTimes)
         EXPECT_NEAR (firstInkColumn (image, x0 + 14, (int) bounds.getRight(), top, bottom), bounds.getX() + 54.0f, 2);
     }
 
-    // A divider row r covers the real rows from 1.5 r to 1.5 r + 1.5; the renderer snaps
-    // the filled rectangle to whole pixels, so one of the two rows it touches carries the
-    // divider colour, blended a little with its neighbours.
+    // A divider row r covers the real rows from s r to s (r + 1), about one and a half
+    // pixels: one of the two rows it touches is mostly divider colour, whichever section
+    // edge meets it; the rows beyond are not.
+    const float scale = 2566.0f / 1711.0f;
+    const int strong = palette::sectionBackground.getRed() + (palette::outline.getRed() - palette::sectionBackground.getRed()) * 7 / 10;
     for (int row : { 55, 243, 511, 918, 1076 })
     {
-        const int y = (int) std::floor (1.5 * row);
-        EXPECT_TRUE (pixelIs (image, 1300, y, palette::outline, 3) || pixelIs (image, 1300, y + 1, palette::outline, 3))
-            << "divider " << row;
+        const int y = (int) std::floor (scale * (float) row);
+        const int red = juce::jmax (image.getPixelAt (1300, y).getRed(), image.getPixelAt (1300, y + 1).getRed());
+        EXPECT_GE (red, strong) << "divider " << row;
+        EXPECT_LE (red, palette::outline.getRed() + 1) << "divider " << row;
+        if (row != 1076)
+        {
+            EXPECT_LT (image.getPixelAt (1300, y + 3).getRed(), strong) << "below divider " << row;
+        }
+        EXPECT_LT (image.getPixelAt (1300, y - 2).getRed(), strong) << "above divider " << row;
     }
 }
 } // namespace
