@@ -1,6 +1,7 @@
 #include "PresetStore.h"
 
 #include "FactoryPresets.h"
+#include "ParameterLayout.h"
 #include "PresetFile.h"
 #include "PresetPaths.h"
 #include "StateTree.h"
@@ -146,17 +147,47 @@ const std::vector<PresetEntry>& PresetStore::rescan()
     return entries;
 }
 
-bool PresetStore::loadFactory (int index)
+juce::ValueTree PresetStore::factoryState (int index)
 {
-    const auto& preset = factoryPresets()[(size_t) index];
+    // What the tree holds for parameters this program does not know stays, as it does when
+    // the parameters are set one by one.
+    juce::ValueTree values (valueTreeState.state.getType());
+    for (const auto& child : valueTreeState.copyState())
+        if (parameterIndex (child.getProperty (idProperty).toString()) < 0)
+            values.appendChild (child.createCopy(), nullptr);
 
-    for (auto* parameter : valueTreeState.processor.getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    // Values the preset gives for no parameter of this program, or that are not numbers,
+    // leave their parameter at its default.
+    for (const auto& [id, value] : factoryPresets()[(size_t) index].values)
+    {
+        if (valueTreeState.getParameter (id) == nullptr || ! std::isfinite (value))
+            continue;
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, id, nullptr);
+        child.setProperty (valueProperty, static_cast<double> (value), nullptr);
+        values.appendChild (child, nullptr);
+    }
+    return prepareStateForInstall (values, valueTreeState);
+}
 
-    for (const auto& [id, value] : preset.values)
-        if (auto* parameter = valueTreeState.getParameter (id))
-            if (std::isfinite (value))
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+bool PresetStore::loadFactory (int index, const StateInstaller& installer)
+{
+    if (installer != nullptr)
+    {
+        installer (factoryState (index));
+    }
+    else
+    {
+        // Every parameter to its default, then the preset's values, the host told of each.
+        const auto& preset = factoryPresets()[(size_t) index];
+        for (auto* parameter : valueTreeState.processor.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+        for (const auto& [id, value] : preset.values)
+            if (auto* parameter = valueTreeState.getParameter (id))
+                if (std::isfinite (value))
+                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
 
     if (entries.empty())
         rescan();
@@ -166,21 +197,21 @@ bool PresetStore::loadFactory (int index)
     return true;
 }
 
-bool PresetStore::load (int index)
+bool PresetStore::load (int index, const StateInstaller& installer)
 {
     if (index < 0)
         return false;
     if (index < (int) factoryPresets().size())
-        return loadFactory (index);
+        return loadFactory (index, installer);
 
     // A user entry is identified by the file it named in the list as it stands.
     if (! isUserIndex (index))
         return false;
     const auto file = entries[(size_t) index].file;
-    return loadFile (file);
+    return loadFile (file, installer);
 }
 
-bool PresetStore::loadFile (const juce::File& fileToLoad)
+bool PresetStore::loadFile (const juce::File& fileToLoad, const StateInstaller& installer)
 {
     // A copy: the caller's file may be an entry of the list that the rescan rebuilds.
     const auto file = fileToLoad;
@@ -213,8 +244,16 @@ bool PresetStore::loadFile (const juce::File& fileToLoad)
     if (! incoming.isValid())
         return false;
 
-    valueTreeState.replaceState (prepareStateForInstall (incoming, valueTreeState));
-    applyStateToParameters (valueTreeState);
+    const auto state = prepareStateForInstall (incoming, valueTreeState);
+    if (installer != nullptr)
+    {
+        installer (state);
+    }
+    else
+    {
+        valueTreeState.replaceState (state);
+        applyStateToParameters (valueTreeState);
+    }
 
     setCurrentIndex (index);
     savedState = valueTreeState.copyState();

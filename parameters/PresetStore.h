@@ -56,13 +56,23 @@ public:
         current at its new index; when its file is gone there is none (-1). */
     const std::vector<PresetEntry>& rescan();
 
+    /** Puts a preset's whole state (one "PARAM" per parameter, values snapped to
+        their ranges) into the parameters. */
+    using StateInstaller = std::function<void (const juce::ValueTree& state)>;
+
     /** Makes the entry at that index of the list as it stands current and
         applies it. A user entry is loaded by its file. False, with nothing
-        changed, on failure. */
-    bool load (int index);
+        changed, on failure.
+
+        Without an installer the host is told of every value as it is set: a
+        factory preset sets every parameter to its default and then its own
+        values; a user preset replaces the tree under its lock and pushes every
+        changed value to its parameter. An installer is given the whole state
+        the preset stands for instead. */
+    bool load (int index, const StateInstaller& install = {});
 
     /** Loads the user preset file (listed below the user folder) and makes it current. */
-    bool loadFile (const juce::File& file);
+    bool loadFile (const juce::File& file, const StateInstaller& install = {});
 
     bool isModified();
     juce::String currentDisplayName() const;
@@ -98,7 +108,9 @@ public:
     bool exportPreset (const juce::File& destination);
 
 private:
-    bool loadFactory (int index);
+    bool loadFactory (int index, const StateInstaller& install);
+    /** The state a factory preset stands for: every parameter at its default but for the preset's values. */
+    juce::ValueTree factoryState (int index);
     bool writeInsideUserFolder (const juce::String& name, const juce::File& target);
 
     JUCE_DECLARE_NON_COPYABLE (PresetStore)

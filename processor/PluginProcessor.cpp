@@ -24,7 +24,10 @@ PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer)
       presetStore (apvts, velkhorn::parameters::dataDirectory().getChildFile ("Presets"))
 {
     engine.grindRenderer = grindRenderer;
+    // The latency is fixed: a host that reads it before the first activation gets it right.
+    setLatencySamples (latencySamples);
     presetStore.onCurrentIndexChanged = [this] (int index) { currentProgram.store (programForPresetIndex (index)); };
+    hostTelling->processor = this;
 
     for (auto& value : liveModulation)
         value.store (0.0f, std::memory_order_relaxed);
@@ -36,7 +39,13 @@ PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer)
     wavetableBank.build();
 }
 
-PluginProcessor::~PluginProcessor() = default;
+PluginProcessor::~PluginProcessor()
+{
+    // A message to the host still on its way finds no processor; one being delivered holds the
+    // lock, so the processor goes only once it is done.
+    const juce::ScopedLock lock (hostTelling->lock);
+    hostTelling->processor = nullptr;
+}
 
 const juce::String PluginProcessor::getName() const
 {

@@ -10,37 +10,26 @@
 
 #include "ProcessorTestSupport.h"
 #include "parameters/FactoryPresets.h"
+#include "parameters/ParameterLayout.h"
 #include "parameters/PresetPaths.h"
+#include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
 
-namespace juce
-{
-// The message loop's single step (JUCE's own, defined in juce_events): what a
-// host's UI thread runs between its calls into the plug-in.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 namespace params = velkhorn::parameters;
 using velkhorn::testsupport::prepare;
+using velkhorn::testsupport::runPendingMessages;
 using velkhorn::testsupport::setParameter;
-
-/** Runs whatever the message queue holds (timers, async updates), without waiting. */
-void pumpMessages()
-{
-    for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
@@ -389,13 +378,13 @@ TEST (HostStress, StateIsSavedAndRestoredWhileAudioIsProcessed)
         EXPECT_GT (saved.getSize(), 9u);
         processor->setStateInformation (blobs[(size_t) round % blobs.size()].getData(),
                                         (int) blobs[(size_t) round % blobs.size()].getSize());
-        pumpMessages();
+        runPendingMessages();
         if (round % 4 == 3)
             processor->setCurrentProgram (round % params::factoryPresetCount);
         // A blob of this very instance, taken while it played, must restore too.
         processor->setStateInformation (saved.getData(), (int) saved.getSize());
         audio.waitForBlocks (2);
-        pumpMessages();
+        runPendingMessages();
     }
 
     audio.stopAndJoin();
@@ -428,11 +417,60 @@ TEST (HostStress, ProgramChangesAndResetsWhileAudioIsProcessed)
         EXPECT_FALSE (processor->getProgramName (processor->getCurrentProgram()).isEmpty());
         audio.waitForBlocks (1);
         if (round % 8 == 0)
-            pumpMessages();
+            runPendingMessages();
     }
 
     audio.stopAndJoin();
     EXPECT_EQ (audio.nonFiniteBlocks.load(), 0);
+}
+
+TEST (HostStress, ProgramChangesOnTheHostsOwnThreadWhileAudioIsProcessed)
+{
+    // A host whose thread is not the message thread changes programs, and a value of its own
+    // straight after each; the message thread meanwhile tells the host of the values.
+    TemporaryHome home;
+    auto processor = makeHostedProcessor (48000.0, 512);
+    AudioThread audio (*processor);
+
+    constexpr int rounds = 24;
+    const auto programOf = [] (int round) { return (round * 5) % params::factoryPresetCount; };
+    std::atomic<bool> hostDone { false };
+    std::thread host ([&]
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            processor->setCurrentProgram (programOf (round));
+            setParameter (*processor, "knock", (float) round);
+            audio.waitForBlocks (1);
+            if (round % 6 == 5)
+                std::this_thread::sleep_for (std::chrono::milliseconds (PluginProcessor::hostSettleMilliseconds + 20));
+        }
+        hostDone.store (true);
+    });
+    while (! hostDone.load())
+    {
+        runPendingMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    host.join();
+    const auto settled = juce::Time::getMillisecondCounter() + PluginProcessor::hostSettleMilliseconds + 100;
+    while (juce::Time::getMillisecondCounter() < settled)
+        runPendingMessages();
+    audio.stopAndJoin();
+    EXPECT_EQ (audio.nonFiniteBlocks.load(), 0);
+
+    // The last program with the host's own value, but for what the audio thread automates.
+    PluginProcessor expected;
+    expected.setCurrentProgram (programOf (rounds - 1));
+    setParameter (expected, "knock", (float) (rounds - 1));
+    EXPECT_EQ (processor->getCurrentProgram(), programOf (rounds - 1));
+    for (const auto* id : params::parameterIds)
+    {
+        if (juce::String (id) != "cutoffSemis" && juce::String (id) != "shapeDrive")
+        {
+            EXPECT_FLOAT_EQ (plain (*processor, id), plain (expected, id)) << id;
+        }
+    }
 }
 
 // ---- Blocks of 0 and 1 samples ------------------------------------------------------------------

@@ -80,14 +80,31 @@ TEST (ProcessorShell, ReportsWhatAHostAsks)
     }
 }
 
-TEST (ProcessorShell, ReportsLatencyAtEveryRate)
+TEST (ProcessorShell, ReportsOneFixedLatencyFromConstructionOn)
 {
+    struct LatencyWatch final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            changes += details.latencyChanged ? 1 : 0;
+        }
+        int changes = 0;
+    };
+
     PluginProcessor processor;
+    // A host may read it before it first prepares the processor.
+    EXPECT_EQ (processor.getLatencySamples(), PluginProcessor::latencySamples);
+
+    LatencyWatch watch;
+    processor.addListener (&watch);
     for (double rate : { 44100.0, 48000.0, 96000.0, 48000.0 })
     {
         processor.prepareToPlay (rate, 512);
         EXPECT_EQ (processor.getLatencySamples(), PluginProcessor::latencySamples);
     }
+    processor.removeListener (&watch);
+    EXPECT_EQ (watch.changes, 0) << "the latency never changes, so the host is never asked to re-read it";
 }
 
 TEST (ProcessorShell, DestroyingAnUnpreparedProcessorIsSafe)
