@@ -12,6 +12,7 @@
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/PluginProcessor.h"
 #include "support/BassLine.h"
+#include "support/Parameters.h"
 #include "support/ReferenceSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -33,22 +34,17 @@ constexpr int blockSize = 512;
 constexpr double phraseSeconds = 4.0;
 constexpr int repeats = 3;
 
-void setParameter (PluginProcessor& p, const char* id, float plainValue)
-{
-    if (auto* parameter = p.getParameterTree().getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
+using velkhorn::test::setPlain;
 
 void setDefaults (PluginProcessor& p)
 {
-    for (auto* parameter : p.getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    velkhorn::test::applyDefaultsAnd (p, {});
 }
 
 /** The heavy reference sound (tests/support/ReferenceSettings.h). */
 void setHeavy (PluginProcessor& p)
 {
-    velkhorn::testsupport::applyDefaultsAnd (p, velkhorn::testsupport::heavySettings());
+    velkhorn::test::applyDefaultsAnd (p, velkhorn::test::heavySettings());
 }
 
 double threadSeconds()
@@ -76,7 +72,7 @@ struct Player
         const double start = threadSeconds();
         for (int b = 0; b < blocks; ++b)
         {
-            auto midi = velkhorn::testsupport::bassLineBlock (b, blockSize, sampleRate);
+            auto midi = velkhorn::test::bassLineBlock (b, blockSize, sampleRate);
             processor->processBlock (buffer, midi);
         }
         const double used = threadSeconds() - start;
@@ -133,12 +129,12 @@ void registerAll()
         const std::string at = (juce::String ("/") + juce::String ((int) (rate / 1000.0)) + "k").toStdString();
         for (const int voices : { 1, 4, 7 })
             add ((juce::String ("Voices") + juce::String (voices)).toStdString() + at,
-                 [voices] (PluginProcessor& p) { setDefaults (p); setParameter (p, "uniVoices", (float) voices); }, rate);
+                 [voices] (PluginProcessor& p) { setDefaults (p); setPlain (p, "uniVoices", (float) voices); }, rate);
         add ("Defaults" + at, setDefaults, rate);
         add ("Heavy" + at, setHeavy, rate);
     }
     add ("Heavy/192k", setHeavy, 192000.0);
-    add ("Voices7/192k", [] (PluginProcessor& p) { setDefaults (p); setParameter (p, "uniVoices", 7.0f); }, 192000.0);
+    add ("Voices7/192k", [] (PluginProcessor& p) { setDefaults (p); setPlain (p, "uniVoices", 7.0f); }, 192000.0);
 
     const auto& bank = velkhorn::parameters::factoryPresets();
     for (const double rate : { 48000.0, 96000.0 })

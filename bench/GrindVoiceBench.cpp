@@ -21,7 +21,7 @@ void setUpVoices (UnisonVoices& voices)
         v.prepare (rate);
     setFilterDrive (voices, 0.3);
     setFilterResonance (voices, 0.7);
-    setShaperCurves (voices, 1);
+    setShaperCurves (voices, velkhorn::engine::ShaperCurve::tanh);
     setShaperDrive (voices, 4.0);
     setShaperMix (voices, 1.0);
     for (auto& v : voices)
@@ -102,7 +102,7 @@ void BM_GrindLanes (benchmark::State& state)
     prepareGrindLanes (lanes, voices, rate, kernels);
     setLaneFilterDrive (lanes, 0.3);
     setLaneFilterResonance (lanes, 0.7);
-    setLaneShaperCurve (lanes, 1);
+    setLaneShaperCurve (lanes, velkhorn::engine::ShaperCurve::tanh);
     setLaneShaperDriveDecibels (lanes, 12.0);
     setLaneShaperMix (lanes, 1.0);
     const int count = (int) state.range (0);

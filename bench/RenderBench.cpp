@@ -2,6 +2,7 @@
 // real-time factor: seconds of audio rendered per second of CPU time.
 #include "processor/PluginProcessor.h"
 #include "support/BassLine.h"
+#include "support/Parameters.h"
 #include "support/ReferenceSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@ void renderPhrase (benchmark::State& state, const std::function<void (PluginProc
     {
         for (int b = 0; b < blocks; ++b)
         {
-            auto midi = velkhorn::testsupport::bassLineBlock (b, blockSize, sampleRate);
+            auto midi = velkhorn::test::bassLineBlock (b, blockSize, sampleRate);
             processor->processBlock (buffer, midi);
         }
         benchmark::ClobberMemory();
@@ -42,11 +43,7 @@ void renderPhrase (benchmark::State& state, const std::function<void (PluginProc
     state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
 
-void setParameter (PluginProcessor& p, const char* id, float plainValue)
-{
-    if (auto* parameter = p.getParameterTree().getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
+using velkhorn::test::setPlain;
 
 void BM_RenderDefault (benchmark::State& state)
 {
@@ -56,14 +53,13 @@ void BM_RenderDefault (benchmark::State& state)
 /** Every parameter at its default: the whole chain as a fresh instance plays it. */
 void setDefaults (PluginProcessor& p)
 {
-    for (auto* parameter : p.getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    velkhorn::test::applyDefaultsAnd (p, {});
 }
 
 /** The heavy reference sound (tests/support/ReferenceSettings.h). */
 void setHeavy (PluginProcessor& p)
 {
-    velkhorn::testsupport::applyDefaultsAnd (p, velkhorn::testsupport::heavySettings());
+    velkhorn::test::applyDefaultsAnd (p, velkhorn::test::heavySettings());
 }
 
 void BM_RenderDefaultPreset (benchmark::State& state)
@@ -79,14 +75,14 @@ void BM_RenderHeavy (benchmark::State& state)
 void BM_RenderUnison (benchmark::State& state)
 {
     const auto voices = (float) state.range (0);
-    renderPhrase (state, [voices] (PluginProcessor& p) { setParameter (p, "uniVoices", voices); }, benchSampleRate);
+    renderPhrase (state, [voices] (PluginProcessor& p) { setPlain (p, "uniVoices", voices); }, benchSampleRate);
 }
 
 /** Seven voices at 96 kHz: the grind path's cost doubles with the rate. */
 void BM_RenderUnison96k (benchmark::State& state)
 {
     const auto voices = (float) state.range (0);
-    renderPhrase (state, [voices] (PluginProcessor& p) { setParameter (p, "uniVoices", voices); }, 96000.0);
+    renderPhrase (state, [voices] (PluginProcessor& p) { setPlain (p, "uniVoices", voices); }, 96000.0);
 }
 } // namespace
 

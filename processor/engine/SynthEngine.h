@@ -48,8 +48,6 @@ struct PostChainCoefficients
 struct SynthEngine
 {
     SynthEngine() noexcept { forgetAppliedSmoothed(); }
-    // Frees haasLine, chorusLineRight, chorusLineLeft and subTable, in that order (reverse
-    // declaration order).
     ~SynthEngine() = default;
     SynthEngine (const SynthEngine&) = delete;
     SynthEngine& operator= (const SynthEngine&) = delete;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+using std::numbers::pi;
 constexpr int halfSize = MeterSpectrum::size / 2;
 constexpr int lastUsableBin = halfSize - 1;
 } // namespace

@@ -12,7 +12,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 namespace palette = velkhorn::ui::Palette;
 
 struct ScaleCase

@@ -2,6 +2,7 @@
 // section (those sized by their texts measured from the embedded font here, at run
 // time), the overlay captions and guide lines; the same layout at every scale; and the
 // painted result probed and saved as screenshots.
+#include "support/CaseName.h"
 #include "support/EditorFixture.h"
 #include "support/PluginEditorInspector.h"
 #include "ui/Palette.h"
@@ -14,7 +15,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::ui::TextStyle;
 using velkhorn::ui::styledTextWidth;
 namespace palette = velkhorn::ui::Palette;
@@ -65,12 +66,6 @@ int busX()
 }
 
 //==============================================================================
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& caseInfo)
-{
-    return caseInfo.param.name;
-}
-
 juce::Component* findNamed (juce::Component& root, const juce::String& name)
 {
     for (auto* child : root.getChildren())
@@ -138,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P (
                        Placement { "mod", "", [] { return Rect (0, 512, 1483, 406); } },
                        Placement { "master", "", [] { return Rect (1483, 512, 228, 406); } },
                        Placement { "meters", "", [] { return Rect (0, 919, 1711, 157); } }),
-    caseName<Placement>);
+    caseName);
 
 // A sample of every kind of placement: moved only (sized by the control), sized and
 // moved, placed by a neighbour, by a text width, and the lanes.
@@ -196,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P (
         Placement { "lfoToPos", "mod", [] { return Rect (643, 112, 60, 71); } },
         Placement { "envToCut", "mod", [] { return Rect (713, 199, 60, 71); } },
         Placement { "wheelToDrv", "mod", [] { return Rect (853, 286, 60, 71); } }),
-    caseName<Placement>);
+    caseName);
 
 TEST_F (EditorLayout, GlowsCoverTheTopOfTheirSectionsRightOfTheStrip)
 {
@@ -369,7 +364,7 @@ TEST_P (EditorScaling, EveryChildKeepsItsDesignRectangleTimesTheScale)
 INSTANTIATE_TEST_SUITE_P (Scales, EditorScaling,
                           ::testing::Values (ScaleCase { "half", 856, 538 }, ScaleCase { "design", 1711, 1077 },
                                              ScaleCase { "oneAndAHalf", 2566, 1616 }),
-                          caseName<ScaleCase>);
+                          caseName);
 
 //==============================================================================
 // Painted probes.

@@ -2,6 +2,7 @@
 // every 64 pixels), the accent strip and title in the lane colour, the subtitle after the
 // title, and the order of the underlay, the overlay and the section's children.
 #include "editor/PluginEditor.h"
+#include "support/CaseName.h"
 #include "support/GuiTestSupport.h"
 #include "ui/Palette.h"
 #include "ui/TextStyles.h"
@@ -14,7 +15,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::ui::Lane;
 using velkhorn::ui::TextStyle;
 using velkhorn::ui::ThemeResources;
@@ -263,8 +264,7 @@ INSTANTIATE_TEST_SUITE_P (Scales, SectionGrainAtScale,
                                              GrainScaleCase { "oneAndAHalf", 1.5f, true },
                                              GrainScaleCase { "between", 0.77f, false },
                                              GrainScaleCase { "awkward", 1.2345f, false }),
-                          [] (const ::testing::TestParamInfo<GrainScaleCase>& caseInfo)
-                          { return std::string (caseInfo.param.name); });
+                          caseName);
 
 struct LaneCase
 {
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P (
                        LaneCase { "grind", 3, palette::orange }, LaneCase { "mod", 4, palette::purple },
                        LaneCase { "master", 5, palette::red }, LaneCase { "zero", 0, palette::textLabel },
                        LaneCase { "six", 6, palette::textLabel }, LaneCase { "negative", -1, palette::textLabel }),
-    [] (const ::testing::TestParamInfo<LaneCase>& caseInfo) { return std::string (caseInfo.param.name); });
+    caseName);
 
 struct TitleCase
 {

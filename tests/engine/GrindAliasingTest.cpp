@@ -22,7 +22,8 @@
 #include "processor/engine/grind/UnisonVoice.h"
 #include "processor/engine/grind/WavetableReader.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ struct AliasCase
 {
     const char* name;
     double rate;
-    int curve;
+    velkhorn::engine::ShaperCurve curve;
 };
 
 /** Off-harmonic share of the power below 0.4 of the rate, in dB. */
@@ -113,15 +114,14 @@ TEST_P (GrindAliasing, StaysOnTheHarmonicSeriesBelowFourTenthsOfTheRate)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, GrindAliasing, ::testing::Values (
-    AliasCase { "clipAt44k", 44100.0, 0 },
-    AliasCase { "tanhAt44k", 44100.0, 1 },
-    AliasCase { "sineFoldAt44k", 44100.0, 2 },
-    AliasCase { "linearFoldAt44k", 44100.0, 3 },
-    AliasCase { "cubicAt44k", 44100.0, 4 },
-    AliasCase { "clipAt48k", 48000.0, 0 },
-    AliasCase { "tanhAt48k", 48000.0, 1 },
-    AliasCase { "sineFoldAt48k", 48000.0, 2 },
-    AliasCase { "linearFoldAt48k", 48000.0, 3 },
-    AliasCase { "cubicAt48k", 48000.0, 4 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    AliasCase { "clipAt44k", 44100.0, velkhorn::engine::ShaperCurve::clip },
+    AliasCase { "tanhAt44k", 44100.0, velkhorn::engine::ShaperCurve::tanh },
+    AliasCase { "sineFoldAt44k", 44100.0, velkhorn::engine::ShaperCurve::sineFold },
+    AliasCase { "linearFoldAt44k", 44100.0, velkhorn::engine::ShaperCurve::linearFold },
+    AliasCase { "cubicAt44k", 44100.0, velkhorn::engine::ShaperCurve::cubic },
+    AliasCase { "clipAt48k", 48000.0, velkhorn::engine::ShaperCurve::clip },
+    AliasCase { "tanhAt48k", 48000.0, velkhorn::engine::ShaperCurve::tanh },
+    AliasCase { "sineFoldAt48k", 48000.0, velkhorn::engine::ShaperCurve::sineFold },
+    AliasCase { "linearFoldAt48k", 48000.0, velkhorn::engine::ShaperCurve::linearFold },
+    AliasCase { "cubicAt48k", 48000.0, velkhorn::engine::ShaperCurve::cubic }), velkhorn::test::caseName);
 } // namespace

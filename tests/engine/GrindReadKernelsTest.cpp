@@ -8,6 +8,7 @@
 #include "processor/engine/kernels/CpuFeatures.h"
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/grind/WavetableReader.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P (GrindReads, GrindReadSweep,
                                              SweepCase { "MorphMidDetuned", 0.4, 110.0, 25.0 },
                                              SweepCase { "LastFrameHigh", 1.0, 2500.0, 50.0 },
                                              SweepCase { "MorphAboveTheTopLevel", 0.77, 19000.0, 100.0 },
-                                             SweepCase { "MorphBelowTheLowestLevel", 0.2, 3.0, 10.0 }),
-                          [] (const auto& param) { return std::string (param.param.name); });
+                                             SweepCase { "MorphBelowTheLowestLevel", 0.2, 3.0, 10.0 }), velkhorn::test::caseName);
 
 struct GuardCase
 {
@@ -198,8 +198,7 @@ INSTANTIATE_TEST_SUITE_P (GrindReads, GrindReadGuards,
                                              GuardCase { "ZeroFrequency", 0.3, false, 0.0 },
                                              GuardCase { "NegativeFrequency", 0.3, false, -55.0 },
                                              GuardCase { "NaNFrequency", 0.3, false, nan },
-                                             GuardCase { "InfiniteFrequency", 0.3, false, inf }),
-                          [] (const auto& param) { return std::string (param.param.name); });
+                                             GuardCase { "InfiniteFrequency", 0.3, false, inf }), velkhorn::test::caseName);
 
 // Fewer voices than lanes: the lanes past the count read 0, whatever they hold.
 TEST (GrindReads, LanesPastTheCountReadZero)

@@ -1,6 +1,6 @@
 #include "processor/engine/grind/Oversampler.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 

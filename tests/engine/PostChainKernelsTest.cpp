@@ -7,6 +7,7 @@
 #include "processor/engine/post/CeilingLanes.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/blocks/SvfSection.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <numbers>
 
 using namespace velkhorn::engine;
 
 namespace
 {
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
-
 //==============================================================================
 struct QuickReadCase
 {
@@ -62,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P (Table, QuickDelayRead,
                                              QuickReadCase { "longestUnclamped", 64, 59.75 },
                                              QuickReadCase { "notANumber", 64, std::numeric_limits<double>::quiet_NaN() },
                                              QuickReadCase { "shortestLine", 8, 3.5 },
-                                             QuickReadCase { "chorusLine", 2408, 1013.37 }),
-                          caseName<QuickReadCase>);
+                                             QuickReadCase { "chorusLine", 2408, 1013.37 }), velkhorn::test::caseName);
 
 TEST (QuickDelayRead, OutOfRangeWritePositionsAndShortLinesReadAsThePlainRead)
 {
@@ -151,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SvfPair,
                                              PairCase { "cleanupNotch", 0.0072, 0.5, true, 0.8 },
                                              PairCase { "hotInput", 0.02, 0.5, true, 40.0 },
                                              PairCase { "negativeDamping", 0.05, -0.3, true, 0.5 },
-                                             PairCase { "linear", 0.1, 1.0, false, 1.0 }),
-                          caseName<PairCase>);
+                                             PairCase { "linear", 0.1, 1.0, false, 1.0 }), velkhorn::test::caseName);
 
 class SvfQuickPair : public ::testing::TestWithParam<PairCase> {};
 
@@ -192,8 +186,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SvfQuickPair,
                                              PairCase { "hotInput", 0.02, 0.5, true, 40.0 },
                                              PairCase { "beyondTheScaling", 0.3, 0.5, true, 1.0e60 },
                                              PairCase { "negativeDamping", 0.05, -0.3, true, 0.5 },
-                                             PairCase { "linear", 0.1, 1.0, false, 1.0 }),
-                          caseName<PairCase>);
+                                             PairCase { "linear", 0.1, 1.0, false, 1.0 }), velkhorn::test::caseName);
 
 TEST (SvfPair, SectionsOfDifferentKindsRunOneByOne)
 {
@@ -257,7 +250,7 @@ TEST (CeilingLanes, FollowTheSingleSaturatorUpToRounding)
 // cleanup filter's whole range at the usual rates, and std::tan itself above its series' reach.
 TEST (QuickPrewarp, StaysWithinOneUnitInTheLastPlaceOfTan)
 {
-    constexpr double pi = 3.14159265358979323846;
+    using std::numbers::pi;
     int differing = 0, points = 0;
     for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         for (double hz = 10.0; hz <= 0.45 * rate; hz *= 1.0007)

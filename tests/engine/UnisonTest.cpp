@@ -1,7 +1,8 @@
 #include "SharedBank.h"
 #include "processor/engine/grind/GrindVoices.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ struct UnisonRig
         reader.sampleRate = rate;
         setFilterDrive (voices, 0.15);
         setFilterResonance (voices, 0.0);
-        setShaperCurves (voices, 1);
+        setShaperCurves (voices, velkhorn::engine::ShaperCurve::tanh);
         setShaperMix (voices, 0.0);
         gain = layoutUnison (voices, count, detuneCents, spread);
         for (int k = 1; k < maxUnisonVoices; ++k)
@@ -96,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P (Table, UnisonLayout, ::testing::Values (
     LayoutCase { "six", 6, { 0, -1.0 / 3, 1.0 / 3, -2.0 / 3, 2.0 / 3, -1 } },
     LayoutCase { "seven", 7, { 0, -1.0 / 3, 1.0 / 3, -2.0 / 3, 2.0 / 3, -1, 1 } },
     LayoutCase { "zeroActsAsOne", 0, { 0 } },
-    LayoutCase { "nineActsAsSeven", 9, { 0, -1.0 / 3, 1.0 / 3, -2.0 / 3, 2.0 / 3, -1, 1 } }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    LayoutCase { "nineActsAsSeven", 9, { 0, -1.0 / 3, 1.0 / 3, -2.0 / 3, 2.0 / 3, -1, 1 } }), velkhorn::test::caseName);
 
 TEST (UnisonLayout, ThreeVoicesAtTwelveCentsAndSpreadSixTenths)
 {
@@ -280,8 +280,7 @@ INSTANTIATE_TEST_SUITE_P (Table, GrindDropPitch, ::testing::Values (
     DropCase { "octaveAtTheStart", 12.0, 20.0, 0, 12.0 },
     DropCase { "tenthAfterTheTime", 12.0, 20.0, 960, 1.2 },
     DropCase { "hundredthAfterTwice", 12.0, 20.0, 1920, 0.12 },
-    DropCase { "noDepthNoDrop", 0.0, 20.0, 0, 0.0 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    DropCase { "noDepthNoDrop", 0.0, 20.0, 0, 0.0 }), velkhorn::test::caseName);
 
 TEST (GrindDrop, WithoutDepthLeavesThePhasesAlone)
 {

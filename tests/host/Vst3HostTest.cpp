@@ -17,7 +17,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 
 /** The instrument's own state inside the state blob a VST3 host keeps for it. */
 std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instance)
@@ -365,9 +365,9 @@ TEST_P (HostChangeAfterAProgramChange, WinsInWhatIsHeardShownAndSaved)
     const auto levelDifference = [] (const std::vector<double>& played, const std::vector<double>& wanted)
     {
         const auto from = (size_t) (20 * blockSize);
-        return 20.0 * std::log10 (velkhorn::signal::rms (played, from) / velkhorn::signal::rms (wanted, from));
+        return 20.0 * std::log10 (velkhorn::test::rms (played, from) / velkhorn::test::rms (wanted, from));
     };
-    ASSERT_GT (velkhorn::signal::rms (expected, 20 * blockSize), 1.0e-4);
+    ASSERT_GT (velkhorn::test::rms (expected, 20 * blockSize), 1.0e-4);
     EXPECT_NEAR (levelDifference (playNote (60), expected), 0.0, 0.1) << "heard at once";
 
     // Once the message loop has run, everything agrees: the host's view, the saved state and the sound.

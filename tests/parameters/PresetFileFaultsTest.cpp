@@ -10,6 +10,7 @@
 #include "parameters/PresetPaths.h"
 #include "parameters/PresetStore.h"
 #include "support/TemporaryHome.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using velkhorn::test::plain;
+using velkhorn::test::setPlain;
 
 namespace
 {
@@ -169,7 +173,7 @@ class WriteFaults : public PresetFileFaults, public ::testing::WithParamInterfac
 TEST_P (WriteFaults, EveryWriteFailsCleanlyAndNoPresetIsDamaged)
 {
     ASSERT_TRUE (store->load (indexOf (keep)));
-    processor.setPlain ("cutoffSemis", 48.0f);
+    setPlain (processor, "cutoffSemis", 48.0f);
     const int current = store->currentIndex;
 
     const WriteOperation operations[] {
@@ -211,7 +215,7 @@ TEST_P (WriteFaults, EveryWriteFailsCleanlyAndNoPresetIsDamaged)
     EXPECT_EQ (store->currentDisplayName(), "Keep");
     EXPECT_TRUE (store->saveCurrent());
     EXPECT_TRUE (store->load (indexOf (deep)));
-    EXPECT_FLOAT_EQ (processor.plain ("cutoffSemis"), 24.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "cutoffSemis"), 24.0f);
 }
 
 std::shared_ptr<void> fileSizeLimit (rlim_t bytes)
@@ -250,8 +254,7 @@ INSTANTIATE_TEST_SUITE_P (Table, WriteFaults, ::testing::Values (
     // next one fails, as when a disk fills up in the middle of a file.
     WriteFaultCase { "full_disk_part_fits", [] (PresetFileFaults&) { return fileSizeLimit (100); } },
     WriteFaultCase { "full_disk_nothing_fits", [] (PresetFileFaults&) { return fileSizeLimit (0); } },
-    WriteFaultCase { "read_only_folders", readOnlyFolders }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    WriteFaultCase { "read_only_folders", readOnlyFolders }), velkhorn::test::caseName);
 
 // ---- Folders and files that are not what they seem ---------------------------------------------
 
@@ -303,7 +306,7 @@ TEST_F (PresetFileFaults, PresetReplacedByAFolderIsNeitherLoadedNorWrittenOver)
 {
     const int index = indexOf (keep);
     ASSERT_TRUE (store->load (index));
-    processor.setPlain ("cutoffSemis", 50.0f);
+    setPlain (processor, "cutoffSemis", 50.0f);
 
     // Another program swaps the file for a folder of its own.
     ASSERT_TRUE (keep.deleteFile());
@@ -313,7 +316,7 @@ TEST_F (PresetFileFaults, PresetReplacedByAFolderIsNeitherLoadedNorWrittenOver)
     EXPECT_FALSE (store->load (index));
     EXPECT_FALSE (store->loadFile (keep));
     EXPECT_FALSE (store->saveCurrent());
-    EXPECT_FLOAT_EQ (processor.plain ("cutoffSemis"), 50.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "cutoffSemis"), 50.0f);
     EXPECT_FALSE (userNames().contains ("Keep"));
     EXPECT_EQ (params::loadPresetXml (keep), nullptr);
 
@@ -422,7 +425,7 @@ TEST_F (PresetFileFaults, FilesComingAndGoingDuringScansAndLoads)
         if (index >= 0 && store->load (index))
         {
             ++loaded;
-            EXPECT_FLOAT_EQ (processor.plain ("cutoffSemis"), 30.0f);
+            EXPECT_FLOAT_EQ (plain (processor, "cutoffSemis"), 30.0f);
         }
         else
         {
@@ -430,7 +433,7 @@ TEST_F (PresetFileFaults, FilesComingAndGoingDuringScansAndLoads)
         }
         // The presets nobody touches are there and load every time.
         ASSERT_TRUE (store->load (store->indexOfFile (keep))) << "round " << round;
-        ASSERT_FLOAT_EQ (processor.plain ("cutoffSemis"), 12.0f);
+        ASSERT_FLOAT_EQ (plain (processor, "cutoffSemis"), 12.0f);
     }
     stop.store (true);
     churn.join();

@@ -4,6 +4,7 @@
 
 #include "parameters/PresetFile.h"
 #include "support/TemporaryHome.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetNames, ::testing::Values (
     NameCase { "home path", "~/x", "~x", "x" },
     NameCase { "other user's home", "~root", "~root", "root" },
     NameCase { "absolute path", "/etc/passwd", "etcpasswd", "etcpasswd" },
-    NameCase { "seventy characters", juce::String::repeatedString ("abcdefghij", 7), juce::String::repeatedString ("abcdefghij", 7).substring (0, 64), juce::String::repeatedString ("abcdefghij", 7).substring (0, 64) }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacters (" -'", "___").toStdString(); });
+    NameCase { "seventy characters", juce::String::repeatedString ("abcdefghij", 7), juce::String::repeatedString ("abcdefghij", 7).substring (0, 64), juce::String::repeatedString ("abcdefghij", 7).substring (0, 64) }), velkhorn::test::caseName);
 
 struct SplitCase
 {
@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetPathSplit, ::testing::Values (
     SplitCase { "climbing first", "../../../etc/Sub", { "etc", "Sub" } },
     SplitCase { "home folder", "~/Sub", { "Preset", "Sub" } },
     SplitCase { "illegal folder characters", "Ba:ss?/Deep", { "Bass", "Deep" } },
-    SplitCase { "name keeps its characters", "Bass/Sub: One?", { "Bass", "Sub: One?" } }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacters (" -'", "___").toStdString(); });
+    SplitCase { "name keeps its characters", "Bass/Sub: One?", { "Bass", "Sub: One?" } }), velkhorn::test::caseName);
 
 class PresetFolderTest : public ::testing::Test
 {

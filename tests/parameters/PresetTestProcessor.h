@@ -5,6 +5,7 @@
 #include "parameters/ParameterLayout.h"
 #include "parameters/PresetPaths.h"
 #include "parameters/PresetStore.h"
+#include "support/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,17 +38,8 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
-    float plain (const char* id)
-    {
-        auto* parameter = apvts.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    /** As PluginProcessor's, for the helpers of support/Parameters.h. */
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
 
     juce::AudioProcessorValueTreeState apvts;
 };

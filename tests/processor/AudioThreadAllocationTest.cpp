@@ -109,8 +109,8 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { relea
 
 namespace
 {
-using velkhorn::testsupport::FakePlayHead;
-using velkhorn::testsupport::runPendingMessages;
+using velkhorn::test::FakePlayHead;
+using velkhorn::test::runPendingMessages;
 
 juce::MidiBuffer performance (int block, int blockSize, std::mt19937& random)
 {
@@ -194,7 +194,7 @@ TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
     ASSERT_TRUE (processor.setBusesLayout (layout));
 
     constexpr int blockSize = 256;
-    velkhorn::testsupport::prepare (processor, 48000.0, blockSize);
+    velkhorn::test::prepare (processor, 48000.0, blockSize);
     FakePlayHead head;
     processor.setPlayHead (&head);
     ProgramNotices notices;

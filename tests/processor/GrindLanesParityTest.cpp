@@ -25,13 +25,13 @@
 namespace
 {
 using velkhorn::engine::GrindRenderer;
-using velkhorn::testsupport::setParameter;
+using velkhorn::test::setPlain;
 
 constexpr int blockSize = 512;
 
-using Settings = velkhorn::testsupport::ParameterSettings;
-using velkhorn::testsupport::applyDefaultsAnd;
-using velkhorn::testsupport::heavySettings;
+using Settings = velkhorn::test::ParameterSettings;
+using velkhorn::test::applyDefaultsAnd;
+using velkhorn::test::heavySettings;
 
 /** Six channels (Output, Grind, Sub stereo pairs) of the phrase. `duringPhrase` may change
     parameters before a block, as automation would. */
@@ -48,7 +48,7 @@ std::vector<std::vector<double>> renderPhrase (GrindRenderer renderer, double sa
         processor->setCurrentProgram (factoryProgram);
     else
         applyDefaultsAnd (*processor, settings);
-    velkhorn::testsupport::prepare (*processor, sampleRate, blockSize);
+    velkhorn::test::prepare (*processor, sampleRate, blockSize);
 
     std::vector<std::vector<double>> out (6);
     juce::AudioBuffer<float> buffer (6, blockSize);
@@ -57,7 +57,7 @@ std::vector<std::vector<double>> renderPhrase (GrindRenderer renderer, double sa
     {
         if (duringPhrase)
             duringPhrase (*processor, b);
-        auto midi = velkhorn::testsupport::bassLineBlock (b, blockSize, sampleRate);
+        auto midi = velkhorn::test::bassLineBlock (b, blockSize, sampleRate);
         processor->processBlock (buffer, midi);
         for (int c = 0; c < 6; ++c)
             for (int i = 0; i < blockSize; ++i)
@@ -114,17 +114,17 @@ std::vector<ParityCase> parityCases()
                        {
                            static constexpr float counts[] { 7.0f, 3.0f, 5.0f, 1.0f, 6.0f, 2.0f, 4.0f, 7.0f };
                            if (block % 9 == 0)
-                               setParameter (p, "uniVoices", counts[(block / 9) % 8]);
+                               setPlain (p, "uniVoices", counts[(block / 9) % 8]);
                        } });
     // Curve, bias, drive and mix automated while notes sound.
     cases.push_back ({ "shaperAutomated", { { "uniVoices", 4.0f } }, 48000.0,
                        [] (PluginProcessor& p, int block)
                        {
-                           setParameter (p, "shapeFlavor", (float) ((block / 5) % 5));
-                           setParameter (p, "shapeBias", (float) ((block % 7) * 30 - 90));
-                           setParameter (p, "shapeDrive", (float) ((block % 11) * 3));
-                           setParameter (p, "shapeMix", (float) ((block % 3) * 50));
-                           setParameter (p, "fltDrive", (float) ((block % 13) * 2));
+                           setPlain (p, "shapeFlavor", (float) ((block / 5) % 5));
+                           setPlain (p, "shapeBias", (float) ((block % 7) * 30 - 90));
+                           setPlain (p, "shapeDrive", (float) ((block % 11) * 3));
+                           setPlain (p, "shapeMix", (float) ((block % 3) * 50));
+                           setPlain (p, "fltDrive", (float) ((block % 13) * 2));
                        } });
 
     // The factory bank as a host selects it, by program number.

@@ -14,6 +14,7 @@
 #include "parameters/PresetPaths.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,10 @@
 namespace
 {
 namespace params = velkhorn::parameters;
-using velkhorn::testsupport::prepare;
-using velkhorn::testsupport::runPendingMessages;
-using velkhorn::testsupport::setParameter;
+using velkhorn::test::plain;
+using velkhorn::test::prepare;
+using velkhorn::test::runPendingMessages;
+using velkhorn::test::setPlain;
 
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
@@ -250,12 +252,6 @@ juce::MemoryBlock stateOf (PluginProcessor& p)
     return block;
 }
 
-float plain (PluginProcessor& p, const char* id)
-{
-    auto* parameter = p.getParameterTree().getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
 /** The audio thread of a host: blocks of changing size with notes, automation of
     a few parameters before blocks (as a VST3 wrapper applies it on this thread)
     and, now and then, a reset between blocks, until told to stop. */
@@ -358,12 +354,12 @@ TEST (HostStress, StateIsSavedAndRestoredWhileAudioIsProcessed)
         const int user = source.getPresetStore().indexOfFile (userFolder.getChildFile ("Bass/Low One.velkhorn"));
         ASSERT_GE (user, params::factoryPresetCount);
         ASSERT_TRUE (source.getPresetStore().load (user));
-        setParameter (source, "glideTime", 250.0f);
+        setPlain (source, "glideTime", 250.0f);
         blobs.push_back (stateOf (source));
         source.setCurrentProgram (0);
-        setParameter (source, "uniVoices", 7.0f);
-        setParameter (source, "shapeDrive", 30.0f);
-        setParameter (source, "outTrim", 3.0f);
+        setPlain (source, "uniVoices", 7.0f);
+        setPlain (source, "shapeDrive", 30.0f);
+        setPlain (source, "outTrim", 3.0f);
         blobs.push_back (stateOf (source));
     }
 
@@ -440,7 +436,7 @@ TEST (HostStress, ProgramChangesOnTheHostsOwnThreadWhileAudioIsProcessed)
         for (int round = 0; round < rounds; ++round)
         {
             processor->setCurrentProgram (programOf (round));
-            setParameter (*processor, "knock", (float) round);
+            setPlain (*processor, "knock", (float) round);
             audio.waitForBlocks (1);
             if (round % 6 == 5)
                 std::this_thread::sleep_for (std::chrono::milliseconds (PluginProcessor::hostSettleMilliseconds + 20));
@@ -462,7 +458,7 @@ TEST (HostStress, ProgramChangesOnTheHostsOwnThreadWhileAudioIsProcessed)
     // The last program with the host's own value, but for what the audio thread automates.
     PluginProcessor expected;
     expected.setCurrentProgram (programOf (rounds - 1));
-    setParameter (expected, "knock", (float) (rounds - 1));
+    setPlain (expected, "knock", (float) (rounds - 1));
     EXPECT_EQ (processor->getCurrentProgram(), programOf (rounds - 1));
     for (const auto* id : params::parameterIds)
     {
@@ -499,8 +495,8 @@ protected:
     {
         TemporaryHome home;
         auto processor = makeHostedProcessor (48000.0, 512);
-        setParameter (*processor, "uniVoices", 3.0f);
-        setParameter (*processor, "glideTime", 40.0f);
+        setPlain (*processor, "uniVoices", 3.0f);
+        setPlain (*processor, "glideTime", 40.0f);
 
         const std::vector<Event> events {
             { 10, juce::MidiMessage::noteOn (1, 38, (juce::uint8) 100) },
@@ -563,8 +559,7 @@ INSTANTIATE_TEST_SUITE_P (Table, TinyBlocks, ::testing::Values (
     BlockPatternCase { "single_samples", { 1 } },
     BlockPatternCase { "empty_blocks_between_single_samples", { 0, 1, 0, 0, 1 } },
     BlockPatternCase { "empty_blocks_between_large_ones", { 0, 512, 0, 4096 } },
-    BlockPatternCase { "odd_sizes", { 1, 7, 0, 333, 2, 1000 } }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    BlockPatternCase { "odd_sizes", { 1, 7, 0, 333, 2, 1000 } }), velkhorn::test::caseName);
 
 TEST (TinyBlocksAlone, EmptyAndSingleSampleBlocksWithoutAnyChannelOrBus)
 {

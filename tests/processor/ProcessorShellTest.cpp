@@ -1,5 +1,6 @@
 // What a host asks of a fresh processor: identity, tail, MIDI flags, buses and the layout rule.
 #include "processor/PluginProcessor.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P (Table, BusLayoutRule, ::testing::Values (
     LayoutCase { "an input bus", { stereo }, { stereo, off, off }, false },
     LayoutCase { "two outputs", {}, { stereo, stereo }, false },
     LayoutCase { "four outputs", {}, { stereo, stereo, stereo, stereo }, false },
-    LayoutCase { "no outputs", {}, {}, false }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacter (' ', '_').toStdString(); });
+    LayoutCase { "no outputs", {}, {}, false }), velkhorn::test::caseName);
 
 TEST (ProcessorShell, ReportsWhatAHostAsks)
 {

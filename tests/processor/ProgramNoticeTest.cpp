@@ -22,8 +22,8 @@
 namespace
 {
 namespace params = velkhorn::parameters;
-using velkhorn::testsupport::runMessageLoopFor;
-using velkhorn::testsupport::setParameter;
+using velkhorn::test::runMessageLoopFor;
+using velkhorn::test::setPlain;
 
 /** Hears what the processor tells its host. */
 struct HostEar final : juce::AudioProcessorListener
@@ -138,7 +138,7 @@ TEST_F (ProgramsAndStateNotice, FromTheHostsOwnThreadTheValuesPlayAtOnceAndAreTo
     std::thread host ([this]
     {
         processor.setCurrentProgram (6);
-        setParameter (processor, "outTrim", -20.0f);
+        setPlain (processor, "outTrim", -20.0f);
     });
     host.join();
 

@@ -14,7 +14,7 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 /** Delivers whatever the message queue holds now (at most 64 messages), without waiting. */
 inline void runPendingMessages()
@@ -44,4 +44,4 @@ inline void runMessageLoopFor (int milliseconds)
 {
     runMessageLoopUntil ([] { return false; }, milliseconds);
 }
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

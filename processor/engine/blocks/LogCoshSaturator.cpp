@@ -1,13 +1,14 @@
 #include "processor/engine/blocks/LogCoshSaturator.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace velkhorn::engine
 {
 
 namespace
 {
-constexpr double ln2 = 0.69314718055994530942;
+using std::numbers::ln2;
 constexpr double midpointThreshold = 1.0e-6;
 // The callers never pass gains near 0; the floor only keeps F(u) free of a division by zero.
 constexpr double smallestGain = 1.0e-9;

@@ -256,7 +256,7 @@ GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& sha
     c.resonantNormaliser = filter.section1.normaliser;
     c.butterworthNormaliser = filter.section2.normaliser;
 
-    c.curve = shaper.curve;
+    c.curve = static_cast<int> (shaper.curve);
     c.shaperDriveGain = shaper.driveGain;
     c.preGain = shaper.preGain;
     c.bias = shaper.bias;
@@ -296,12 +296,12 @@ void clearGrindLanes (GrindLanes& lanes) noexcept
     lanes.settings.shaperIntegralValid = false;
 }
 
-void setLaneShaperCurve (GrindLanes& lanes, int curve) noexcept
+void setLaneShaperCurve (GrindLanes& lanes, ShaperCurve curve) noexcept
 {
     auto& c = lanes.settings;
-    if (curve == c.curve)
+    if (static_cast<int> (curve) == c.curve)
         return;
-    c.curve = curve;
+    c.curve = static_cast<int> (curve);
     c.biasValue = shaperCurve (curve, c.bias);
     c.biasIntegral = shaperAntiderivative (curve, c.bias);
     c.preGain = c.shaperDriveGain * shaperFlavourFactor (curve);
@@ -315,8 +315,8 @@ void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept
     if (b == c.bias)
         return;
     c.bias = b;
-    c.biasValue = shaperCurve (c.curve, b);
-    c.biasIntegral = shaperAntiderivative (c.curve, b);
+    c.biasValue = shaperCurve (static_cast<ShaperCurve> (c.curve), b);
+    c.biasIntegral = shaperAntiderivative (static_cast<ShaperCurve> (c.curve), b);
     c.shaperIntegralValid = false;
 }
 
@@ -335,7 +335,7 @@ void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
     auto& c = lanes.settings;
     // 10^(dB / 20) as one exp: a modulated drive asks for it every sample.
     c.shaperDriveGain = std::exp (decibels * (std::numbers::ln10 / 20.0));
-    const double preGain = c.shaperDriveGain * shaperFlavourFactor (c.curve);
+    const double preGain = c.shaperDriveGain * shaperFlavourFactor (static_cast<ShaperCurve> (c.curve));
     if (preGain != c.preGain)
     {
         c.preGain = preGain;

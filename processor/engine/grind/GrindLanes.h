@@ -86,7 +86,7 @@ struct GrindLaneSettings
     double driveNormalisation = 1.3130352854993315;
     double driveScale = 1.3130352854993315; // driveNormalisation / driveGain
 
-    int curve = 1;
+    int curve = 1; // the ShaperCurve, as the kernels' template index
     double shaperDriveGain = 1.0;
     double preGain = 0.523;
     double bias = 0.0;
@@ -148,7 +148,7 @@ void readGrindVoicesAvx2 (const GrindTableRead&, const GrindVoiceReads&, double*
 const GrindLaneKernels& baselineGrindLaneKernels() noexcept;
 /** AVX2 with FMA; only on processors that have both. */
 const GrindLaneKernels& avx2GrindLaneKernels() noexcept;
-/** AVX-512 F and DQ; only on processors that have both. */
+/** AVX-512 F (with AVX2 and FMA); only on processors that have them (cpuRunsAvx512f). */
 const GrindLaneKernels& avx512GrindLaneKernels() noexcept;
 /** The fastest kernels this processor runs (checked once, by its CPU flags
     and the system's support for the wide registers). */
@@ -192,7 +192,7 @@ void clearGrindLanes (GrindLanes& lanes) noexcept;
 
 // The settings the renderer gives to all seven voices, kept once; each is
 // recomputed only when its value changes.
-void setLaneShaperCurve (GrindLanes& lanes, int curve) noexcept;
+void setLaneShaperCurve (GrindLanes& lanes, ShaperCurve curve) noexcept;
 void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept;
 void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept;
 /** Shaper drive in dB: the gain 10^(dB / 20) and the pre-gain follow. */

@@ -66,7 +66,7 @@ void restartUnisonPhases (SynthEngine& engine) noexcept
     }
 }
 
-void setGrindBlockSettings (SynthEngine& engine, int shaperCurve) noexcept
+void setGrindBlockSettings (SynthEngine& engine, ShaperCurve shaperCurve) noexcept
 {
     if (onLanes (engine))
         setLaneShaperCurve (engine.grindLanes, shaperCurve);

@@ -5,7 +5,7 @@
 
 namespace velkhorn::engine
 {
-void setShaperCurves (UnisonVoices& voices, int curve) noexcept
+void setShaperCurves (UnisonVoices& voices, ShaperCurve curve) noexcept
 {
     for (auto& v : voices)
         v.oversampler.shaper.setCurve (curve);

@@ -57,7 +57,7 @@ inline VoiceRead advanceVoiceRead (UnisonVoice& v, int index, double mainPhase, 
     return read;
 }
 
-void setShaperCurves (UnisonVoices& voices, int curve) noexcept;
+void setShaperCurves (UnisonVoices& voices, ShaperCurve curve) noexcept;
 void setShaperBias (UnisonVoices& voices, double bias) noexcept;
 void setShaperMix (UnisonVoices& voices, double mix) noexcept;
 /** Shaper drive as a linear gain (10^(dB / 20)), pre-gains follow. */

@@ -8,19 +8,25 @@ namespace velkhorn::engine
 {
 namespace
 {
-constexpr double ln2 = std::numbers::ln2;
+using std::numbers::ln2;
 constexpr double twoOverPi = 0.63661977236758138;
 constexpr double fourOverPiSquared = 0.4052847345693511;
 } // namespace
 
-double shaperCurve (int curve, double v) noexcept
+ShaperCurve shaperCurveForChoice (float choice) noexcept
+{
+    const int index = (int) choice;
+    return index == 0 || index == 2 || index == 3 || index == 4 ? static_cast<ShaperCurve> (index) : ShaperCurve::tanh;
+}
+
+double shaperCurve (ShaperCurve curve, double v) noexcept
 {
     switch (curve)
     {
-        case 0: return std::clamp (v, -1.0, 1.0);
-        case 1: return std::tanh (v);
-        case 2: return twoOverPi * std::sin (std::numbers::pi * v / 2.0);
-        case 3:
+        case ShaperCurve::clip: return std::clamp (v, -1.0, 1.0);
+        case ShaperCurve::tanh: return std::tanh (v);
+        case ShaperCurve::sineFold: return twoOverPi * std::sin (std::numbers::pi * v / 2.0);
+        case ShaperCurve::linearFold:
         {
             const double w = v - 4.0 * std::floor (v / 4.0);
             if (w < 1.0)
@@ -29,7 +35,7 @@ double shaperCurve (int curve, double v) noexcept
                 return 2.0 - w;
             return w - 4.0;
         }
-        case 4:
+        case ShaperCurve::cubic:
             if (v <= -1.0)
                 return -2.0 / 3.0;
             if (v >= 1.0)
@@ -39,22 +45,22 @@ double shaperCurve (int curve, double v) noexcept
     }
 }
 
-double shaperAntiderivative (int curve, double v) noexcept
+double shaperAntiderivative (ShaperCurve curve, double v) noexcept
 {
     switch (curve)
     {
-        case 0:
+        case ShaperCurve::clip:
         {
             const double a = std::abs (v);
             return a <= 1.0 ? v * v / 2.0 : a - 0.5;
         }
-        case 1:
+        case ShaperCurve::tanh:
         {
             const double a = std::abs (v);
             return std::log1p (std::exp (-2.0 * a)) + a - ln2;
         }
-        case 2: return -fourOverPiSquared * std::cos (std::numbers::pi * v / 2.0);
-        case 3:
+        case ShaperCurve::sineFold: return -fourOverPiSquared * std::cos (std::numbers::pi * v / 2.0);
+        case ShaperCurve::linearFold:
         {
             const double w = v - 4.0 * std::floor (v / 4.0);
             const double c = w * w / 2.0;
@@ -64,7 +70,7 @@ double shaperAntiderivative (int curve, double v) noexcept
                 return 2.0 * w - c - 1.0;
             return c - 4.0 * w + 8.0;
         }
-        case 4:
+        case ShaperCurve::cubic:
         {
             const double a = std::abs (v);
             if (a <= 1.0)
@@ -78,20 +84,20 @@ double shaperAntiderivative (int curve, double v) noexcept
     }
 }
 
-double shaperFlavourFactor (int curve) noexcept
+double shaperFlavourFactor (ShaperCurve curve) noexcept
 {
     switch (curve)
     {
-        case 0: return 0.248;
-        case 1: return 0.523;
-        case 2: return 0.095;
-        case 3: return 0.037;
-        case 4: return 0.245;
+        case ShaperCurve::clip: return 0.248;
+        case ShaperCurve::tanh: return 0.523;
+        case ShaperCurve::sineFold: return 0.095;
+        case ShaperCurve::linearFold: return 0.037;
+        case ShaperCurve::cubic: return 0.245;
         default: return 1.0;
     }
 }
 
-void Shaper::setCurve (int newCurve) noexcept
+void Shaper::setCurve (ShaperCurve newCurve) noexcept
 {
     curve = newCurve;
     biasValue = shaperCurve (curve, bias);

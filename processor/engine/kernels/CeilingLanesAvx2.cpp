@@ -12,6 +12,7 @@
 #undef __ieee754_rem_pio2
 
 #include <cmath>
+#include <numbers>
 
 #if ! defined(__AVX2__) || ! defined(__FMA__)
     #error "this file must be compiled with -mavx2 -mfma"
@@ -23,7 +24,7 @@ namespace
 {
 using Arch = xsimd::fma3<xsimd::avx2>;
 using B = xsimd::batch<double, Arch>;
-constexpr double ln2 = 0.69314718055994530942;
+using std::numbers::ln2;
 constexpr double midpointThreshold = 1.0e-6;
 } // namespace
 

@@ -25,6 +25,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <numbers>
 #include <type_traits>
 
 // xsimd's scalar helpers for the argument reduction of sin and cos are plain inline functions,
@@ -42,8 +43,8 @@ namespace velkhorn::engine::VELKHORN_LANE_KERNEL_NAMESPACE
 {
 namespace
 {
-constexpr double ln2 = 0.69314718055994530942;
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::ln2;
+using std::numbers::pi;
 constexpr double twoOverPi = 0.63661977236758138;
 constexpr double fourOverPiSquared = 0.4052847345693511;
 constexpr int lanes = GrindLaneState::laneCount;

@@ -1,5 +1,5 @@
 // The grind lanes for processors with AVX2 and FMA: four voices a register.
-// This file alone is compiled with -mavx2 -mfma (see CMakeLists.txt), and is
+// This file alone is compiled with -mavx2 -mfma (see processor/engine/CMakeLists.txt), and is
 // only entered after the processor and the system have been seen to support
 // both. Products and sums are fused where the kernel asks for it (its fma),
 // never by contraction.

@@ -1,6 +1,6 @@
 // The grind lanes for processors with AVX-512 F: all eight lanes in one register
 // (from five voices on; fewer run on the AVX2 kernel).
-// This file alone is compiled for AVX-512 F (see CMakeLists.txt), and is
+// This file alone is compiled for AVX-512 F (see processor/engine/CMakeLists.txt), and is
 // only entered after the processor and the system have been seen to support them.
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelAvx512
 // GCC 12's AVX-512 intrinsics start some results from an undefined register, which its own

@@ -1,6 +1,7 @@
 // The grind voices' wavetable reads for processors with AVX2 and FMA: four voices a register.
-// This file alone is compiled with -mavx2 -mfma (see
-// CMakeLists.txt), and is only entered after the processor has been seen to support both.
+// This file alone (with the other AVX2 kernels) is compiled with -mavx2 -mfma (see
+// processor/engine/CMakeLists.txt), and is only entered after the processor has been seen to
+// support both.
 #define VELKHORN_READ_KERNEL_NAMESPACE readKernelAvx2
 #include "processor/engine/kernels/GrindReadKernel.h"
 

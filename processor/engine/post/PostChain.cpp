@@ -13,12 +13,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace velkhorn::engine
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 constexpr double sqrt2 = 1.4142135623730951;
 // A whole tone below the fundamental: 2^(-1/6).
 constexpr double wholeToneDown = 0.8908987181403393;
