@@ -29,7 +29,4 @@ using StatusFooter = juce::Component;
 using SpectrumMeter = juce::Component;
 using CorrelationMeter = juce::Component;
 using NoteLoudnessMeter = juce::Component;
-using Knob = juce::Component;
-using SegmentedControl = juce::Component;
-using ToggleSwitch = juce::Component;
 } // namespace velkhorn::ui
