@@ -18,7 +18,9 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
       subSection ("SUB PATH", "mono", Lane::sub, 18),
       grindSection ("GRIND PATH", "stereo", Lane::grind, 20),
       modSection ("MOD", {}, Lane::mod, 20),
-      masterSection ("MASTER", {}, Lane::master, 20)
+      masterSection ("MASTER", {}, Lane::master, 20),
+      presetNavigator (processorToEdit, processorToEdit.getPresetStore(), processorToEdit.getPresetLock(),
+                       [&processorToEdit] (int index) { return processorToEdit.loadPreset (index); })
 {
     setLookAndFeel (lookAndFeel.get());
 

@@ -5,6 +5,7 @@
 #include "ui/Gateable.h"
 #include "ui/Knob.h"
 #include "ui/Palette.h"
+#include "ui/PresetNavigator.h"
 #include "ui/SegmentedControl.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/VelkhornLookAndFeel.h"

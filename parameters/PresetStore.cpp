@@ -35,6 +35,26 @@ juce::String presetPattern()
 {
     return juce::String ("*") + presetFileExtension;
 }
+
+/** Copies a preset file whole, through a temporary file, so that the target stays
+    intact when the copy fails; the copy carries the given name. */
+bool copyPresetFile (const juce::File& source, const juce::File& target, const juce::String& name)
+{
+    if (readPresetName (source) != name)
+    {
+        auto document = loadPresetXml (source);
+        if (document == nullptr)
+            return false;
+        document->setAttribute ("name", name);
+        return replaceFileAtomically (target, presetDocumentText (*document));
+    }
+
+    juce::MemoryBlock bytes;
+    if (source.getSize() > maxPresetFileBytes || ! source.loadFileAsData (bytes)
+        || (juce::int64) bytes.getSize() > maxPresetFileBytes)
+        return false;
+    return replaceFileAtomically (target, bytes.getData(), bytes.getSize());
+}
 } // namespace
 
 bool presetOrder (const juce::String& categoryA, const juce::String& nameA,
@@ -325,13 +345,23 @@ bool PresetStore::writeInsideUserFolder (const juce::String& name, const juce::F
     return writePresetFile (*document, target);
 }
 
-bool PresetStore::saveCurrent()
+juce::File PresetStore::targetIn (const juce::File& folder, const juce::String& name, const juce::File& replacing)
+{
+    if (replacing != juce::File() && replacing.getParentDirectory() == folder && replacing.existsAsFile()
+        && readPresetName (replacing) == name)
+        return replacing;
+    return newPresetFileFor (folder, name);
+}
+
+bool PresetStore::saveCurrent (const juce::File& expectedFile)
 {
     rescan();
     if (! isUserIndex (currentIndex))
         return false;
 
     const auto entry = entries[(size_t) currentIndex];
+    if (expectedFile != juce::File() && entry.file != expectedFile)
+        return false;
     if (! writeInsideUserFolder (entry.name, entry.file))
         return false;
 
@@ -357,6 +387,11 @@ juce::File PresetStore::existingPresetFor (const juce::String& typedName) const
 
 bool PresetStore::saveAs (const juce::String& typedName)
 {
+    return saveAs (typedName, existingPresetFor (typedName));
+}
+
+bool PresetStore::saveAs (const juce::String& typedName, const juce::File& replacing)
+{
     const auto parts = splitPresetPath (typedName);
     if (parts.isEmpty())
         return false;
@@ -368,7 +403,7 @@ bool PresetStore::saveAs (const juce::String& typedName)
     if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
         return false;
 
-    const auto target = presetFileFor (folder, name);
+    const auto target = targetIn (folder, name, replacing);
     if (! writeInsideUserFolder (name, target))
         return false;
 
@@ -394,35 +429,54 @@ bool PresetStore::deletePreset (const juce::File& fileToDelete)
     return true;
 }
 
-bool PresetStore::importPreset (const juce::File& chosenFile)
+juce::File PresetStore::importTargetFor (const juce::File& chosen) const
+{
+    const auto name = sanitisePresetName (readPresetName (chosen));
+    if (name.isEmpty())
+        return {};
+    return presetFileFor (userFolder, name);
+}
+
+bool PresetStore::importPreset (const juce::File& chosen)
+{
+    const auto target = importTargetFor (chosen);
+    return importPreset (chosen, target.existsAsFile() ? target : juce::File());
+}
+
+juce::File PresetStore::copyToUserFolder (const juce::File& chosenFile, const juce::File& replacing)
 {
     const auto chosen = chosenFile;
-    const auto name = readPresetName (chosen);
+    // An imported name obeys the rules of a typed one.
+    const auto name = sanitisePresetName (readPresetName (chosen));
     if (name.isEmpty())
-        return false;
+        return {};
     if (! userFolder.createDirectory().wasOk())
-        return false;
+        return {};
 
-    const auto target = presetFileFor (userFolder, name);
-    if (chosen != target)
-    {
-        juce::MemoryBlock bytes;
-        if (! chosen.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxPresetFileBytes)
-            return false;
-        if (! replaceFileAtomically (target, bytes.getData(), bytes.getSize()))
-            return false;
-    }
+    const auto target = targetIn (userFolder, name, replacing);
+    if (! isInsideFolder (target, userFolder))
+        return {};
 
-    return loadFile (target);
+    if (chosen != target && ! copyPresetFile (chosen, target, name))
+        return {};
+    return target;
+}
+
+bool PresetStore::importPreset (const juce::File& chosen, const juce::File& replacing)
+{
+    const auto target = copyToUserFolder (chosen, replacing);
+    return target != juce::File() && loadFile (target);
 }
 
 bool PresetStore::exportPreset (const juce::File& destination)
 {
-    if (destination == juce::File())
+    const auto file = withPresetExtension (destination);
+    if (file == juce::File())
         return false;
-    const auto file = destination.hasFileExtension (presetFileExtension) ? destination
-                                                                         : destination.withFileExtension (presetFileExtension);
-    const auto document = createPresetXml (sanitisePresetName (file.getFileNameWithoutExtension()));
+    const auto name = sanitisePresetName (file.getFileNameWithoutExtension());
+    if (name.isEmpty())
+        return false;
+    const auto document = createPresetXml (name);
     return writePresetFile (*document, file);
 }
 

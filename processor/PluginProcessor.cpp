@@ -6,6 +6,7 @@
 #include "parameters/PresetPaths.h"
 
 #include <cmath>
+#include <utility>
 
 using velkhorn::engine::ParameterSnapshot;
 using velkhorn::engine::RawParameterSet;
@@ -18,12 +19,14 @@ PluginProcessor::BusesProperties PluginProcessor::makeBusesProperties()
         .withOutput ("Sub", juce::AudioChannelSet::stereo(), false);
 }
 
-PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer)
+PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer,
+                                  std::unique_ptr<velkhorn::engine::ReferenceRenderer> referenceRenderer)
     : juce::AudioProcessor (makeBusesProperties()),
       apvts (*this, nullptr, "VELKHORN", velkhorn::parameters::createParameterLayout()),
       presetStore (apvts, velkhorn::parameters::dataDirectory().getChildFile ("Presets"))
 {
     engine.grindRenderer = grindRenderer;
+    engine.reference = std::move (referenceRenderer);
     // The latency is fixed: a host that reads it before the first activation gets it right.
     setLatencySamples (latencySamples);
     presetStore.onCurrentIndexChanged = [this] (int index) { currentProgram.store (programForPresetIndex (index)); };

@@ -20,9 +20,11 @@
 class PluginProcessor final : public juce::AudioProcessor
 {
 public:
-    /** `grindRenderer` picks the code that renders the grind voices: the SIMD lanes ship; the
-        scalar voices are the measure that tests and benchmarks hold the lanes to. */
-    explicit PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer = velkhorn::engine::GrindRenderer::lanes);
+    /** `grindRenderer` picks the kernels that render the grind voices (the shipped ones, or a
+        narrower instruction set's for checking them); a `referenceRenderer` (the tests' and
+        benchmarks' literal reference, never the product's) renders in their place. */
+    explicit PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer = velkhorn::engine::GrindRenderer::lanes,
+                              std::unique_ptr<velkhorn::engine::ReferenceRenderer> referenceRenderer = nullptr);
     ~PluginProcessor() override;
 
     const juce::String getName() const override;

@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     libxsimd-dev
     libebur128-dev
+    libfftw3-dev
     xvfb xauth
 )
 

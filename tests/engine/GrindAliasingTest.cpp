@@ -19,8 +19,8 @@
 // through by design (the price of a flat pass band to 0.4 fs), so the
 // measurement stops at 0.4 fs.
 #include "SharedBank.h"
-#include "processor/engine/grind/UnisonVoice.h"
 #include "processor/engine/grind/WavetableReader.h"
+#include "reference/LiteralVoices.h"
 
 #include "support/SignalAnalysis.h"
 #include "support/CaseName.h"
@@ -73,10 +73,10 @@ std::vector<double> renderHighNote (const AliasCase& c, bool oversampled)
     reader.bank = &sharedBank();
     reader.sampleRate = c.rate;
 
-    UnisonVoice voice;
+    velkhorn::reference::Oversampler voice;
     voice.prepare (c.rate);
-    auto& filter = voice.oversampler.filter;
-    auto& shaper = voice.oversampler.shaper;
+    auto& filter = voice.filter;
+    auto& shaper = voice.shaper;
     if (! oversampled)
         filter.sampleRate = c.rate;
     filter.setDriveGain (0.15 * std::exp2 (24.0 / 6.020599913279624));
@@ -94,7 +94,7 @@ std::vector<double> renderHighNote (const AliasCase& c, bool oversampled)
         const double s = reader.read (phase, f0);
         phase += f0 / c.rate;
         phase -= std::floor (phase);
-        const double out = oversampled ? voice.oversampler.process (s) : shaper.tick (filter.tick (s));
+        const double out = oversampled ? voice.process (s) : shaper.tick (filter.tick (s));
         if (i >= settle)
             y[(std::size_t) (i - settle)] = out;
     }

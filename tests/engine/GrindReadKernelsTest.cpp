@@ -5,7 +5,7 @@
 // that is not finite and a frequency that is not finite or not above 0 read 0, as do the
 // lanes past the voice count, a missing bank and a rate of 0.
 #include "SharedBank.h"
-#include "processor/engine/kernels/CpuFeatures.h"
+#include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/grind/WavetableReader.h"
 #include "support/CaseName.h"
@@ -28,19 +28,17 @@ constexpr int lanes = GrindLaneState::laneCount;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-using ReadVoices = void (*) (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
-
 struct Kernel
 {
     const char* name;
-    ReadVoices read;
+    velkhorn::engine::ReadVoices read;
 };
 
 std::vector<Kernel> runnableKernels()
 {
-    std::vector<Kernel> kernels { { "sse2", readGrindVoicesSse2 } };
-    if (cpuRunsAvx2Fma())
-        kernels.push_back ({ "avx2", readGrindVoicesAvx2 });
+    std::vector<Kernel> kernels { { "sse2", engineKernels (InstructionSet::sse2).readVoices } };
+    if (runsOnThisProcessor (InstructionSet::avx2))
+        kernels.push_back ({ "avx2", engineKernels (InstructionSet::avx2).readVoices });
     return kernels;
 }
 

@@ -1,4 +1,5 @@
 #include "processor/engine/grind/Shaper.h"
+#include "reference/LiteralVoices.h"
 
 #include "support/SignalAnalysis.h"
 #include "support/CaseName.h"
@@ -7,7 +8,7 @@
 
 #include <string>
 
-using velkhorn::engine::Shaper;
+using velkhorn::reference::Shaper;
 using velkhorn::engine::shaperAntiderivative;
 using velkhorn::engine::shaperCurve;
 

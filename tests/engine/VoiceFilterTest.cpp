@@ -1,4 +1,5 @@
 #include "processor/engine/grind/VoiceFilter.h"
+#include "reference/LiteralVoices.h"
 
 #include "support/SignalAnalysis.h"
 #include "support/CaseName.h"
@@ -8,8 +9,8 @@
 #include <complex>
 #include <string>
 
-using velkhorn::engine::SvfSection;
-using velkhorn::engine::VoiceFilter;
+using velkhorn::reference::SvfSection;
+using velkhorn::reference::VoiceFilter;
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "parameters/PresetFile.h"
 #include "parameters/PresetPaths.h"
 #include "parameters/PresetStore.h"
+#include "support/FileFaults.h"
 #include "support/TemporaryHome.h"
 #include "support/CaseName.h"
 
@@ -35,6 +36,10 @@ using velkhorn::test::setPlain;
 namespace
 {
 namespace params = velkhorn::parameters;
+using velkhorn::test::FileSizeLimit;
+using velkhorn::test::hiddenFilesBelow;
+using velkhorn::test::permissionBitsHold;
+using velkhorn::test::ReadOnlyFolders;
 
 juce::String presetText (const juce::String& name, float cutoff)
 {
@@ -57,59 +62,6 @@ std::map<juce::String, juce::MemoryBlock> contentsBelow (const juce::File& root)
     return contents;
 }
 
-/** Hidden files below a folder: a temporary file left by a failed write would be one. */
-juce::StringArray hiddenFilesBelow (const juce::File& root)
-{
-    juce::StringArray hidden;
-    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, ".*", juce::File::FollowSymlinks::no))
-        hidden.add (file.getFullPathName());
-    return hidden;
-}
-
-/** True when the permission bits keep this process from creating a file in a
-    read-only folder; false for root, whom they do not stop. */
-bool permissionBitsHold (const juce::File& scratch)
-{
-    scratch.createDirectory();
-    ::chmod (scratch.getFullPathName().toRawUTF8(), 0555);
-    const auto probe = scratch.getChildFile ("probe").getFullPathName();
-    const int fd = ::open (probe.toRawUTF8(), O_CREAT | O_WRONLY, 0644);
-    if (fd >= 0)
-        ::close (fd);
-    ::unlink (probe.toRawUTF8());
-    ::chmod (scratch.getFullPathName().toRawUTF8(), 0755);
-    scratch.deleteRecursively();
-    return fd < 0;
-}
-
-/** A file size limit for this process: every write past it fails as on a full
-    disk (a write that crosses it is cut short, the next one fails). Works for
-    root as for anyone; the signal the kernel sends with the failure is ignored. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        applied = ::setrlimit (RLIMIT_FSIZE, &limit) == 0;
-    }
-
-    ~FileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    bool applied = false;
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = SIG_DFL;
-};
-
 class PresetFileFaults : public ::testing::Test
 {
 public:
@@ -118,6 +70,7 @@ public:
     juce::File keep = folder.getChildFile ("Keep.velkhorn");
     juce::File deep = folder.getChildFile ("Bass/Deep.velkhorn");
     juce::File outside = home.getFolder().getChildFile ("Downloads/Shared.velkhorn");
+    juce::File outsideKeep = home.getFolder().getChildFile ("Downloads/Keep.velkhorn");
     PresetTestProcessor processor;
     std::unique_ptr<params::PresetStore> store;
 
@@ -126,6 +79,7 @@ public:
         write (keep, presetText ("Keep", 12.0f));
         write (deep, presetText ("Deep", 24.0f));
         write (outside, presetText ("Shared", 36.0f));
+        write (outsideKeep, presetText ("Keep", 60.0f));
         store = std::make_unique<params::PresetStore> (processor.apvts, folder);
     }
 
@@ -182,6 +136,8 @@ TEST_P (WriteFaults, EveryWriteFailsCleanlyAndNoPresetIsDamaged)
         { "save as a new name in a folder", [] (params::PresetStore& s, PresetFileFaults&) { return s.saveAs ("Bass/Fresh"); } },
         { "save as a new name at the top", [] (params::PresetStore& s, PresetFileFaults&) { return s.saveAs ("Fresh"); } },
         { "import", [] (params::PresetStore& s, PresetFileFaults& f) { return s.importPreset (f.outside); } },
+        { "import over an existing preset", [] (params::PresetStore& s, PresetFileFaults& f)
+          { return s.importPreset (f.outsideKeep, f.keep); } },
         { "export into the folder", [] (params::PresetStore& s, PresetFileFaults& f)
           { return s.exportPreset (f.folder.getChildFile ("Bass/Exported.velkhorn")); } },
     };
@@ -223,24 +179,6 @@ std::shared_ptr<void> fileSizeLimit (rlim_t bytes)
     auto limit = std::make_shared<FileSizeLimit> (bytes);
     return limit->applied ? limit : nullptr;
 }
-
-/** Folders without write permission for as long as it lives. */
-struct ReadOnlyFolders
-{
-    explicit ReadOnlyFolders (std::vector<juce::File> list) : folders (std::move (list))
-    {
-        for (const auto& folder : folders)
-            ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
-    }
-
-    ~ReadOnlyFolders()
-    {
-        for (const auto& folder : folders)
-            ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-    }
-
-    std::vector<juce::File> folders;
-};
 
 std::shared_ptr<void> readOnlyFolders (PresetFileFaults& f)
 {

@@ -115,6 +115,23 @@ TEST_F (PresetFolderTest, FileForANewNameIsTheFirstFreeNumber)
     EXPECT_EQ (params::presetFileFor (root, "///"), root.getChildFile ("Preset.velkhorn"));
 }
 
+TEST_F (PresetFolderTest, NewFileForANameNeverReplacesTheFileCarryingIt)
+{
+    writePreset ("Deep.velkhorn", "Deep");
+    EXPECT_EQ (params::presetFileFor (root, "Deep"), root.getChildFile ("Deep.velkhorn"));
+    EXPECT_EQ (params::newPresetFileFor (root, "Deep"), root.getChildFile ("Deep 2.velkhorn"));
+}
+
+TEST (PresetExtension, IsAddedOrReplacedOnce)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    EXPECT_EQ (params::withPresetExtension (folder.getChildFile ("Patch")), folder.getChildFile ("Patch.velkhorn"));
+    EXPECT_EQ (params::withPresetExtension (folder.getChildFile ("Patch.txt")), folder.getChildFile ("Patch.velkhorn"));
+    EXPECT_EQ (params::withPresetExtension (folder.getChildFile ("Patch.velkhorn")), folder.getChildFile ("Patch.velkhorn"));
+    EXPECT_EQ (params::withPresetExtension (folder.getChildFile ("Patch.VELKHORN")), folder.getChildFile ("Patch.VELKHORN"));
+    EXPECT_EQ (params::withPresetExtension (juce::File()), juce::File());
+}
+
 TEST_F (PresetFolderTest, FileForANameIsNeverAnExistingFolder)
 {
     root.getChildFile ("Deep.velkhorn").createDirectory();

@@ -349,6 +349,126 @@ TEST_F (PresetStoreTest, ImportCopiesAPresetToTheTopAndLoadsIt)
     EXPECT_EQ (store->currentDisplayName(), "Gift");
 }
 
+TEST_F (PresetStoreTest, SaveAsReplacesOnlyTheFileTheUserAgreedToReplace)
+{
+    const auto deep = writeUser ("Bass/Deep.velkhorn", presetText ("Deep"));
+    const auto topDeep = writeUser ("Deep.velkhorn", presetText ("Deep"));
+    const auto original = deep.loadFileAsString();
+    store->rescan();
+    ASSERT_EQ (store->existingPresetFor ("Bass/Deep"), deep);
+    setPlain (processor, "knock", 21.0f);
+
+    // Nothing was there when the name was asked for; a preset of that name that appeared
+    // meanwhile is kept, and the save goes to a file of its own.
+    ASSERT_TRUE (store->saveAs ("Bass/Deep", {}));
+    EXPECT_EQ (deep.loadFileAsString(), original);
+    EXPECT_EQ (store->currentFile(), folder.getChildFile ("Bass/Deep 2.velkhorn"));
+
+    // A confirmed file in another folder, or one that no longer carries the name, is not replaced.
+    EXPECT_TRUE (store->saveAs ("Bass/Deep", topDeep));
+    EXPECT_EQ (topDeep.loadFileAsString(), presetText ("Deep"));
+    writeUser ("Bass/Deep.velkhorn", presetText ("Renamed Meanwhile"));
+    EXPECT_TRUE (store->saveAs ("Bass/Deep", deep));
+    EXPECT_EQ (params::readPresetName (deep), "Renamed Meanwhile");
+
+    // The confirmed file itself is replaced, and stays the file of that preset.
+    writeUser ("Bass/Deep.velkhorn", presetText ("Deep"));
+    ASSERT_TRUE (store->saveAs ("Bass/Deep", deep));
+    EXPECT_EQ (store->currentFile(), deep);
+    EXPECT_TRUE (params::loadPresetXml (deep)->toString().contains ("id=\"knock\" value=\"21.0\""));
+    EXPECT_FALSE (store->isModified());
+}
+
+TEST_F (PresetStoreTest, SaveOfAnExpectedFileOnlyWhileItIsCurrent)
+{
+    const auto deep = writeUser ("Deep.velkhorn", presetText ("Deep"));
+    const auto other = writeUser ("Other.velkhorn", presetText ("Other"));
+    store->rescan();
+    ASSERT_TRUE (store->loadFile (deep));
+    ASSERT_TRUE (store->loadFile (other));
+    setPlain (processor, "knock", 5.0f);
+
+    EXPECT_FALSE (store->saveCurrent (deep));
+    EXPECT_EQ (deep.loadFileAsString(), presetText ("Deep"));
+    EXPECT_EQ (other.loadFileAsString(), presetText ("Other"));
+    EXPECT_TRUE (store->isModified());
+
+    EXPECT_TRUE (store->saveCurrent (other));
+    EXPECT_FALSE (store->isModified());
+}
+
+TEST_F (PresetStoreTest, ImportCleansTheNameAndStaysAtTheTopOfTheFolder)
+{
+    const auto downloads = home.getFolder().getChildFile ("Downloads");
+    downloads.createDirectory();
+    struct Case
+    {
+        const char* stored;
+        const char* shown;   // empty: refused
+    };
+    const Case cases[] { { " Bass/Deep\tOne ", "BassDeepOne" }, { "~", "~" },   { "..", "" },
+                         { "/etc/passwd", "etcpasswd" },         { "../../x", "....x" }, { "", "" } };
+    for (const auto& c : cases)
+    {
+        const auto chosen = downloads.getChildFile ("chosen.velkhorn");
+        chosen.replaceWithText (presetText (juce::String (c.stored).replace ("\t", "&#9;"), "<PARAM id=\"knock\" value=\"7.0\"/>"));
+        const auto target = store->importTargetFor (chosen);
+        const bool imported = store->importPreset (chosen);
+        EXPECT_EQ (imported, juce::String (c.shown).isNotEmpty()) << c.stored;
+        if (! imported)
+        {
+            EXPECT_EQ (target, juce::File()) << c.stored;
+            continue;
+        }
+        EXPECT_EQ (target.getParentDirectory(), folder) << c.stored;
+        EXPECT_EQ (store->currentFile(), target) << c.stored;
+        EXPECT_EQ (store->currentDisplayName(), c.shown) << c.stored;
+        EXPECT_EQ (params::readPresetName (target), c.shown) << c.stored;
+    }
+    EXPECT_TRUE (filesOutsidePresets() == juce::StringArray ({ downloads.getChildFile ("chosen.velkhorn").getFullPathName() }))
+        << filesOutsidePresets().joinIntoString ("\n");
+}
+
+TEST_F (PresetStoreTest, ImportReplacesOnlyTheFileTheUserAgreedToReplace)
+{
+    const auto gift = writeUser ("Gift.velkhorn", presetText ("Gift", "<PARAM id=\"knock\" value=\"1.0\"/>"));
+    const auto chosen = home.getFolder().getChildFile ("Downloads/Gift.velkhorn");
+    chosen.getParentDirectory().createDirectory();
+    chosen.replaceWithText (presetText ("Gift", "<PARAM id=\"knock\" value=\"66.0\"/>"));
+    ASSERT_EQ (store->importTargetFor (chosen), gift);
+
+    // Not agreed: the copy goes beside the existing preset.
+    const auto beside = store->copyToUserFolder (chosen, {});
+    EXPECT_EQ (beside, folder.getChildFile ("Gift 2.velkhorn"));
+    EXPECT_EQ (gift.loadFileAsString(), presetText ("Gift", "<PARAM id=\"knock\" value=\"1.0\"/>"));
+    ASSERT_TRUE (beside.deleteFile());
+
+    // Agreed: that very file takes the chosen file's bytes.
+    ASSERT_TRUE (store->importPreset (chosen, gift));
+    EXPECT_EQ (gift.loadFileAsString(), chosen.loadFileAsString());
+    EXPECT_FLOAT_EQ (plain (processor, "knock"), 66.0f);
+
+    // The chosen file is the preset itself: nothing is copied, it loads.
+    setPlain (processor, "knock", 3.0f);
+    ASSERT_EQ (store->importTargetFor (gift), gift);
+    ASSERT_TRUE (store->importPreset (gift, gift));
+    EXPECT_FLOAT_EQ (plain (processor, "knock"), 66.0f);
+    EXPECT_EQ (userNames(), juce::StringArray ({ "Gift" }));
+}
+
+TEST_F (PresetStoreTest, ExportTakesThePresetExtensionAndTheFilesName)
+{
+    const auto elsewhere = home.getFolder().getChildFile ("Exports");
+    elsewhere.createDirectory();
+    ASSERT_TRUE (store->exportPreset (elsewhere.getChildFile ("Patch.txt")));
+    EXPECT_FALSE (elsewhere.getChildFile ("Patch.txt").exists());
+    EXPECT_EQ (params::readPresetName (elsewhere.getChildFile ("Patch.velkhorn")), "Patch");
+    EXPECT_EQ (store->currentIndex, 0);
+
+    EXPECT_FALSE (store->exportPreset (elsewhere.getChildFile (" .velkhorn")));
+    EXPECT_FALSE (elsewhere.getChildFile (" .velkhorn").exists());
+}
+
 TEST_F (PresetStoreTest, DisplayNameIsEmptyOutOfRange)
 {
     store->setCurrentIndex (-1);

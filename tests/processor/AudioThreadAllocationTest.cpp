@@ -5,15 +5,20 @@
 // made on the message thread and on a host thread of its own, with the message loop run
 // between blocks so that what the host is told later is told in the meantime.
 #include "ProcessorTestSupport.h"
+#include "processor/engine/grind/GrindLanes.h"
+#include "reference/ReferenceEngine.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 #include <thread>
 
 // The sanitizer runtimes wrap the pthread calls themselves; the lock count runs in plain builds.
@@ -183,11 +188,20 @@ void moveTransport (FakePlayHead& head, int block, int blockSize)
 
 using velkhorn::engine::GrindRenderer;
 
-class AudioThreadOfEachRenderer : public ::testing::TestWithParam<GrindRenderer> {};
+/** The shipped kernels of an instruction set, or (with no renderer) the reference. */
+struct Engine
+{
+    const char* name;
+    std::optional<GrindRenderer> renderer;
+};
+
+class AudioThreadOfEachRenderer : public ::testing::TestWithParam<Engine> {};
 
 TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
 {
-    PluginProcessor processor (GetParam());
+    auto made = GetParam().renderer ? std::make_unique<PluginProcessor> (*GetParam().renderer)
+                                    : velkhorn::reference::makeReferenceProcessor();
+    auto& processor = *made;
     juce::AudioProcessor::BusesLayout layout;
     for (int bus = 0; bus < 3; ++bus)
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
@@ -237,20 +251,22 @@ TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
     processor.setPlayHead (nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P (GrindRenderers, AudioThreadOfEachRenderer,
-                          ::testing::Values (GrindRenderer::lanes, GrindRenderer::lanesAvx2, GrindRenderer::lanesBaseline,
-                                            GrindRenderer::scalarVoices),
-                          [] (const auto& testInfo)
-                          {
-                              switch (testInfo.param)
-                              {
-                                  case GrindRenderer::lanes: return std::string ("lanes");
-                                  case GrindRenderer::lanesAvx2: return std::string ("lanesAvx2");
-                                  case GrindRenderer::lanesBaseline: return std::string ("lanesBaseline");
-                                  case GrindRenderer::scalarVoices: break;
-                              }
-                              return std::string ("scalarVoices");
-                          });
+std::vector<Engine> runnableEngines()
+{
+    using velkhorn::engine::InstructionSet;
+    std::vector<Engine> engines { { "lanes", GrindRenderer::lanes }, { "lanesSse2", GrindRenderer::lanesSse2 },
+                                  { "reference", std::nullopt } };
+    if (velkhorn::engine::runsOnThisProcessor (InstructionSet::avx2))
+        engines.push_back ({ "lanesAvx2", GrindRenderer::lanesAvx2 });
+    if (velkhorn::engine::runsOnThisProcessor (InstructionSet::avx512))
+        engines.push_back ({ "lanesAvx512", GrindRenderer::lanesAvx512 });
+    return engines;
+}
+
+// The shipped engine and every instruction set's kernels this processor runs (each with all
+// its forms, as the automation moves the unison count), and the reference.
+INSTANTIATE_TEST_SUITE_P (GrindRenderers, AudioThreadOfEachRenderer, ::testing::ValuesIn (runnableEngines()),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (AudioThread, TheCountersSeeAllocationsAndLocks)
 {

@@ -1,6 +1,7 @@
-// The grind voices on SIMD lanes sound as the scalar voices do: over the benchmark's bass line,
-// every bus of the lanes' render (both kernels: the best this processor runs and the SSE2
-// baseline) stays within -100 dB of the scalar voices' render, relative to its level (RMS of the
+// The shipped engine sounds as the literal reference does (tests/reference: the voices one at a
+// time, the post chain's literal filters): over the benchmark's bass line,
+// every bus of the lanes' render (the kernels of every instruction set this processor runs,
+// which the shipped engine's choice is one of) stays within -100 dB of the reference's render, relative to its level (RMS of the
 // difference over RMS of the scalar render). Cases: every parameter at its default, the
 // benchmark's heavy setting, every factory preset (selected as a host program change does), a
 // table of settings that reach every shaper curve, the resonance, drive and bias extremes, the
@@ -10,6 +11,7 @@
 #include "ProcessorTestSupport.h"
 #include "parameters/FactoryPresets.h"
 #include "processor/engine/grind/GrindLanes.h"
+#include "reference/ReferenceEngine.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,14 @@ namespace
 using velkhorn::engine::GrindRenderer;
 using velkhorn::test::setPlain;
 
+velkhorn::engine::InstructionSet instructionSetOf (GrindRenderer renderer)
+{
+    using velkhorn::engine::InstructionSet;
+    return renderer == GrindRenderer::lanesAvx512 ? InstructionSet::avx512
+         : renderer == GrindRenderer::lanesAvx2   ? InstructionSet::avx2
+                                                  : InstructionSet::sse2;
+}
+
 constexpr int blockSize = 512;
 
 using Settings = velkhorn::test::ParameterSettings;
@@ -35,11 +45,10 @@ using velkhorn::test::heavySettings;
 
 /** Six channels (Output, Grind, Sub stereo pairs) of the phrase. `duringPhrase` may change
     parameters before a block, as automation would. */
-std::vector<std::vector<double>> renderPhrase (GrindRenderer renderer, double sampleRate, double seconds,
+std::vector<std::vector<double>> renderPhrase (std::unique_ptr<PluginProcessor> processor, double sampleRate, double seconds,
                                                int factoryProgram, const Settings& settings,
                                                const std::function<void (PluginProcessor&, int)>& duringPhrase)
 {
-    auto processor = std::make_unique<PluginProcessor> (renderer);
     juce::AudioProcessor::BusesLayout layout;
     for (int bus = 0; bus < 3; ++bus)
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
@@ -154,14 +163,14 @@ void PrintTo (const ParityRun& run, std::ostream* os)
 
 class GrindLanesParity : public ::testing::TestWithParam<ParityRun> {};
 
-TEST_P (GrindLanesParity, StaysBelowMinus100dBOfTheScalarVoices)
+TEST_P (GrindLanesParity, StaysBelowMinus100dBOfTheReference)
 {
     const TemporaryHome home;
     const auto& run = GetParam();
     const double seconds = 2.0; // one bar of the figure
-    const auto scalar = renderPhrase (GrindRenderer::scalarVoices, run.parity.sampleRate, seconds,
+    const auto scalar = renderPhrase (velkhorn::reference::makeReferenceProcessor(), run.parity.sampleRate, seconds,
                                       run.parity.factoryProgram, run.parity.settings, run.parity.duringPhrase);
-    const auto lanes = renderPhrase (run.renderer, run.parity.sampleRate, seconds,
+    const auto lanes = renderPhrase (std::make_unique<PluginProcessor> (run.renderer), run.parity.sampleRate, seconds,
                                      run.parity.factoryProgram, run.parity.settings, run.parity.duringPhrase);
 
     static const char* const busNames[] { "Output L", "Output R", "Grind L", "Grind R", "Sub L", "Sub R" };
@@ -183,16 +192,13 @@ TEST_P (GrindLanesParity, StaysBelowMinus100dBOfTheScalarVoices)
 
 std::vector<ParityRun> parityRuns()
 {
+    // Every instruction set's kernels that this processor runs; within each, the unison counts
+    // of the cases reach every form (one voice, a register of two, four or eight).
     std::vector<ParityRun> runs;
     for (const auto& c : parityCases())
-    {
-        runs.push_back ({ c, GrindRenderer::lanes });
-        // The narrower kernels, where the processor's best is wider than they are.
-        if (&velkhorn::engine::avx2OrBaselineGrindLaneKernels() != &velkhorn::engine::bestGrindLaneKernels())
-            runs.push_back ({ c, GrindRenderer::lanesAvx2 });
-        if (&velkhorn::engine::baselineGrindLaneKernels() != &velkhorn::engine::bestGrindLaneKernels())
-            runs.push_back ({ c, GrindRenderer::lanesBaseline });
-    }
+        for (const auto renderer : { GrindRenderer::lanesSse2, GrindRenderer::lanesAvx2, GrindRenderer::lanesAvx512 })
+            if (velkhorn::engine::runsOnThisProcessor (instructionSetOf (renderer)))
+                runs.push_back ({ c, renderer });
     return runs;
 }
 
@@ -201,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P (Table, GrindLanesParity, ::testing::ValuesIn (parityRu
                           {
                               const auto renderer = testInfo.param.renderer;
                               return std::string (testInfo.param.parity.name)
-                                   + (renderer == GrindRenderer::lanes       ? "_best"
+                                   + (renderer == GrindRenderer::lanesSse2   ? "_sse2"
                                       : renderer == GrindRenderer::lanesAvx2 ? "_avx2"
-                                                                             : "_sse2");
+                                                                             : "_avx512");
                           });
 } // namespace

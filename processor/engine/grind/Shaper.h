@@ -25,7 +25,8 @@ double shaperAntiderivative (ShaperCurve curve, double v) noexcept;
 /** The flavour's level factor, multiplied into the pre-gain. */
 double shaperFlavourFactor (ShaperCurve curve) noexcept;
 
-/** A grind voice's waveshaper at four times the rate:
+/** The record of a grind voice's waveshaper at four times the rate (rendered by
+    the lanes, GrindLanes.h, which keep its settings once for all voices):
     y = (1 - mix) x + mix g(preGain x), g(v) = f(v + bias) - f(bias),
     with first-order antiderivative anti-aliasing: g is replaced by the
     difference quotient (G(u) - G(u0)) / (u - u0) of G(v) = F(v + bias) - F(bias)
@@ -45,22 +46,6 @@ struct Shaper
     double biasIntegral = 0.0;
     double previousInput = 0.0;
 
-    /** Flavour; recomputes the bias terms and the pre-gain for it. */
-    void setCurve (ShaperCurve newCurve) noexcept;
-    /** Drive as a linear gain (10^(dB / 20)); the pre-gain follows. */
-    void setDriveGain (double gain) noexcept;
-    void setDriveDecibels (double decibels) noexcept;
-    /** Operating-point shift, clamped to -1..1; recomputes f(bias) and F(bias). */
-    void setBias (double newBias) noexcept;
-    /** Wet share, clamped to 0..1. */
-    void setMix (double newMix) noexcept;
-
-    double tick (double x) noexcept;
-
     void clear() noexcept { previousInput = 0.0; }
-
-private:
-    double shaped (double v) const noexcept;
-    double shapedIntegral (double v) const noexcept;
 };
 } // namespace velkhorn::engine

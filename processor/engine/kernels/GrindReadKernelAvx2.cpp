@@ -4,6 +4,7 @@
 // support both.
 #define VELKHORN_READ_KERNEL_NAMESPACE readKernelAvx2
 #include "processor/engine/kernels/GrindReadKernel.h"
+#include "processor/engine/kernels/EngineKernels.h"
 
 #include <immintrin.h>
 
@@ -50,7 +51,7 @@ struct TapRows<Arch>
 } // namespace
 } // namespace readKernelAvx2
 
-void readGrindVoicesAvx2 (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
+void kernels::readVoicesAvx2 (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
 {
     readKernelAvx2::VoiceReadLanes<readKernelAvx2::Arch>::read (table, voices, output, count);
 }
