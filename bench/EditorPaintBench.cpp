@@ -45,6 +45,25 @@ void BM_EditorPaint (benchmark::State& state)
 }
 BENCHMARK (BM_EditorPaint)->ArgName ("scalePercent")->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
 
+/** One section's own surface, without its controls: the grain, the accent strip, the
+    title and subtitle, at the width of the GRIND PATH row. */
+void BM_SectionPaint (benchmark::State& state)
+{
+    const auto lookAndFeel = sharedLookAndFeel();
+    PluginEditor::Section section ("GRIND PATH", "stereo", Lane::grind, 20);
+    section.setBounds (0, 0, 1711, 267);
+    const auto scale = (float) state.range (0) / 100.0f;
+    juce::Image image (juce::Image::RGB, juce::roundToInt (1711.0f * scale), juce::roundToInt (267.0f * scale), false);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        section.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (4, 150));
+    }
+}
+BENCHMARK (BM_SectionPaint)->ArgName ("scalePercent")->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
+
 // One knob's drawing, as it is renewed into its cached image on each value change during a
 // drag and on each visible step of its modulation ring: the large style, with a secondary
 // text and a ring.
