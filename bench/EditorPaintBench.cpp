@@ -1,6 +1,6 @@
 // The editor's cost on the host's message thread: one full paint of the editor at the
-// design size, one knob's and one segmented control's drawing, and the text functions
-// every widget calls while it paints (each takes
+// design size and at one and a half times, one knob's and one segmented control's
+// drawing, and the text functions every widget calls while it paints (each takes
 // the theme's lock and builds a font, so they must stay cheap while the look-and-feel
 // keeps the faces loaded).
 #include "editor/PluginEditor.h"
@@ -18,10 +18,16 @@ namespace
 {
 using namespace velkhorn::ui;
 
-void BM_EditorFramePaint (benchmark::State& state)
+/** One paint of the whole editor into an image of its size, as the host's first paint
+    after opening or resizing it: every section's grain fill, strip and titles, the
+    overlays' captions and dashed lines, and every widget. "frames" is the share of one
+    60 Hz frame that the paint takes. */
+void BM_EditorPaint (benchmark::State& state)
 {
     PluginProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    const auto scale = (float) state.range (0) / 100.0f;
+    editor->setSize (juce::roundToInt (1711.0f * scale), juce::roundToInt (1077.0f * scale));
     juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false);
 
     for (auto _ : state)
@@ -31,10 +37,32 @@ void BM_EditorFramePaint (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelAt (4, 150));
     }
 
+    // Iterations per second inverted and divided by 60: seconds per paint x 60.
+    state.counters["frames"] = benchmark::Counter (1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate
+                                                                   | benchmark::Counter::kInvert);
     processor.editorBeingDeleted (editor.get());
     editor.reset();
 }
-BENCHMARK (BM_EditorFramePaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EditorPaint)->ArgName ("scalePercent")->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
+
+/** One section's own surface, without its controls: the grain, the accent strip, the
+    title and subtitle, at the width of the GRIND PATH row. */
+void BM_SectionPaint (benchmark::State& state)
+{
+    const auto lookAndFeel = sharedLookAndFeel();
+    PluginEditor::Section section ("GRIND PATH", "stereo", Lane::grind, 20);
+    section.setBounds (0, 0, 1711, 267);
+    const auto scale = (float) state.range (0) / 100.0f;
+    juce::Image image (juce::Image::RGB, juce::roundToInt (1711.0f * scale), juce::roundToInt (267.0f * scale), false);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        section.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (4, 150));
+    }
+}
+BENCHMARK (BM_SectionPaint)->ArgName ("scalePercent")->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
 
 // One knob's drawing, as it is renewed into its cached image on each value change during a
 // drag and on each visible step of its modulation ring: the large style, with a secondary

@@ -120,6 +120,16 @@ public:
         velkhorn::ui::Lane lane;
         /** Where the section's content starts below its top: 18 or 20. */
         int contentTop;
+
+    private:
+        void paintGrain (juce::Graphics& g);
+        /** The shared grain tile as it appears at the device scale of the last paint, so
+            that a paint copies whole pixels instead of resampling the tile. */
+        const juce::Image& grainAtDeviceScale (float deviceScale);
+
+        juce::Image grainSource;
+        juce::Image deviceGrain;
+        float deviceGrainScale = 0.0f;
     };
 
     /** The content root, always 1711 x 1077 and drawn scaled; not opaque. */
@@ -161,7 +171,19 @@ public:
     };
 
 private:
+    /** Reads the editor's private state for the tests; defined only there. */
+    friend struct PluginEditorInspector;
+
     void timerCallback() override;
+
+    // The steps of resized, one per part of the panel, in design pixels.
+    void layOutHeaderAndRows();
+    void layOutMeters();
+    void layOutVoice();
+    void layOutMaster();
+    void layOutSub();
+    void layOutGrind();
+    void layOutMod();
 
     // Paint hooks of the panel and the sections.
     void paintPanel (juce::Graphics& g);

@@ -9,6 +9,22 @@
 
 #include <cstdlib>
 
+namespace juce
+{
+// Geometry in failure messages as JUCE writes it, not as bytes.
+template <typename Type>
+void PrintTo (const Rectangle<Type>& rectangle, std::ostream* stream)
+{
+    *stream << "(" << rectangle.toString() << ")";
+}
+
+template <typename Type>
+void PrintTo (const Point<Type>& point, std::ostream* stream)
+{
+    *stream << "(" << point.toString() << ")";
+}
+} // namespace juce
+
 namespace velkhorn::test
 {
 inline bool haveDisplay()
