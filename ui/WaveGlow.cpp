@@ -112,6 +112,7 @@ void WaveGlow::setBounds (juce::Rectangle<int> newArea)
         *image = juce::Image (juce::Image::ARGB, width, height, true, juce::NativeImageType());
     occupiedStart = occupiedEnd = 0;
     maxAlpha = 0;
+    traceRows = {};
 
     // Rows fade in over the top fadeTop rows and out over the bottom fadeBottom rows;
     // the first and the last row are 0.
@@ -170,16 +171,19 @@ bool WaveGlow::advance (const Trace& trace)
         applyFadeMask (core);
         applyFadeMask (scratch);
 
-        // The rows with any alpha in the new pass; nothing is drawn outside the stroke's
+        // The rows with any alpha in the new pass; nothing is drawn outside the strokes'
         // bounds, so only those rows are looked at.
-        int s = 0, e = 0;
+        traceRows = {};
         if (tracePeak >= silentPeak)
         {
             const auto bounds = tracePath.getBounds().expanded (0.0f, 3.0f);
-            const int top = (int) std::clamp (std::floor (bounds.getY()), 0.0f, (float) ih);
-            const int bottom = (int) std::clamp (std::ceil (bounds.getBottom()), 0.0f, (float) ih);
+            traceRows = { (int) std::clamp (std::floor (bounds.getY()), 0.0f, (float) ih),
+                          (int) std::clamp (std::ceil (bounds.getBottom()), 0.0f, (float) ih) };
+        }
+        int s = 0, e = 0;
+        {
             const juce::Image::BitmapData pass (scratch, juce::Image::BitmapData::readOnly);
-            for (int y = top; y < bottom; ++y)
+            for (int y = traceRows.getStart(); y < traceRows.getEnd(); ++y)
             {
                 if (rowMaxAlpha (pass, y) > 0)
                 {
@@ -384,6 +388,15 @@ void WaveGlow::draw (juce::Graphics& g) const
 
     const juce::Rectangle<int> target (area.getX(), area.getY() - padTop * padScale, area.getWidth(),
                                        area.getHeight() + (padTop + padBottom) * padScale);
+
+    // Only the rows that hold glow or the sharp trace have anything to draw: the images
+    // are drawn whole, clipped to those rows, which spares blending the empty ones.
+    juce::Range<int> rows (occupiedStart, occupiedEnd);
+    if (! traceRows.isEmpty())
+        rows = rows.getUnionWith (traceRows);
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (target.getX(), target.getY() + rows.getStart() * padScale, target.getWidth(),
+                        rows.getLength() * padScale);
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (1.0f);

@@ -89,9 +89,11 @@ private:
     int maxAlpha = 0;
     bool wasEmpty = true;
 
-    // The current frame's trace as a path across the image, and its peak.
+    // The current frame's trace as a path across the image, its peak, and the image rows
+    // its strokes can touch (empty for a silent frame).
     juce::Path tracePath;
     float tracePeak = 0.0f;
+    juce::Range<int> traceRows;
 };
 
 } // namespace velkhorn::ui

@@ -4,6 +4,7 @@
 // Two screenshots taken a moment apart are left in the build folder.
 #include "support/BassLine.h"
 #include "support/EditorFixture.h"
+#include "support/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,10 @@ TEST (LiveAnalysis, MetersReadoutSubtitleAndGlowsFollowABassLinePlayedOnAnAudioT
         GTEST_SKIP() << "no X display";
 
     EditorFixture fixture;
+    // A stereo chorus and the widener, so that the correlation above the split moves.
+    setPlain (*fixture.processor, "chorusOn", 1.0f);
+    setPlain (*fixture.processor, "chorusStereo", 1.0f);
+    setPlain (*fixture.processor, "haasMs", 12.0f);
     AudioThread audio (*fixture.processor, 48000.0, 512);
 
     auto& editor = fixture.openEditor();
