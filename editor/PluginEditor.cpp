@@ -19,8 +19,13 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
       grindSection ("GRIND PATH", "stereo", Lane::grind, 20),
       modSection ("MOD", {}, Lane::mod, 20),
       masterSection ("MASTER", {}, Lane::master, 20),
+      titleReadout (processorToEdit.getMeterFeed()),
       presetNavigator (processorToEdit, processorToEdit.getPresetStore(), processorToEdit.getPresetLock(),
-                       [&processorToEdit] (int index) { return processorToEdit.loadPreset (index); })
+                       [&processorToEdit] (int index) { return processorToEdit.loadPreset (index); }),
+      spectrumMeter (processorToEdit.getMeterFeed()),
+      correlationMeter (processorToEdit.getMeterFeed()),
+      loudnessMeter (processorToEdit.getMeterFeed()),
+      firstPublication (processorToEdit.getMeterFeed().publicationCount())
 {
     setLookAndFeel (lookAndFeel.get());
 
@@ -96,8 +101,4 @@ PluginEditor::~PluginEditor()
 void PluginEditor::paint (juce::Graphics& g)
 {
     g.fillAll (velkhorn::ui::Palette::editorBackground);
-}
-
-void PluginEditor::timerCallback()
-{
 }

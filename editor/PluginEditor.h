@@ -2,18 +2,24 @@
 
 #include "editor/GateRules.h"
 #include "editor/WidgetStandIns.h"
+#include "ui/CorrelationMeter.h"
 #include "ui/Gateable.h"
 #include "ui/Knob.h"
+#include "ui/NoteLoudnessMeter.h"
 #include "ui/Palette.h"
 #include "ui/PresetNavigator.h"
 #include "ui/SegmentedControl.h"
+#include "ui/SpectrumMeter.h"
+#include "ui/TitleReadout.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/VelkhornLookAndFeel.h"
+#include "ui/WaveGlow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +86,10 @@ public:
     static constexpr int maximumHeight = 1616;
     static constexpr int timerIntervalMs = 33;
     static constexpr int tooltipDelayMs = 600;
+
+    /** The VOICE subtitle for a held MIDI note: its name and frequency ("A4 · 440.0 Hz",
+        "E1 · 41.20 Hz"), or "no note" for a negative number. */
+    static juce::String heldNoteText (int note);
 
     // Value and secondary texts of the knobs that have their own (SectionControls.cpp).
     /** The grind drop: "0.0 st", "+3.5 st", "+12 st" (1 decimal below 10). */
@@ -253,6 +263,9 @@ private:
     /** The held note last shown in the VOICE subtitle; -2, which no snapshot holds, so
         that the first timer tick always checks the subtitle. */
     int lastHeldNote = -2;
+    /** The meter feed's publication count when the editor was made: the timer shows no
+        analysis published before it, so a reopened editor starts clean. */
+    std::uint64_t firstPublication = 0;
 
     // One pointer per control, into the three owning lists above; null until made.
     velkhorn::ui::SegmentedControl* modeControl = nullptr;

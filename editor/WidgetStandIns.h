@@ -9,23 +9,5 @@
 
 namespace velkhorn::ui
 {
-struct WaveGlow
-{
-    WaveGlow (juce::Colour colourToUse, float strengthToUse) : colour (colourToUse), strength (strengthToUse) {}
-
-    /** The drawing area in the owning section's coordinates. */
-    void setBounds (juce::Rectangle<int> newArea) { area = newArea; }
-    /** Draws nothing until the trace has a drawing of its own. */
-    void draw (juce::Graphics&) {}
-
-    juce::Colour colour;
-    float strength;
-    juce::Rectangle<int> area;
-};
-
-using TitleReadout = juce::Component;
 using StatusFooter = juce::Component;
-using SpectrumMeter = juce::Component;
-using CorrelationMeter = juce::Component;
-using NoteLoudnessMeter = juce::Component;
 } // namespace velkhorn::ui

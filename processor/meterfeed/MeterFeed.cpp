@@ -77,10 +77,11 @@ void MeterFeed::setSampleRate (double newSampleRate) noexcept
     notify();
 }
 
-void MeterFeed::copySnapshot (MeterSnapshot& destination) const
+std::uint64_t MeterFeed::copySnapshot (MeterSnapshot& destination) const
 {
     const juce::ScopedLock copying (lock);
     destination = snapshot;
+    return publications.load (std::memory_order_relaxed);
 }
 
 float MeterFeed::takePeak() noexcept
@@ -118,6 +119,12 @@ bool MeterFeed::analyseNextHop()
 
 void MeterFeed::publishSnapshot()
 {
+    publish (building);
+}
+
+void MeterFeed::publish (const MeterSnapshot& complete)
+{
     const juce::ScopedLock publishing (lock);
-    snapshot = building;
+    snapshot = complete;
+    publications.fetch_add (1, std::memory_order_release);
 }

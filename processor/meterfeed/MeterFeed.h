@@ -65,8 +65,13 @@ public:
 
     // Readers (the editor).
 
-    /** Copies the last published snapshot whole. */
-    void copySnapshot (MeterSnapshot& destination) const;
+    /** Copies the last published snapshot whole; returns its publication
+        number (0 for the snapshot the feed holds before its first hop). */
+    std::uint64_t copySnapshot (MeterSnapshot& destination) const;
+
+    /** How many snapshots have been published so far. A display that remembers
+        this when it is made can tell analysis made since from older analysis. */
+    std::uint64_t publicationCount() const noexcept { return publications.load (std::memory_order_acquire); }
 
     /** The largest absolute output sample since the last take; resets it to 0. */
     float takePeak() noexcept;
@@ -85,6 +90,12 @@ public:
         snapshot. Every hop of the meter thread runs through here; anyone else
         may call it only while the thread is stopped. */
     void analyseHop (const float* leftSamples, const float* rightSamples);
+
+    /** Replaces the published snapshot with a complete one, as one copy under
+        the lock, and counts the publication. Every hop publishes through here;
+        while the thread has nothing to analyse, a caller on another thread may
+        publish a snapshot of its own (a test, a benchmark). */
+    void publish (const MeterSnapshot& complete);
 
     /** Analyses the next 512 queued frames of the output, if there are that
         many, then hands them back to the audio thread; false when fewer are
@@ -119,6 +130,8 @@ private:
     std::atomic<float> peak { 0.0f };
     juce::CriticalSection lock;
     MeterSnapshot snapshot;
+    // Written under the lock together with the snapshot; read without it.
+    std::atomic<std::uint64_t> publications { 0 };
 
     // From here on: the meter thread's own analysis state, except for
     // sampleRate (written by the processor) and momentaryLufs (read by the

@@ -437,7 +437,8 @@ TEST_F (EditorLayout, PaintsStripsDividersAndTitlesInPlaceAtTheDesignSize)
     for (int y : { 55, 243, 511, 918, 1076 })
         for (int x : { 0, 300, 855, 1500, 1710 })
             EXPECT_TRUE (pixelIs (image, x, y, palette::outline)) << "divider at " << x << ", " << y;
-    EXPECT_TRUE (pixelIs (image, 300, 1000, palette::headerBackground)) << "meters row";
+    // In the gap between the spectrum and the correlation meter.
+    EXPECT_TRUE (pixelIs (image, 578, 1000, palette::headerBackground)) << "meters row";
 
     // The AMP ENV group title in the accent colour and its subtitle 12 pixels after it.
     const auto mod = findNamed (panel, "mod")->getBounds();

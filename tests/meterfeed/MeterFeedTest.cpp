@@ -42,6 +42,29 @@ TEST (MeterFeed, BeforeAnyAudioTheSnapshotHoldsItsDefaults)
     EXPECT_EQ (feed.takePeak(), 0.0f);
 }
 
+TEST (MeterFeed, CountsItsPublicationsSoThatReadersCanTellOlderAnalysis)
+{
+    HopDriver driver;
+    auto& feed = *driver.feed;
+    MeterSnapshot s;
+    EXPECT_EQ (feed.publicationCount(), 0u);
+    EXPECT_EQ (feed.copySnapshot (s), 0u);
+
+    driver.silentHops (3);
+    EXPECT_EQ (feed.publicationCount(), 3u);
+    EXPECT_EQ (feed.copySnapshot (s), 3u);
+
+    // A complete snapshot published from outside replaces the analysis whole.
+    MeterSnapshot own;
+    own.heldNote = 52;
+    own.noteCount = 2;
+    feed.publish (own);
+    EXPECT_EQ (feed.copySnapshot (s), 4u);
+    EXPECT_EQ (s.heldNote, 52);
+    EXPECT_EQ (s.noteCount, 2);
+    EXPECT_EQ (s.spectrumDb[0], 0.0f);
+}
+
 TEST (MeterFeed, PeakIsTheLargestSinceTheLastTake)
 {
     MeterFeed feed;

@@ -38,6 +38,19 @@ inline void runMessageLoop (int milliseconds)
     runMessageLoopFor (milliseconds);
 }
 
+/** The first component of that name in the tree below root (depth first), or null. */
+inline juce::Component* findNamed (juce::Component& root, const juce::String& name)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (child->getName() == name)
+            return child;
+        if (auto* found = findNamed (*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 /** The component and its children painted into an image of its own size. */
 inline juce::Image snapshotOf (juce::Component& component)
 {

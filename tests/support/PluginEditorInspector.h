@@ -14,7 +14,7 @@ struct PluginEditorInspector
     static const std::vector<GuideLine>& modGuides (const PluginEditor& e) { return e.modGuides; }
     static const std::vector<Caption>& matrixColumnHeaders (const PluginEditor& e) { return e.matrixColumnHeaders; }
     static const std::vector<Caption>& matrixRowLabels (const PluginEditor& e) { return e.matrixRowLabels; }
-    static juce::Rectangle<int> subGlowArea (const PluginEditor& e) { return e.subGlow.area; }
-    static juce::Rectangle<int> grindGlowArea (const PluginEditor& e) { return e.grindGlow.area; }
+    static juce::Rectangle<int> subGlowArea (const PluginEditor& e) { return e.subGlow.getArea(); }
+    static juce::Rectangle<int> grindGlowArea (const PluginEditor& e) { return e.grindGlow.getArea(); }
     static juce::Component& panel (PluginEditor& e) { return e.panel; }
 };

@@ -1,0 +1,152 @@
+// End to end: a processor plays the reference bass line on an audio thread of its own,
+// paced as a sound card paces it, while its editor is open in a real window; the
+// meters, the level readout, the VOICE subtitle and the two glows follow the music.
+// Two screenshots taken a moment apart are left in the build folder.
+#include "support/BassLine.h"
+#include "support/EditorFixture.h"
+#include "support/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace
+{
+using namespace velkhorn::test;
+
+/** Renders the bass line block by block in real time until stopped. */
+class AudioThread
+{
+public:
+    AudioThread (PluginProcessor& processorToPlay, double rateToUse, int blockSizeToUse)
+        : processor (processorToPlay), rate (rateToUse), blockSize (blockSizeToUse)
+    {
+        processor.setRateAndBufferSizeDetails (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread()
+    {
+        stop.store (true);
+        thread.join();
+        processor.releaseResources();
+    }
+
+    std::atomic<int> blocksPlayed { 0 };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), blockSize);
+        const auto start = std::chrono::steady_clock::now();
+        const auto blockDuration = std::chrono::duration<double> ((double) blockSize / rate);
+        for (int block = 0; ! stop.load(); ++block)
+        {
+            auto midi = bassLineBlock (block, blockSize, rate);
+            buffer.clear();
+            {
+                const juce::ScopedLock callback (processor.getCallbackLock());
+                processor.processBlock (buffer, midi);
+            }
+            blocksPlayed.store (block + 1);
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                                                       blockDuration * (block + 1)));
+        }
+    }
+
+    PluginProcessor& processor;
+    double rate;
+    int blockSize;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+/** How many pixels of a rectangle differ between two pictures. */
+int pixelsChanged (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int changed = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            changed += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return changed;
+}
+
+/** The component's bounds in the editor's coordinates. */
+juce::Rectangle<int> boundsInEditor (juce::Component& editor, juce::Component& component)
+{
+    return editor.getLocalArea (&component, component.getLocalBounds());
+}
+
+TEST (LiveAnalysis, MetersReadoutSubtitleAndGlowsFollowABassLinePlayedOnAnAudioThread)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    EditorFixture fixture;
+    // A stereo chorus and the widener, so that the correlation above the split moves.
+    setPlain (*fixture.processor, "chorusOn", 1.0f);
+    setPlain (*fixture.processor, "chorusStereo", 1.0f);
+    setPlain (*fixture.processor, "haasMs", 12.0f);
+    AudioThread audio (*fixture.processor, 48000.0, 512);
+
+    auto& editor = fixture.openEditor();
+    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor.setVisible (true);
+
+    auto* voice = dynamic_cast<PluginEditor::Section*> (findNamed (editor, "voice"));
+    ASSERT_NE (voice, nullptr);
+    std::set<juce::String> subtitles;
+    auto play = [&] (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            runMessageLoop (10);
+            subtitles.insert (voice->subtitle);
+        }
+    };
+
+    play (1500);
+    const auto first = snapshotOf (editor);
+    play (350);
+    const auto second = snapshotOf (editor);
+    saveScreenshot (first, "live-analysis-1");
+    saveScreenshot (second, "live-analysis-2");
+    // A sanitizer build may play slower than real time; the meters follow what it plays.
+    ASSERT_GT (audio.blocksPlayed.load(), 50);
+
+    for (const auto* name : { "spectrum", "correlation", "loudness", "outputReadout" })
+    {
+        SCOPED_TRACE (name);
+        auto* widget = findNamed (editor, name);
+        ASSERT_NE (widget, nullptr);
+        EXPECT_GT (pixelsChanged (first, second, boundsInEditor (editor, *widget)), 50);
+    }
+
+    // The per-note meter lists the notes played, so it no longer asks to play.
+    auto* loudness = dynamic_cast<velkhorn::ui::NoteLoudnessMeter*> (findNamed (editor, "loudness"));
+    ASSERT_NE (loudness, nullptr);
+    MeterSnapshot live;
+    fixture.processor->getMeterFeed().copySnapshot (live);
+    EXPECT_GT (live.noteCount, 3);
+
+    // The bass line's notes showed in the VOICE subtitle.
+    for (const int note : { 36, 48 })
+        EXPECT_EQ (subtitles.count (PluginEditor::heldNoteText (note)), 1u) << note;
+
+    // The glows lie over the top of their sections.
+    for (const auto* name : { "sub", "grind" })
+    {
+        SCOPED_TRACE (name);
+        auto* section = findNamed (editor, name);
+        ASSERT_NE (section, nullptr);
+        auto band = boundsInEditor (editor, *section).withTrimmedLeft (8);
+        band.setHeight (juce::jmin (band.getHeight(), 90));
+        EXPECT_GT (pixelsChanged (first, second, band), 200);
+    }
+}
+} // namespace
