@@ -28,7 +28,8 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
       subSection ("SUB PATH", "mono", Lane::sub, 18),
       grindSection ("GRIND PATH", "stereo", Lane::grind, 20),
       modSection ("MOD", {}, Lane::mod, 20),
-      masterSection ("MASTER", {}, Lane::master, 20)
+      masterSection ("MASTER", {}, Lane::master, 20),
+      statusFooter (processorToEdit)
 {
     setLookAndFeel (lookAndFeel.get());
 

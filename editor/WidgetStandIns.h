@@ -19,7 +19,6 @@ struct WaveGlow
 
 using TitleReadout = juce::Component;
 using PresetNavigator = juce::Component;
-using StatusFooter = juce::Component;
 using SpectrumMeter = juce::Component;
 using CorrelationMeter = juce::Component;
 using NoteLoudnessMeter = juce::Component;
