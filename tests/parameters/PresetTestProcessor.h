@@ -5,13 +5,14 @@
 #include "parameters/ParameterLayout.h"
 #include "parameters/PresetPaths.h"
 #include "parameters/PresetStore.h"
+#include "support/BareProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
 #include <memory>
 
-class PresetTestProcessor final : public juce::AudioProcessor
+class PresetTestProcessor final : public velkhorn::testsupport::BareProcessor
 {
 public:
     PresetTestProcessor()
@@ -20,22 +21,6 @@ public:
     }
 
     const juce::String getName() const override { return "PresetTest"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     float plain (const char* id)
     {

@@ -315,6 +315,35 @@ TEST_F (ProgramTest, WindowMenuAndSettingsDialogAsShownAndAQuitClosesTheDialog)
     EXPECT_NE (saved.state, nullptr);
 }
 
+TEST_F (ProgramTest, TheEditorsCornerGripResizesTheWindow)
+{
+    auto program = start (environment());
+    const auto window = mainWindowOf (*program);
+    ASSERT_TRUE (window.has_value()) << program->output();
+    const auto opened = settledBounds (window->id);
+    ASSERT_TRUE (opened.has_value());
+
+    // The grip is the editor's bottom-right 16 x 16, inside the window's border; 100 px
+    // to the right makes the editor 1811 x 1140, and the window follows it.
+    const juce::Point<int> grip { opened->getRight() - border - 8, opened->getBottom() - border - 8 };
+    desktop.drag (grip, grip + juce::Point<int> (100, 0));
+    const auto resized = desktop.waitForWindow (program->getPid(), [&] (const X11Window& w)
+                                                { return w.id == window->id && w.bounds.getWidth() != opened->getWidth(); },
+                                                5000);
+    ASSERT_TRUE (resized.has_value());
+    const auto settled = settledBounds (window->id);
+    ASSERT_TRUE (settled.has_value());
+    EXPECT_EQ (settled->getWidth(), 1811 + 2 * border);
+    EXPECT_EQ (settled->getHeight(), 1140 + 2 * border + titleBar);
+    EXPECT_EQ (settled->getPosition(), opened->getPosition());
+
+    program->sendSignal (SIGTERM);
+    expectCleanExit (*program);
+    const auto saved = readSettings (settingsFile());
+    ASSERT_NE (saved.state, nullptr);
+    EXPECT_NEAR (saved.state->getDoubleAttribute ("editorScale"), 1811.0 / 1711.0, 1e-6);
+}
+
 TEST_F (ProgramTest, TwoCopiesStartAndQuitCleanly)
 {
     auto first = start (environment());

@@ -4,10 +4,13 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "standalone/StandaloneWindow.h"
+#include "support/BareProcessor.h"
 #include "support/GuiTestSupport.h"
 #include "support/PeerMouse.h"
 #include "support/TemporaryHome.h"
+#include "ui/DesktopLauncher.h"
 #include "ui/Palette.h"
+#include "ui/StatusFooter.h"
 #include "ui/VelkhornLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +48,6 @@ juce::StringArray labelTexts (juce::Component& root)
     };
     collect (root);
     return texts;
-}
-
-juce::Component* desktopComponentNamed (const juce::String& name)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* component = desktop.getComponent (i); component->getName() == name && component->isShowing())
-            return component;
-    return nullptr;
 }
 
 juce::Component* modalComponent()
@@ -166,6 +160,20 @@ TEST_F (StandaloneWindowTest, HolderIsMadeAsTheApplicationAsksForIt)
     EXPECT_TRUE (p.getBus (false, 0)->isEnabled());
     EXPECT_FALSE (p.getBus (false, 1)->isEnabled());
     EXPECT_FALSE (p.getBus (false, 2)->isEnabled());
+}
+
+TEST_F (StandaloneWindowTest, TheVersionLabelsUpdatePageNamesTheStandaloneFormat)
+{
+    auto* editor = processor().getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    auto* footer = findChild<velkhorn::ui::StatusFooter> (*editor);
+    ASSERT_NE (footer, nullptr);
+
+    velkhorn::ui::DesktopLauncher::ScopedOverride desktop;
+    footer->onMenuResult (velkhorn::ui::StatusFooter::checkForUpdates);
+    ASSERT_EQ (desktop.getOpenedUrls().size(), 1u);
+    EXPECT_TRUE (desktop.getOpenedUrls()[0].toString (true).endsWith ("/velkhorn/updates/#s=1&v=1.1.1&p=linux&f=standalone"))
+        << desktop.getOpenedUrls()[0].toString (true);
 }
 
 struct MenuButtonLook
@@ -397,35 +405,9 @@ TEST_F (StandaloneWindowTest, SaveResetAndLoadTheStateThroughTheMenu)
 }
 
 //==============================================================================
-/** A processor with nothing but the buses it is given. */
-class BusesOnly : public juce::AudioProcessor
-{
-public:
-    using Buses = BusesProperties;
-    explicit BusesOnly (const Buses& buses) : juce::AudioProcessor (buses) {}
-
-    const juce::String getName() const override { return "buses"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
-};
-
 TEST (StandaloneSettings, OutputChannelsOfferedFollowTheMainOutputBus)
 {
-    using Buses = BusesOnly::Buses;
+    using Buses = BareProcessor::Buses;
     struct Case
     {
         const char* name;
@@ -442,9 +424,9 @@ TEST (StandaloneSettings, OutputChannelsOfferedFollowTheMainOutputBus)
     };
     for (const auto& c : cases)
     {
-        std::unique_ptr<BusesOnly> processor;
+        std::unique_ptr<BareProcessor> processor;
         if (c.buses.has_value())
-            processor = std::make_unique<BusesOnly> (*c.buses);
+            processor = std::make_unique<BareProcessor> (*c.buses);
         EXPECT_EQ (velkhorn::standalone::settingsOutputChannels (processor.get()), c.expected) << c.name;
     }
 }

@@ -122,6 +122,27 @@ public:
         XSync (display, False);
     }
 
+    /** A press of the left button at one screen position, moved in steps to another and
+        released there. */
+    void drag (juce::Point<int> from, juce::Point<int> to, int steps = 10) const
+    {
+        XTestFakeMotionEvent (display, -1, from.x, from.y, CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (60);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XSync (display, False);
+        for (int i = 1; i <= steps; ++i)
+        {
+            juce::Thread::sleep (30);
+            const auto at = from + (to - from) * i / steps;
+            XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
+            XSync (display, False);
+        }
+        juce::Thread::sleep (60);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+    }
+
     /** Moves the pointer out of the way. */
     void movePointer (juce::Point<int> position) const
     {
