@@ -1,9 +1,12 @@
-// The editor's cost on the host's message thread: one full paint of the frame at the
-// design size, and the text functions every widget calls while it paints (each takes
+// The editor's cost on the host's message thread: one full paint of the editor at the
+// design size, one knob's and one segmented control's drawing, and the text functions
+// every widget calls while it paints (each takes
 // the theme's lock and builds a font, so they must stay cheap while the look-and-feel
 // keeps the faces loaded).
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "ui/Knob.h"
+#include "ui/SegmentedControl.h"
 #include "ui/TextStyles.h"
 #include "ui/VelkhornLookAndFeel.h"
 
@@ -32,6 +35,40 @@ void BM_EditorFramePaint (benchmark::State& state)
     editor.reset();
 }
 BENCHMARK (BM_EditorFramePaint)->Unit (benchmark::kMicrosecond);
+
+// One knob's drawing, as it is renewed into its cached image on each value change during a
+// drag and on each visible step of its modulation ring: the large style, with a secondary
+// text and a ring.
+void BM_KnobPaint (benchmark::State& state)
+{
+    const auto lookAndFeel = sharedLookAndFeel();
+    Knob knob ("WT pos", Lane::grind, KnobStyle::large, false);
+    knob.setSecondaryFormatter ([] (double) { return juce::String ("square"); });
+    knob.setModulation (0.25f);
+    juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        knob.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (40, 40));
+    }
+}
+BENCHMARK (BM_KnobPaint)->Unit (benchmark::kMicrosecond);
+
+void BM_SegmentedControlPaint (benchmark::State& state)
+{
+    const auto lookAndFeel = sharedLookAndFeel();
+    SegmentedControl control ({}, { "Clip", "Tanh", "Sine", "Linear", "Cubic" }, Lane::grind, 10, true, 2);
+    control.setSize (control.getPreferredWidth(), 27);
+    juce::Image image (juce::Image::ARGB, control.getWidth(), control.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        control.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (4, 4));
+    }
+}
+BENCHMARK (BM_SegmentedControlPaint)->Unit (benchmark::kMicrosecond);
 
 void BM_StyledTextWidth (benchmark::State& state)
 {

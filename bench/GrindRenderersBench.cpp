@@ -1,17 +1,20 @@
-// The grind voices' two renderers side by side: for each configuration, the
-// whole processor renders the fixed bass line with the scalar voices and with
-// the SIMD lanes, alternately, and reports the real-time factor of each (audio
+// The reference and the shipped engine side by side: for each configuration,
+// the whole processor renders the fixed bass line with the literal reference
+// (tests/reference: the voices one at a time, the post chain's literal
+// filters) and with the shipped kernels, alternately, and reports the real-time factor of each (audio
 // seconds per second of the rendering thread's CPU time, the best of several
 // repeats) and their ratio; where the processor has AVX-512, the AVX2 kernel's
 // figures too. Measured in one run so that the ratio holds on a
-// busy machine. Configurations: 1, 4 and 7 voices, every parameter at its
+// busy machine. Configurations: 1, 2, 4 and 7 voices, every parameter at its
 // default, the heavy setting (seven voices, every modulation in use, chorus,
 // widener, knock) and every factory preset, at 48 and 96 kHz, and the heavy
 // setting at 192 kHz.
 #include "parameters/FactoryPresets.h"
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/PluginProcessor.h"
+#include "reference/ReferenceEngine.h"
 #include "support/BassLine.h"
+#include "support/Parameters.h"
 #include "support/ReferenceSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -33,22 +36,17 @@ constexpr int blockSize = 512;
 constexpr double phraseSeconds = 4.0;
 constexpr int repeats = 3;
 
-void setParameter (PluginProcessor& p, const char* id, float plainValue)
-{
-    if (auto* parameter = p.getParameterTree().getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
+using velkhorn::test::setPlain;
 
 void setDefaults (PluginProcessor& p)
 {
-    for (auto* parameter : p.getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    velkhorn::test::applyDefaultsAnd (p, {});
 }
 
 /** The heavy reference sound (tests/support/ReferenceSettings.h). */
 void setHeavy (PluginProcessor& p)
 {
-    velkhorn::testsupport::applyDefaultsAnd (p, velkhorn::testsupport::heavySettings());
+    velkhorn::test::applyDefaultsAnd (p, velkhorn::test::heavySettings());
 }
 
 double threadSeconds()
@@ -61,8 +59,8 @@ double threadSeconds()
 /** A prepared processor of one renderer, configured; renders the phrase on demand. */
 struct Player
 {
-    Player (GrindRenderer renderer, const std::function<void (PluginProcessor&)>& configure, double rate)
-        : sampleRate (rate), processor (std::make_unique<PluginProcessor> (renderer))
+    Player (std::unique_ptr<PluginProcessor> player, const std::function<void (PluginProcessor&)>& configure, double rate)
+        : sampleRate (rate), processor (std::move (player))
     {
         configure (*processor);
         processor->setRateAndBufferSizeDetails (rate, blockSize);
@@ -76,7 +74,7 @@ struct Player
         const double start = threadSeconds();
         for (int b = 0; b < blocks; ++b)
         {
-            auto midi = velkhorn::testsupport::bassLineBlock (b, blockSize, sampleRate);
+            auto midi = velkhorn::test::bassLineBlock (b, blockSize, sampleRate);
             processor->processBlock (buffer, midi);
         }
         const double used = threadSeconds() - start;
@@ -93,12 +91,12 @@ void compareRenderers (benchmark::State& state, const std::function<void (Plugin
 {
     // Where the processor runs a kernel wider than AVX2, the AVX2 one is measured too: it is
     // what processors without AVX-512 run.
-    const bool widerThanAvx2 = &velkhorn::engine::bestGrindLaneKernels() != &velkhorn::engine::avx2OrBaselineGrindLaneKernels();
-    Player scalar (GrindRenderer::scalarVoices, configure, rate);
-    Player lanes (GrindRenderer::lanes, configure, rate);
+    const bool widerThanAvx2 = velkhorn::engine::widestInstructionSet() == velkhorn::engine::InstructionSet::avx512;
+    Player scalar (velkhorn::reference::makeReferenceProcessor(), configure, rate);
+    Player lanes (std::make_unique<PluginProcessor> (GrindRenderer::lanes), configure, rate);
     std::unique_ptr<Player> avx2;
     if (widerThanAvx2)
-        avx2 = std::make_unique<Player> (GrindRenderer::lanesAvx2, configure, rate);
+        avx2 = std::make_unique<Player> (std::make_unique<PluginProcessor> (GrindRenderer::lanesAvx2), configure, rate);
     double bestScalar = 0.0, bestLanes = 0.0, bestAvx2 = 0.0;
     for (auto _ : state)
         for (int r = 0; r < repeats; ++r)
@@ -116,7 +114,7 @@ void compareRenderers (benchmark::State& state, const std::function<void (Plugin
         state.counters["rtf_lanes_avx2"] = bestAvx2;
         state.counters["speedup_avx2"] = bestAvx2 / bestScalar;
     }
-    state.SetLabel (velkhorn::engine::bestGrindLaneKernels().name);
+    state.SetLabel (velkhorn::engine::shippedEngineKernels().name);
 }
 
 void add (const std::string& name, std::function<void (PluginProcessor&)> configure, double rate)
@@ -131,14 +129,14 @@ void registerAll()
     for (const double rate : { 48000.0, 96000.0 })
     {
         const std::string at = (juce::String ("/") + juce::String ((int) (rate / 1000.0)) + "k").toStdString();
-        for (const int voices : { 1, 4, 7 })
+        for (const int voices : { 1, 2, 4, 7 })
             add ((juce::String ("Voices") + juce::String (voices)).toStdString() + at,
-                 [voices] (PluginProcessor& p) { setDefaults (p); setParameter (p, "uniVoices", (float) voices); }, rate);
+                 [voices] (PluginProcessor& p) { setDefaults (p); setPlain (p, "uniVoices", (float) voices); }, rate);
         add ("Defaults" + at, setDefaults, rate);
         add ("Heavy" + at, setHeavy, rate);
     }
     add ("Heavy/192k", setHeavy, 192000.0);
-    add ("Voices7/192k", [] (PluginProcessor& p) { setDefaults (p); setParameter (p, "uniVoices", 7.0f); }, 192000.0);
+    add ("Voices7/192k", [] (PluginProcessor& p) { setDefaults (p); setPlain (p, "uniVoices", 7.0f); }, 192000.0);
 
     const auto& bank = velkhorn::parameters::factoryPresets();
     for (const double rate : { 48000.0, 96000.0 })

@@ -1,9 +1,11 @@
-// The grind path's hot loop alone: the oversampled filter and shaper of one
-// voice, and one voice's whole sample (wavetable read, cutoff update,
-// oversampler), reported as base-rate samples per second and as the
-// real-time factor of one voice at 48 kHz.
+// The grind path's hot loop alone: the literal reference's oversampled filter
+// and shaper of one voice and its whole voices' sample (wavetable read, cutoff
+// update, oversampler), and the shipped lanes, reported as base-rate samples
+// per second and as the real-time factor at 48 kHz.
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/grind/GrindVoices.h"
+#include "reference/LiteralVoices.h"
+#include "reference/ReferenceEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,17 +17,14 @@ using namespace velkhorn::engine;
 
 constexpr double rate = 48000.0;
 
-void setUpVoices (UnisonVoices& voices)
+void setUpVoices (UnisonVoices& voices, ReferenceRenderer& renderer)
 {
     for (auto& v : voices)
         v.prepare (rate);
-    setFilterDrive (voices, 0.3);
-    setFilterResonance (voices, 0.7);
-    setShaperCurves (voices, 1);
-    setShaperDrive (voices, 4.0);
-    setShaperMix (voices, 1.0);
-    for (auto& v : voices)
-        v.oversampler.filter.setCutoff (2000.0, rate);
+    renderer.prepare (rate);
+    renderer.setSmoothing (0.3, 0.0, 1.0);
+    renderer.setModulation (true, 0.7, 20.0 * std::log10 (4.0));
+    renderer.setShaperCurve (ShaperCurve::tanh);
 }
 
 void reportRate (benchmark::State& state)
@@ -36,9 +35,14 @@ void reportRate (benchmark::State& state)
 
 void BM_Oversampler (benchmark::State& state)
 {
-    UnisonVoices voices {};
-    setUpVoices (voices);
-    auto& oversampler = voices[0].oversampler;
+    velkhorn::reference::Oversampler oversampler;
+    oversampler.prepare (rate);
+    oversampler.filter.setDriveGain (0.3);
+    oversampler.filter.setResonance (0.7);
+    oversampler.filter.setCutoff (2000.0, rate);
+    oversampler.shaper.setCurve (ShaperCurve::tanh);
+    oversampler.shaper.setDriveGain (4.0);
+    oversampler.shaper.setMix (1.0);
     double phase = 0.0, sum = 0.0;
     for (auto _ : state)
     {
@@ -71,7 +75,8 @@ void BM_GrindVoice (benchmark::State& state)
     const WavetableReader reader = benchReader();
 
     UnisonVoices voices {};
-    setUpVoices (voices);
+    const auto renderer = velkhorn::reference::makeLiteralRenderer();
+    setUpVoices (voices, *renderer);
     const int count = (int) state.range (0);
     layoutUnison (voices, count, 12.0, 0.6);
     double mainPhase = 0.0, sum = 0.0;
@@ -79,15 +84,15 @@ void BM_GrindVoice (benchmark::State& state)
     {
         mainPhase += 110.0 / rate;
         mainPhase -= std::floor (mainPhase);
-        const auto pair = renderUnisonVoices (voices, count, reader, mainPhase, 110.0, 1.0, 2000.0);
+        const auto pair = renderer->render (voices, count, reader, mainPhase, 110.0, 1.0, 2000.0);
         sum += pair.left + pair.right;
     }
     benchmark::DoNotOptimize (sum);
     reportRate (state);
 }
 
-/** The same voices on the lanes, with the best kernels this processor has
-    (second argument 0), the SSE2 baseline (1) or AVX2 where the processor has it (2). */
+/** The same voices on the lanes, with the kernels the engine ships with on this processor
+    (second argument 0), the SSE2 ones (1), or AVX2 where the processor has it (2). */
 void BM_GrindLanes (benchmark::State& state)
 {
     const WavetableReader reader = benchReader();
@@ -96,13 +101,13 @@ void BM_GrindLanes (benchmark::State& state)
     for (auto& v : voices)
         v.prepare (rate);
     GrindLanes lanes;
-    const auto& kernels = state.range (1) == 0   ? bestGrindLaneKernels()
-                         : state.range (1) == 2 ? avx2OrBaselineGrindLaneKernels()
-                                                : baselineGrindLaneKernels();
+    const auto& kernels = state.range (1) == 0   ? shippedEngineKernels()
+                         : state.range (1) == 2 ? engineKernels (InstructionSet::avx2)
+                                                : engineKernels (InstructionSet::sse2);
     prepareGrindLanes (lanes, voices, rate, kernels);
     setLaneFilterDrive (lanes, 0.3);
     setLaneFilterResonance (lanes, 0.7);
-    setLaneShaperCurve (lanes, 1);
+    setLaneShaperCurve (lanes, velkhorn::engine::ShaperCurve::tanh);
     setLaneShaperDriveDecibels (lanes, 12.0);
     setLaneShaperMix (lanes, 1.0);
     const int count = (int) state.range (0);
@@ -123,7 +128,7 @@ void BM_GrindLanes (benchmark::State& state)
 
 BENCHMARK (BM_Oversampler);
 BENCHMARK (BM_GrindVoice)->Arg (1)->Arg (7);
-BENCHMARK (BM_GrindLanes)->Args ({ 1, 0 })->Args ({ 4, 0 })->Args ({ 7, 0 })->Args ({ 1, 1 })->Args ({ 7, 1 })
+BENCHMARK (BM_GrindLanes)->Args ({ 1, 0 })->Args ({ 2, 0 })->Args ({ 3, 0 })->Args ({ 4, 0 })->Args ({ 5, 0 })->Args ({ 7, 0 })->Args ({ 1, 1 })->Args ({ 7, 1 })
     ->Args ({ 7, 2 });
 
 BENCHMARK_MAIN();

@@ -9,10 +9,11 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include <numbers>
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+using std::numbers::pi;
 
 /** One second of a held bass note: a sine sub under a detuned saw pair with
     a little stereo spread, made before timing starts. */

@@ -3,10 +3,13 @@
 # The engine's numbers must be reproducible from one build to the next, so no
 # fast-math and no fused multiply-add contraction.
 add_library(velkhorn_flags INTERFACE)
+# -Wshadow=local (a local hiding another local) is GCC's alone; clang's -Wshadow
+# also flags locals hiding members and globals, so clang goes without.
 target_compile_options(velkhorn_flags INTERFACE
     -ffp-contract=off
     -fno-fast-math
-    -Wall -Wextra -Wshadow=local -Wno-unused-parameter)
+    -Wall -Wextra -Wno-unused-parameter
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 target_link_libraries(velkhorn_flags INTERFACE velkhorn_sanitizer_flags)
 
 # The same floating-point rules for JUCE's own sources.

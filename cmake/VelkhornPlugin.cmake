@@ -19,6 +19,9 @@ juce_add_plugin(Velkhorn
 # The shared code target compiles no JUCE module of its own: JUCE comes from
 # velkhorn_juce, the instrument from velkhorn_processor (createPluginFilter).
 target_link_libraries(Velkhorn PRIVATE velkhorn_processor velkhorn_juce velkhorn_fp_flags)
+# The statically linked FFTW stays private to the plug-in: a host that loads its own never
+# binds to ours, nor ours to it.
+target_link_options(Velkhorn_VST3 PRIVATE "LINKER:--exclude-libs,libfftw3.a")
 
 if(EXISTS "${PROJECT_SOURCE_DIR}/standalone/CMakeLists.txt")
     add_subdirectory(standalone)

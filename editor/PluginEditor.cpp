@@ -6,16 +6,6 @@
 
 using velkhorn::ui::Lane;
 
-namespace
-{
-/** The control's gate side; null while the control is missing. */
-template <typename Control>
-velkhorn::ui::Gateable* gateableOf (Control* control)
-{
-    return dynamic_cast<velkhorn::ui::Gateable*> (control);
-}
-} // namespace
-
 PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       processor (processorToEdit),
@@ -29,6 +19,8 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
       grindSection ("GRIND PATH", "stereo", Lane::grind, 20),
       modSection ("MOD", {}, Lane::mod, 20),
       masterSection ("MASTER", {}, Lane::master, 20),
+      presetNavigator (processorToEdit, processorToEdit.getPresetStore(), processorToEdit.getPresetLock(),
+                       [&processorToEdit] (int index) { return processorToEdit.loadPreset (index); }),
       statusFooter (processorToEdit)
 {
     setLookAndFeel (lookAndFeel.get());
@@ -73,8 +65,13 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
     grindSection.overlay = [this] (juce::Graphics& g) { paintGrindOverlay (g); };
     modSection.overlay = [this] (juce::Graphics& g) { paintModOverlay (g); };
 
-    subGateTargets = { gateableOf (subWaveControl), gateableOf (subOctControl), gateableOf (subDriveKnob),
-                       gateableOf (subRelOfsKnob) };
+    buildVoiceMasterAndSub();
+
+    subGateTargets = { subWaveControl, subOctControl, subDriveKnob, subRelOfsKnob };
+
+    buildGrind();
+    buildMod();
+    buildGateRules();
 
     // Read before the limits are set: setting them already resizes the editor, and the
     // resize writes a provisional scale back. A value outside the limits (a host that

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "editor/GateRules.h"
 #include "editor/WidgetStandIns.h"
 #include "ui/Gateable.h"
+#include "ui/Knob.h"
 #include "ui/Palette.h"
+#include "ui/PresetNavigator.h"
+#include "ui/SegmentedControl.h"
 #include "ui/StatusFooter.h"
+#include "ui/ToggleSwitch.h"
 #include "ui/VelkhornLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PluginProcessor;
@@ -38,17 +44,15 @@ struct GuideLine
     juce::Point<float> to;
 };
 
-/** One gate rule: opens its controls while its predicate holds for any watched value. */
-struct GateRule
+namespace velkhorn::editor
 {
-    /** One per watched ID that names a parameter, in ID order. */
-    std::vector<std::unique_ptr<juce::ParameterAttachment>> attachments;
-    /** The last plain value of each watched ID, in ID order; 0 until its first update. */
-    std::vector<float> lastValues;
-    std::function<bool (float)> isOpen;
-    /** Not owned: controls of the editor, which destroys its rules before them. */
-    std::vector<velkhorn::ui::Gateable*> targets;
-};
+/** The interval of a semitone count: "P1", "m3", "TT", "P5", "m9", "P15", with a leading
+    "-" below zero. The count is rounded half away from zero first. */
+juce::String intervalName (double semitones);
+/** The nearest of the four wavetable frames to a position of 0..100 %: "saw", "fold",
+    "square" or "tri". */
+juce::String wavetableFrameName (double position);
+} // namespace velkhorn::editor
 
 /** The instrument's editor. Everything is laid out once at the design size 1711 x 1077
     inside `panel`, which is scaled as a whole to the window's width; the window keeps
@@ -77,6 +81,16 @@ public:
     static constexpr int maximumHeight = 1616;
     static constexpr int timerIntervalMs = 33;
     static constexpr int tooltipDelayMs = 600;
+
+    // Value and secondary texts of the knobs that have their own (SectionControls.cpp).
+    /** The grind drop: "0.0 st", "+3.5 st", "+12 st" (1 decimal below 10). */
+    static juce::String dropValueText (double semitones);
+    /** The cutoff as whole semitones above the note: "+0 st", "+7 st", "-12 st". */
+    static juce::String cutoffValueText (double semitones);
+    /** The cutoff's interval above the note. */
+    static juce::String cutoffIntervalText (double semitones);
+    /** The interval at which the cutoff sits above the note, whatever the resonance. */
+    juce::String resonanceIntervalText (double resonance) const;
 
     /** One editor section: grain background, lane accent strip, title and subtitle, with
         an underlay painted under the strip and an overlay painted last. */
@@ -161,6 +175,38 @@ private:
     void paintModOverlay (juce::Graphics& g);
     void addLaneCaption (const juce::Component& laneComponent, int dx, int dy, const juce::String& text, int width);
     void addGroupTitle (int x, int y, const juce::String& titleText, int width, bool accent, const juce::String& subtitleText);
+
+    // Section controls (SectionControls.cpp).
+    void buildVoiceMasterAndSub();
+    void buildGrind();
+    void buildMod();
+    void onCutoffChange (velkhorn::ui::Knob& resonanceKnob, float cutoff);
+    void onLfoSyncChange (float sync);
+
+    // Control factories (ControlFactories.cpp): each control is made, sized, owned, bound
+    // to its parameter, named after it, given its help text, cached and shown in its parent.
+    velkhorn::ui::Knob* addKnob (juce::Component& parent, const juce::String& label, const juce::String& parameterId,
+                                 velkhorn::ui::Lane lane, const velkhorn::ui::KnobStyle& style, bool bipolar);
+    velkhorn::ui::ToggleSwitch* addToggle (juce::Component& parent, const juce::String& caption,
+                                           const juce::String& parameterId, velkhorn::ui::Lane lane,
+                                           std::optional<velkhorn::ui::Lane> laneOverride);
+    velkhorn::ui::SegmentedControl* addSegmented (juce::Component& parent, const juce::String& caption,
+                                                  const juce::String& parameterId, velkhorn::ui::Lane lane,
+                                                  juce::StringArray options, int textMargin, bool compact,
+                                                  int captionPlacement);
+
+    // Gate rules (GateRules.cpp).
+    void buildGateRules();
+    void addGateRule (std::vector<juce::String> parameterIds, std::function<bool (float)> isOpen,
+                      std::vector<velkhorn::ui::Gateable*> targets);
+    void onGateValue (GateRule& rule, size_t index, float value);
+    static bool isUnisonOn (float voices);
+    static bool isDropOn (float semitones);
+    static bool isShaperOn (float mixPercent);
+    static bool isChorusOn (float on);
+    static bool isWidenerOn (float milliseconds);
+    static bool isCleanupFixed (float mode);
+    static bool isSubOn (float decibels);
 
     PluginProcessor& processor;
     std::shared_ptr<velkhorn::ui::VelkhornLookAndFeel> lookAndFeel;
@@ -259,6 +305,10 @@ private:
 
     /** The targets of the sub-level gate rule: subWave, subOct, subDrive, subRelOfs. */
     std::vector<velkhorn::ui::Gateable*> subGateTargets;
+    /** The cutoff the resonance knob names, as the cutoff listener last delivered it: the
+        tree's own copy of the value may not have caught up when the listener runs. Empty
+        when the tree has no cutoff. */
+    std::optional<float> resonanceCutoff;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -18,11 +18,7 @@ struct WaveGlow
 };
 
 using TitleReadout = juce::Component;
-using PresetNavigator = juce::Component;
 using SpectrumMeter = juce::Component;
 using CorrelationMeter = juce::Component;
 using NoteLoudnessMeter = juce::Component;
-using Knob = juce::Component;
-using SegmentedControl = juce::Component;
-using ToggleSwitch = juce::Component;
 } // namespace velkhorn::ui

@@ -17,8 +17,9 @@ struct EmbeddedPreset
     std::size_t byteCount = 0;           // without a terminator
 };
 
-/** The compiled preset files, in file-name order (generated at build time). */
-extern const EmbeddedPreset embeddedPresets[];
+/** The compiled preset files, in the order of their paths below resources/presets:
+    embeddedPresets[0 .. embeddedPresetCount). */
+extern const EmbeddedPreset* const embeddedPresets;
 extern const std::size_t embeddedPresetCount;
 
 /** One entry of the factory bank. */

@@ -89,6 +89,11 @@ juce::File presetFileFor (const juce::File& folder, const juce::String& name)
         if (readPresetName (file) == name)
             return file;
 
+    return newPresetFileFor (folder, name);
+}
+
+juce::File newPresetFileFor (const juce::File& folder, const juce::String& name)
+{
     const auto stem = presetFileStem (name);
     for (int number = 1;; ++number)
     {
@@ -97,6 +102,13 @@ juce::File presetFileFor (const juce::File& folder, const juce::String& name)
         if (! candidate.exists())
             return candidate;
     }
+}
+
+juce::File withPresetExtension (const juce::File& file)
+{
+    if (file == juce::File() || file.hasFileExtension (presetFileExtension))
+        return file;
+    return file.withFileExtension (presetFileExtension);
 }
 
 bool isInsideFolder (const juce::File& file, const juce::File& folder)

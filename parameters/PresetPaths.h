@@ -28,9 +28,16 @@ juce::StringArray splitPresetPath (const juce::String& text);
 juce::File categoryFolder (const juce::File& root, const juce::StringArray& components);
 
 /** The file a save of that name in that folder goes to: the file already
-    carrying the name, else the first free "stem.velkhorn", "stem 2.velkhorn", ...
-    Never an existing folder. */
+    carrying the name, else newPresetFileFor. Never an existing folder. */
 juce::File presetFileFor (const juce::File& folder, const juce::String& name);
+
+/** A file for that name in that folder that replaces nothing: the first of
+    "stem.velkhorn", "stem 2.velkhorn", "stem 3.velkhorn", ... that does not exist. */
+juce::File newPresetFileFor (const juce::File& folder, const juce::String& name);
+
+/** The file with the preset extension: itself when it has it, else the file with
+    its extension replaced by ".velkhorn". */
+juce::File withPresetExtension (const juce::File& file);
 
 /** True when the file lies below the folder (the folder itself does not count). */
 bool isInsideFolder (const juce::File& file, const juce::File& folder);

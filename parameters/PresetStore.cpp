@@ -1,6 +1,7 @@
 #include "PresetStore.h"
 
 #include "FactoryPresets.h"
+#include "ParameterLayout.h"
 #include "PresetFile.h"
 #include "PresetPaths.h"
 #include "StateTree.h"
@@ -33,6 +34,26 @@ juce::StringArray categoryTokens (const juce::String& category)
 juce::String presetPattern()
 {
     return juce::String ("*") + presetFileExtension;
+}
+
+/** Copies a preset file whole, through a temporary file, so that the target stays
+    intact when the copy fails; the copy carries the given name. */
+bool copyPresetFile (const juce::File& source, const juce::File& target, const juce::String& name)
+{
+    if (readPresetName (source) != name)
+    {
+        auto document = loadPresetXml (source);
+        if (document == nullptr)
+            return false;
+        document->setAttribute ("name", name);
+        return replaceFileAtomically (target, presetDocumentText (*document));
+    }
+
+    juce::MemoryBlock bytes;
+    if (source.getSize() > maxPresetFileBytes || ! source.loadFileAsData (bytes)
+        || (juce::int64) bytes.getSize() > maxPresetFileBytes)
+        return false;
+    return replaceFileAtomically (target, bytes.getData(), bytes.getSize());
 }
 } // namespace
 
@@ -146,17 +167,47 @@ const std::vector<PresetEntry>& PresetStore::rescan()
     return entries;
 }
 
-bool PresetStore::loadFactory (int index)
+juce::ValueTree PresetStore::factoryState (int index)
 {
-    const auto& preset = factoryPresets()[(size_t) index];
+    // What the tree holds for parameters this program does not know stays, as it does when
+    // the parameters are set one by one.
+    juce::ValueTree values (valueTreeState.state.getType());
+    for (const auto& child : valueTreeState.copyState())
+        if (parameterIndex (child.getProperty (idProperty).toString()) < 0)
+            values.appendChild (child.createCopy(), nullptr);
 
-    for (auto* parameter : valueTreeState.processor.getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    // Values the preset gives for no parameter of this program, or that are not numbers,
+    // leave their parameter at its default.
+    for (const auto& [id, value] : factoryPresets()[(size_t) index].values)
+    {
+        if (valueTreeState.getParameter (id) == nullptr || ! std::isfinite (value))
+            continue;
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, id, nullptr);
+        child.setProperty (valueProperty, static_cast<double> (value), nullptr);
+        values.appendChild (child, nullptr);
+    }
+    return prepareStateForInstall (values, valueTreeState);
+}
 
-    for (const auto& [id, value] : preset.values)
-        if (auto* parameter = valueTreeState.getParameter (id))
-            if (std::isfinite (value))
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+bool PresetStore::loadFactory (int index, const StateInstaller& installer)
+{
+    if (installer != nullptr)
+    {
+        installer (factoryState (index));
+    }
+    else
+    {
+        // Every parameter to its default, then the preset's values, the host told of each.
+        const auto& preset = factoryPresets()[(size_t) index];
+        for (auto* parameter : valueTreeState.processor.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+        for (const auto& [id, value] : preset.values)
+            if (auto* parameter = valueTreeState.getParameter (id))
+                if (std::isfinite (value))
+                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
 
     if (entries.empty())
         rescan();
@@ -166,21 +217,21 @@ bool PresetStore::loadFactory (int index)
     return true;
 }
 
-bool PresetStore::load (int index)
+bool PresetStore::load (int index, const StateInstaller& installer)
 {
     if (index < 0)
         return false;
     if (index < (int) factoryPresets().size())
-        return loadFactory (index);
+        return loadFactory (index, installer);
 
     // A user entry is identified by the file it named in the list as it stands.
     if (! isUserIndex (index))
         return false;
     const auto file = entries[(size_t) index].file;
-    return loadFile (file);
+    return loadFile (file, installer);
 }
 
-bool PresetStore::loadFile (const juce::File& fileToLoad)
+bool PresetStore::loadFile (const juce::File& fileToLoad, const StateInstaller& installer)
 {
     // A copy: the caller's file may be an entry of the list that the rescan rebuilds.
     const auto file = fileToLoad;
@@ -213,8 +264,16 @@ bool PresetStore::loadFile (const juce::File& fileToLoad)
     if (! incoming.isValid())
         return false;
 
-    valueTreeState.replaceState (prepareStateForInstall (incoming, valueTreeState));
-    applyStateToParameters (valueTreeState);
+    const auto state = prepareStateForInstall (incoming, valueTreeState);
+    if (installer != nullptr)
+    {
+        installer (state);
+    }
+    else
+    {
+        valueTreeState.replaceState (state);
+        applyStateToParameters (valueTreeState);
+    }
 
     setCurrentIndex (index);
     savedState = valueTreeState.copyState();
@@ -286,13 +345,23 @@ bool PresetStore::writeInsideUserFolder (const juce::String& name, const juce::F
     return writePresetFile (*document, target);
 }
 
-bool PresetStore::saveCurrent()
+juce::File PresetStore::targetIn (const juce::File& folder, const juce::String& name, const juce::File& replacing)
+{
+    if (replacing != juce::File() && replacing.getParentDirectory() == folder && replacing.existsAsFile()
+        && readPresetName (replacing) == name)
+        return replacing;
+    return newPresetFileFor (folder, name);
+}
+
+bool PresetStore::saveCurrent (const juce::File& expectedFile)
 {
     rescan();
     if (! isUserIndex (currentIndex))
         return false;
 
     const auto entry = entries[(size_t) currentIndex];
+    if (expectedFile != juce::File() && entry.file != expectedFile)
+        return false;
     if (! writeInsideUserFolder (entry.name, entry.file))
         return false;
 
@@ -318,6 +387,11 @@ juce::File PresetStore::existingPresetFor (const juce::String& typedName) const
 
 bool PresetStore::saveAs (const juce::String& typedName)
 {
+    return saveAs (typedName, existingPresetFor (typedName));
+}
+
+bool PresetStore::saveAs (const juce::String& typedName, const juce::File& replacing)
+{
     const auto parts = splitPresetPath (typedName);
     if (parts.isEmpty())
         return false;
@@ -329,7 +403,7 @@ bool PresetStore::saveAs (const juce::String& typedName)
     if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
         return false;
 
-    const auto target = presetFileFor (folder, name);
+    const auto target = targetIn (folder, name, replacing);
     if (! writeInsideUserFolder (name, target))
         return false;
 
@@ -355,35 +429,54 @@ bool PresetStore::deletePreset (const juce::File& fileToDelete)
     return true;
 }
 
-bool PresetStore::importPreset (const juce::File& chosenFile)
+juce::File PresetStore::importTargetFor (const juce::File& chosen) const
+{
+    const auto name = sanitisePresetName (readPresetName (chosen));
+    if (name.isEmpty())
+        return {};
+    return presetFileFor (userFolder, name);
+}
+
+bool PresetStore::importPreset (const juce::File& chosen)
+{
+    const auto target = importTargetFor (chosen);
+    return importPreset (chosen, target.existsAsFile() ? target : juce::File());
+}
+
+juce::File PresetStore::copyToUserFolder (const juce::File& chosenFile, const juce::File& replacing)
 {
     const auto chosen = chosenFile;
-    const auto name = readPresetName (chosen);
+    // An imported name obeys the rules of a typed one.
+    const auto name = sanitisePresetName (readPresetName (chosen));
     if (name.isEmpty())
-        return false;
+        return {};
     if (! userFolder.createDirectory().wasOk())
-        return false;
+        return {};
 
-    const auto target = presetFileFor (userFolder, name);
-    if (chosen != target)
-    {
-        juce::MemoryBlock bytes;
-        if (! chosen.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxPresetFileBytes)
-            return false;
-        if (! replaceFileAtomically (target, bytes.getData(), bytes.getSize()))
-            return false;
-    }
+    const auto target = targetIn (userFolder, name, replacing);
+    if (! isInsideFolder (target, userFolder))
+        return {};
 
-    return loadFile (target);
+    if (chosen != target && ! copyPresetFile (chosen, target, name))
+        return {};
+    return target;
+}
+
+bool PresetStore::importPreset (const juce::File& chosen, const juce::File& replacing)
+{
+    const auto target = copyToUserFolder (chosen, replacing);
+    return target != juce::File() && loadFile (target);
 }
 
 bool PresetStore::exportPreset (const juce::File& destination)
 {
-    if (destination == juce::File())
+    const auto file = withPresetExtension (destination);
+    if (file == juce::File())
         return false;
-    const auto file = destination.hasFileExtension (presetFileExtension) ? destination
-                                                                         : destination.withFileExtension (presetFileExtension);
-    const auto document = createPresetXml (sanitisePresetName (file.getFileNameWithoutExtension()));
+    const auto name = sanitisePresetName (file.getFileNameWithoutExtension());
+    if (name.isEmpty())
+        return false;
+    const auto document = createPresetXml (name);
     return writePresetFile (*document, file);
 }
 

@@ -6,6 +6,7 @@
 #include "parameters/PresetPaths.h"
 
 #include <cmath>
+#include <utility>
 
 using velkhorn::engine::ParameterSnapshot;
 using velkhorn::engine::RawParameterSet;
@@ -18,13 +19,18 @@ PluginProcessor::BusesProperties PluginProcessor::makeBusesProperties()
         .withOutput ("Sub", juce::AudioChannelSet::stereo(), false);
 }
 
-PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer)
+PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer,
+                                  std::unique_ptr<velkhorn::engine::ReferenceRenderer> referenceRenderer)
     : juce::AudioProcessor (makeBusesProperties()),
       apvts (*this, nullptr, "VELKHORN", velkhorn::parameters::createParameterLayout()),
       presetStore (apvts, velkhorn::parameters::dataDirectory().getChildFile ("Presets"))
 {
     engine.grindRenderer = grindRenderer;
+    engine.reference = std::move (referenceRenderer);
+    // The latency is fixed: a host that reads it before the first activation gets it right.
+    setLatencySamples (latencySamples);
     presetStore.onCurrentIndexChanged = [this] (int index) { currentProgram.store (programForPresetIndex (index)); };
+    hostTelling->processor = this;
 
     for (auto& value : liveModulation)
         value.store (0.0f, std::memory_order_relaxed);
@@ -36,7 +42,13 @@ PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer)
     wavetableBank.build();
 }
 
-PluginProcessor::~PluginProcessor() = default;
+PluginProcessor::~PluginProcessor()
+{
+    // A message to the host still on its way finds no processor; one being delivered holds the
+    // lock, so the processor goes only once it is done.
+    const juce::ScopedLock lock (hostTelling->lock);
+    hostTelling->processor = nullptr;
+}
 
 const juce::String PluginProcessor::getName() const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/ParameterLayout.h"
 #include "parameters/PresetStore.h"
 #include "processor/engine/SmoothedParameters.h"
 #include "processor/engine/SynthEngine.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 /** The instrument's audio processor: one per plug-in instance or standalone run.
 
@@ -18,9 +20,11 @@
 class PluginProcessor final : public juce::AudioProcessor
 {
 public:
-    /** `grindRenderer` picks the code that renders the grind voices: the SIMD lanes ship; the
-        scalar voices are the measure that tests and benchmarks hold the lanes to. */
-    explicit PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer = velkhorn::engine::GrindRenderer::lanes);
+    /** `grindRenderer` picks the kernels that render the grind voices (the shipped ones, or a
+        narrower instruction set's for checking them); a `referenceRenderer` (the tests' and
+        benchmarks' literal reference, never the product's) renders in their place. */
+    explicit PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer = velkhorn::engine::GrindRenderer::lanes,
+                              std::unique_ptr<velkhorn::engine::ReferenceRenderer> referenceRenderer = nullptr);
     ~PluginProcessor() override;
 
     const juce::String getName() const override;
@@ -47,6 +51,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Loads the preset at that index of the preset list and tells the host of the values it
+        changes and of the program change, as a host program change does: the preset bar's way
+        to load a preset. False, with nothing changed, when the preset cannot be loaded. */
+    bool loadPreset (int index);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** The latency of the grind path's two half-band stages, in base-rate samples. */
@@ -72,10 +81,21 @@ public:
         state calls, which may come on another thread. Never taken on the audio thread. */
     juce::CriticalSection& getPresetLock() noexcept { return presetLock; }
 
+    /** How long after a program change made off the message thread the host is told of the
+        new values: what the host sets straight after the program change comes in first. */
+    static constexpr int hostSettleMilliseconds = 100;
+
 private:
     static BusesProperties makeBusesProperties();
     /** The host program that stands for a preset index: clamped to the factory bank. */
     static int programForPresetIndex (int presetIndex) noexcept;
+
+    // Preset loads for the host (ProgramsAndState.cpp).
+    bool loadPresetForHost (int index);
+    void installWithoutTellingHost (const juce::ValueTree& state);
+    void tellHostLater();
+    void tellHostOfQuietChanges();
+    void tellHostOfProgramChange();
 
     void followPlayHead (const velkhorn::engine::ParameterSnapshot& parameters, int numSamples) noexcept;
     // Hand-over to the meter thread (MeterPublication.cpp).
@@ -116,6 +136,17 @@ private:
     // Modulation offsets of WT position, cutoff, resonance and shaper drive at
     // the end of the last block, for the editor.
     std::array<std::atomic<float>, 4> liveModulation {};
+
+    // Parameters a preset load changed without telling the host yet, by host index.
+    std::array<std::atomic<bool>, velkhorn::parameters::parameterCount> untoldChanges {};
+    /** What a delayed message to the host shares with the processor, which may be gone by then. */
+    struct HostTelling
+    {
+        juce::CriticalSection lock;          // held while the host is told, and while the processor goes
+        PluginProcessor* processor = nullptr;
+        std::atomic<int> latestRequest { 0 };
+    };
+    std::shared_ptr<HostTelling> hostTelling { std::make_shared<HostTelling>() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

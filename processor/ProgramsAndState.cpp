@@ -15,9 +15,18 @@ namespace params = velkhorn::parameters;
 constexpr float minEditorScale = 0.5f;
 constexpr float maxEditorScale = 1.5f;
 
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+
 int factoryCount()
 {
     return (int) params::factoryPresets().size();
+}
+
+bool onMessageThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
 }
 } // namespace
 
@@ -43,7 +52,101 @@ void PluginProcessor::setCurrentProgram (int index)
 
     const juce::ScopedLock lock (presetLock);
     currentProgram.store (index, std::memory_order_relaxed);
-    presetStore.load (index);
+    loadPresetForHost (index);
+}
+
+bool PluginProcessor::loadPreset (int index)
+{
+    bool loaded = false;
+    {
+        const juce::ScopedLock lock (presetLock);
+        loaded = loadPresetForHost (index);
+    }
+    // Off the message thread the host hears of the program together with the values.
+    if (loaded && onMessageThread())
+        tellHostOfProgramChange();
+    return loaded;
+}
+
+bool PluginProcessor::loadPresetForHost (int index)
+{
+    // On the message thread every value reaches the host at once, as an edit, so a change the
+    // host makes afterwards comes later and wins. On any other thread (the host's own, in a
+    // host whose thread is not the one the plug-in's messages run on, as on Linux while the
+    // editor is closed) the VST3 wrapper would keep each change and report it with the next
+    // audio block, as if made after whatever the host set in between; the host then writes it
+    // back into the parameter over its own. There the preset goes into the parameters without
+    // a word to the host, and the host is told on the message thread once its own calls after
+    // the program change have come in.
+    if (onMessageThread())
+        return presetStore.load (index);
+
+    const bool loaded = presetStore.load (index, [this] (const juce::ValueTree& state) { installWithoutTellingHost (state); });
+    if (loaded)
+        tellHostLater();
+    return loaded;
+}
+
+void PluginProcessor::installWithoutTellingHost (const juce::ValueTree& state)
+{
+    auto installed = state.createCopy();
+    for (auto child : installed)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+        auto* parameter = apvts.getParameter (id);
+        auto* raw = apvts.getRawParameterValue (id);
+        double plain = 0.0;
+        if (parameter == nullptr || raw == nullptr || ! params::readFiniteValue (child.getProperty (valueProperty), plain))
+            continue;
+
+        const float normalised = parameter->convertTo0to1 (static_cast<float> (plain));
+        if (normalised != parameter->getValue())
+        {
+            // The plain setter changes the value and tells no listener; the tree-state's own
+            // copy of it, which the audio thread reads, is set alongside.
+            static_cast<juce::AudioProcessorParameter&> (*parameter).setValue (normalised);
+            raw->store (parameter->convertFrom0to1 (parameter->getValue()));
+            const auto hostIndex = (size_t) parameter->getParameterIndex();
+            if (hostIndex < untoldChanges.size())
+                untoldChanges[hostIndex].store (true);
+        }
+        // The tree gets exactly the values the tree-state holds, so replacing it changes no
+        // parameter and tells no one.
+        child.setProperty (valueProperty, static_cast<double> (raw->load()), nullptr);
+    }
+    apvts.replaceState (installed);
+}
+
+void PluginProcessor::tellHostLater()
+{
+    const int request = ++hostTelling->latestRequest;
+    juce::MessageManager::callAsync ([telling = hostTelling, request]
+    {
+        // Only the latest of several program changes in a row is told.
+        juce::Timer::callAfterDelay (hostSettleMilliseconds, [telling, request]
+        {
+            const juce::ScopedLock lock (telling->lock);
+            if (telling->processor != nullptr && telling->latestRequest.load() == request)
+                telling->processor->tellHostOfQuietChanges();
+        });
+    });
+}
+
+void PluginProcessor::tellHostOfQuietChanges()
+{
+    // Each parameter's value as it stands now, so whatever the host changed since is what it hears back.
+    const auto& parameters = getParameters();
+    for (int i = 0; i < parameters.size() && i < (int) untoldChanges.size(); ++i)
+        if (untoldChanges[(size_t) i].exchange (false))
+            parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
+    tellHostOfProgramChange();
+}
+
+void PluginProcessor::tellHostOfProgramChange()
+{
+    // Where the host's program differs from ours, the VST3 wrapper sets it and has the host read
+    // every parameter's value back.
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String PluginProcessor::getProgramName (int index)
@@ -122,6 +225,10 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // A preset that is gone or unreadable must not stay shown as current.
     if (! presetLoaded)
         presetStore.makeCurrentStateInit();
+
+    // A host that restores a state reads every value back itself; nothing is left to tell it.
+    for (auto& untold : untoldChanges)
+        untold.store (false);
 
     currentProgram.store (programForPresetIndex (presetStore.currentIndex), std::memory_order_relaxed);
 }

@@ -14,6 +14,7 @@ packages=(
     libxtst-dev
     libxsimd-dev
     libebur128-dev
+    libfftw3-dev
     xvfb xauth
 )
 

@@ -3,10 +3,14 @@
 # test suite:
 #   1. Release build, every test;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on), every test;
-#   3. ThreadSanitizer, the threaded tests (meter feed, processor life cycle, stress);
+#   3. ThreadSanitizer, the tests labelled "threaded" in tests/CMakeLists.txt
+#      (meter feed; processor life cycle, state, programs, meter hand-over, stress);
 #   4. libFuzzer targets, each for a bounded time from the committed seed corpus.
-# Any failure or sanitizer report fails the run. Starts a virtual X server when
-# no display is set. VELKHORN_TEST_STAGES picks stages (default: "release asan tsan fuzz").
+# Every stage runs even when an earlier one failed. The last line counts the
+# tests of all stages that ran ("N passed, M failed"); any failed test,
+# sanitizer report or stage that did not finish fails the run. Starts a virtual
+# X server when no display is set. VELKHORN_TEST_STAGES picks stages (default:
+# "release asan tsan fuzz").
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,12 +27,16 @@ esac
 
 xvfb_pid=""
 scratch_home=""
+results=""
 cleanup() {
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
     fi
     if [ -n "$scratch_home" ]; then
         rm -rf "$scratch_home"
+    fi
+    if [ -n "$results" ]; then
+        rm -rf "$results"
     fi
 }
 trap cleanup EXIT
@@ -63,79 +71,143 @@ use_scratch_home() {
     export XDG_CONFIG_HOME="$scratch_home/.config"
 }
 
-run_ctest() {
-    local dir="$1"
-    shift
-    (cd "$dir" && HOME="$scratch_home" ctest -j "$jobs" --output-on-failure --timeout 1500 "$@")
+# One count of a ctest JUnit report: the first such attribute is the test
+# suite's own, the whole run's.
+junit_count() {
+    grep -o -m 1 "$2=\"[0-9]*\"" "$1" | head -n 1 | tr -dc '0-9'
 }
 
-# The tests that run threads of their own: the meter feed, and the processor's
-# life cycle, state, program and meter hand-over tests with the host stress tests.
-threaded_tests='^(meterfeed\.|processor\..*(Stress|LifeCycle|Lifecycle|ProgramsAndState|MeterPublication|ProcessorShell|AudioThread|Preparation|Reset))'
+# Runs ctest in a build folder and takes the stage's counts from its JUnit report.
+run_ctest() {
+    local stage="$1" dir="$2"
+    shift 2
+    local rc=0 report="$results/$stage.xml" total failures skipped
+    (cd "$dir" && HOME="$scratch_home" ctest -j "$jobs" --output-on-failure --timeout 1500 \
+        --output-junit "$report" "$@") || rc=$?
+    if [ -f "$report" ]; then
+        total="$(junit_count "$report" tests)"
+        failures="$(junit_count "$report" failures)"
+        skipped="$(junit_count "$report" skipped)"
+        echo "$((total - failures - skipped)) $failures $skipped" > "$results/$stage.counts"
+    fi
+    return "$rc"
+}
 
-real_home="$HOME"
-start_display
-use_scratch_home
+stage_release() {
+    HOME="$real_home" configure "$build_root" -DCMAKE_BUILD_TYPE=Release
+    HOME="$real_home" cmake --build "$build_root" -j "$jobs"
+    run_ctest release "$build_root"
+}
+
+stage_asan() {
+    local dir="$build_root-asan"
+    HOME="$real_home" configure "$dir" -DCMAKE_BUILD_TYPE=Release -DVELKHORN_BUILD_BENCH=OFF \
+        -DVELKHORN_SANITIZE=address,undefined -DVELKHORN_SANITIZE_JUCE=OFF
+    HOME="$real_home" cmake --build "$dir" -j "$jobs"
+    ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1" \
+    LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+        run_ctest asan "$dir"
+}
+
+stage_tsan() {
+    local dir="$build_root-tsan"
+    HOME="$real_home" configure "$dir" -DCMAKE_BUILD_TYPE=Release -DVELKHORN_BUILD_BENCH=OFF \
+        -DVELKHORN_BUILD_PLUGIN=OFF -DVELKHORN_SANITIZE=thread
+    HOME="$real_home" cmake --build "$dir" -j "$jobs" --target velkhorn_threaded_tests
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
+        run_ctest tsan "$dir" -L '^threaded$'
+}
+
+stage_fuzz() {
+    local dir="$build_root-fuzz"
+    HOME="$real_home" configure "$dir" -DCMAKE_BUILD_TYPE=Release -DVELKHORN_BUILD_BENCH=OFF \
+        -DVELKHORN_BUILD_PLUGIN=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DVELKHORN_FUZZ=ON -DVELKHORN_SANITIZE=address,undefined
+    HOME="$real_home" cmake --build "$dir" -j "$jobs" --target velkhorn_fuzz_targets
+    local passed=0 failed=0 target name work
+    for target in "$dir"/tests/fuzz/velkhorn_fuzz_*; do
+        [ -x "$target" ] || continue
+        name="$(basename "$target")"
+        name="${name#velkhorn_fuzz_}"
+        work="$(mktemp -d)"
+        cp -r "$root/tests/fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+        echo "--- fuzz $name for ${fuzz_seconds}s"
+        if (cd "$work" && ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
+                UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+                "$target" -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=4096 \
+                -print_final_stats=1 "$work" > "$work.log" 2>&1); then
+            passed=$((passed + 1))
+            tail -n 3 "$work.log"
+        else
+            failed=$((failed + 1))
+            tail -n 80 "$work.log"
+        fi
+        rm -rf "$work" "$work.log"
+    done
+    echo "$passed $failed 0" > "$results/fuzz.counts"
+    [ "$failed" -eq 0 ]
+}
 
 for stage in $stages; do
-    echo "=== stage: $stage ($(date -u +%H:%M:%S))"
     case "$stage" in
-        release)
-            HOME="$real_home" configure "$build_root" -DCMAKE_BUILD_TYPE=Release
-            HOME="$real_home" cmake --build "$build_root" -j "$jobs"
-            run_ctest "$build_root"
-            ;;
-        asan)
-            dir="$build_root-asan"
-            HOME="$real_home" configure "$dir" -DCMAKE_BUILD_TYPE=Release -DVELKHORN_BUILD_BENCH=OFF \
-                -DVELKHORN_SANITIZE=address,undefined -DVELKHORN_SANITIZE_JUCE=OFF
-            HOME="$real_home" cmake --build "$dir" -j "$jobs"
-            ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1" \
-            LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
-            UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-                run_ctest "$dir"
-            ;;
-        tsan)
-            dir="$build_root-tsan"
-            HOME="$real_home" configure "$dir" -DCMAKE_BUILD_TYPE=Release -DVELKHORN_BUILD_BENCH=OFF \
-                -DVELKHORN_BUILD_PLUGIN=OFF -DVELKHORN_SANITIZE=thread
-            HOME="$real_home" cmake --build "$dir" -j "$jobs" --target velkhorn_threaded_tests
-            TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
-                run_ctest "$dir" -R "$threaded_tests"
-            ;;
-        fuzz)
-            dir="$build_root-fuzz"
-            HOME="$real_home" configure "$dir" -DCMAKE_BUILD_TYPE=Release -DVELKHORN_BUILD_BENCH=OFF \
-                -DVELKHORN_BUILD_PLUGIN=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-                -DVELKHORN_FUZZ=ON -DVELKHORN_SANITIZE=address,undefined
-            HOME="$real_home" cmake --build "$dir" -j "$jobs" --target velkhorn_fuzz_targets
-            passed=0
-            failed=0
-            for target in "$dir"/tests/fuzz/velkhorn_fuzz_*; do
-                [ -x "$target" ] || continue
-                name="$(basename "$target")"
-                name="${name#velkhorn_fuzz_}"
-                work="$(mktemp -d)"
-                cp -r "$root/tests/fuzz/corpus/$name/." "$work/" 2>/dev/null || true
-                echo "--- fuzz $name for ${fuzz_seconds}s"
-                if (cd "$work" && ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
-                        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-                        "$target" -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=4096 \
-                        -print_final_stats=1 "$work" > "$work.log" 2>&1); then
-                    passed=$((passed + 1))
-                    tail -n 3 "$work.log"
-                else
-                    failed=$((failed + 1))
-                    tail -n 80 "$work.log"
-                fi
-                rm -rf "$work" "$work.log"
-            done
-            echo "fuzz: $passed passed, $failed failed"
-            [ "$failed" -eq 0 ]
-            ;;
+        release | asan | tsan | fuzz) ;;
         *)
             echo "unknown stage: $stage" >&2
             exit 2
             ;;
     esac
 done
+
+real_home="$HOME"
+start_display
+use_scratch_home
+# Each stage leaves "<passed> <failed> <skipped>" in $results/<stage>.counts.
+results="$(mktemp -d)"
+
+summary=()
+all_passed=0
+all_failed=0
+all_skipped=0
+unfinished=()
+for stage in $stages; do
+    echo "=== stage: $stage ($(date -u +%H:%M:%S))"
+    started=$SECONDS
+    # Each stage in a shell of its own that stops at its first failing step;
+    # the next stage runs all the same.
+    set +e
+    (set -e; "stage_$stage")
+    rc=$?
+    set -e
+    took=$((SECONDS - started))
+    passed=0 failed=0 skipped=0
+    if [ -f "$results/$stage.counts" ]; then
+        read -r passed failed skipped < "$results/$stage.counts"
+    fi
+    line="$stage: $passed passed, $failed failed"
+    if [ "$skipped" -gt 0 ]; then
+        line+=", $skipped skipped"
+    fi
+    if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then
+        line+=", did not finish (exit $rc)"
+        unfinished+=("$stage")
+    fi
+    summary+=("$line ($((took / 60)) min $((took % 60)) s)")
+    all_passed=$((all_passed + passed))
+    all_failed=$((all_failed + failed))
+    all_skipped=$((all_skipped + skipped))
+done
+
+echo "=== summary"
+for line in "${summary[@]}"; do
+    echo "  $line"
+done
+total="$all_passed passed, $all_failed failed"
+if [ "$all_skipped" -gt 0 ]; then
+    total+=", $all_skipped skipped"
+fi
+if [ ${#unfinished[@]} -gt 0 ]; then
+    total+="; did not finish: ${unfinished[*]}"
+fi
+echo "all stages: $total"
+[ "$all_failed" -eq 0 ] && [ ${#unfinished[@]} -eq 0 ]

@@ -1,14 +1,18 @@
 #pragma once
 
 // The stages of the per-sample pipeline that SynthEngine::renderSample, beginBlock, prepare,
-// reset and the note handlers call, in pipeline order. Each stage lives in the .cpp file named
-// for it (GrindPath.cpp, SubPath.cpp, Modulation.cpp, PostChain.cpp). Every function here runs
-// on the audio thread unless marked "prepare": no allocation, no lock.
+// reset and the note handlers call. renderSample runs them in this order: the smoothed values
+// are applied where they moved, then pitch, modulation, grind voices, knock, sub oscillator,
+// the envelopes and the post chain. Each stage lives in the .cpp file named for it
+// (grind/GrindPath.cpp, sub/SubPath.cpp, modulation/Modulation.cpp, post/PostChain.cpp). Every
+// function here runs on the audio thread unless marked "prepare": no allocation, no lock.
 
 namespace velkhorn::engine
 {
 
 struct SynthEngine;
+enum class ShaperCurve : int;
+enum class LfoShape : int;
 
 struct StereoSample
 {
@@ -33,17 +37,17 @@ struct EngineFrame
 
 /** prepare: the LFO for engine.sampleRate (rate, increment, edge smoothing, phase 0, value). */
 void prepareModulation (SynthEngine& engine);
-/** Per block: LFO rate in Hz (>= 0) and shape (0 triangle, 1 saw, 2 square, 3 sine). */
-void setLfoBlockSettings (SynthEngine& engine, double rateHz, int shape) noexcept;
+/** Per block: LFO rate in Hz (>= 0) and shape. */
+void setLfoBlockSettings (SynthEngine& engine, double rateHz, LfoShape shape) noexcept;
 /** Note start in note-trigger mode, and engine reset: phase 0, value 1 for the square, else 0. */
 void restartLfo (SynthEngine& engine) noexcept;
 /** Transport re-phase: the LFO's phase, its value set at once to the current shape at it. */
 void rephaseLfo (SynthEngine& engine, double phase) noexcept;
-/** Step 3: glide, pitch, f0 (engine.fundamentalHz) and the main phase with its cycle count. */
+/** Per sample, first: glide, pitch, f0 (engine.fundamentalHz) and the main phase with its cycle count. */
 void renderPitch (SynthEngine& engine) noexcept;
-/** Steps 4-5: LFO advance, then cutoff, wavetable position, resonance and drive targets and the
-    four modulation offsets; `envelope` is this sample's modEnvelope value, `wheel` the smoothed
-    mod wheel. */
+/** Per sample, after the pitch: LFO advance, then cutoff, wavetable position, resonance and drive targets and the
+    four modulation offsets, handing the resonance and drive to applyGrindModulation; `envelope`
+    is this sample's modEnvelope value, `wheel` the smoothed mod wheel. */
 void renderModulation (SynthEngine& engine, double envelope, double wheel) noexcept;
 
 // ---- GrindPath.cpp: wavetable, unison voices with oversampled filter and shaper --------------
@@ -56,27 +60,27 @@ void prepareGrindPath (SynthEngine& engine);
 void resetGrindPath (SynthEngine& engine) noexcept;
 /** Note start: voices 1-6 to their spread start phases (or 0 with one voice), cycles 0. */
 void restartUnisonPhases (SynthEngine& engine) noexcept;
-/** Per block: the curve of all seven shapers (0 Clip, 1 Tanh, 2 Sine Fold, 3 Linear Fold, 4 Cubic). */
-void setGrindBlockSettings (SynthEngine& engine, int shaperCurve) noexcept;
-/** Step 2 (smoothing): filter input drive gain, shaper bias (-1..1) and mix (0..1). */
+/** Per block: the curve of all seven shapers. */
+void setGrindBlockSettings (SynthEngine& engine, ShaperCurve shaperCurve) noexcept;
+/** Per sample, where the smoothed values moved: filter input drive gain, shaper bias (-1..1) and mix (0..1). */
 void applyGrindSmoothing (SynthEngine& engine, double filterDriveGain, double shaperBias, double shaperMix) noexcept;
-/** Step 5: the modulated resonance (0..1, applied only when it changed) and shaper drive in dB
+/** Per sample, from renderModulation: the modulated resonance (0..1, applied only when it changed) and shaper drive in dB
     to all seven voices. */
 void applyGrindModulation (SynthEngine& engine, double resonance, double shaperDriveDb) noexcept;
 /** For inspection: the lanes' voice state copied into the voices' records (no-op for the scalar
     voices, whose records are the state). */
 void storeGrindVoiceState (SynthEngine& engine) noexcept;
-/** Steps 6-7: grind drop, then the unison voices (gated by the amp envelope) as a stereo pair
+/** Per sample, after the modulation: grind drop, then the unison voices (gated by the amp envelope) as a stereo pair
     before the unison and grind level gains; (0, 0) while silent. */
 StereoSample renderGrindVoices (SynthEngine& engine) noexcept;
 
 // ---- SubPath.cpp: sub oscillator and knock --------------------------------------------------
 
-/** Step 2 (smoothing): sub saturation gain from the smoothed subDrive fraction. */
+/** Per sample, where the smoothed subDrive moved: sub saturation gain from the smoothed subDrive fraction. */
 void applySubSmoothing (SynthEngine& engine, double subDrive) noexcept;
-/** Step 8: knock envelopes and phase; returns this sample's knock value for its latency ring. */
+/** Per sample, after the grind voices: knock envelopes and phase; returns this sample's knock value for its latency ring. */
 double renderKnock (SynthEngine& engine) noexcept;
-/** Step 9: sub oscillator, saturation and level (gated by the sub envelope); returns the sample
+/** Per sample, after the knock: sub oscillator, saturation and level (gated by the sub envelope); returns the sample
     for its latency ring, 0 while silent. */
 double renderSubOscillator (SynthEngine& engine) noexcept;
 
@@ -86,8 +90,10 @@ double renderSubOscillator (SynthEngine& engine) noexcept;
 void preparePostChain (SynthEngine& engine);
 /** Processor reset: the cleanup sections' states. */
 void clearPostChainFilters (SynthEngine& engine) noexcept;
-/** Steps 12-13 from the grind pair (after its gains), the knock signal and the delayed sub
-    sample; the delayed envelopes are engine.delayedAmpEnvelope and engine.delayedSubEnvelope. */
+/** Per sample, last: cleanup filter, chorus and widener on the grind pair (after its gains),
+    then both paths' tilt and delayed envelopes, the knock signal mixed into the sub, the sum,
+    the output gain and the ceiling, for the main bus and the stems. The delayed envelopes are
+    engine.delayedAmpEnvelope and engine.delayedSubEnvelope. */
 EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept;
 
 } // namespace velkhorn::engine

@@ -8,13 +8,14 @@
 #include <limits>
 
 #include <emmintrin.h>
+#include <numbers>
 
 namespace velkhorn::engine
 {
 
 namespace
 {
-constexpr double ln10 = 2.302585092994046;
+using std::numbers::ln10;
 constexpr double dbPerDoubling = 6.020599913279624;
 // Level controls at -60 dB and below are silent: 2^-166.0964047443681 = 1e-50.
 constexpr double silentGain = 1.0e-50;
@@ -238,12 +239,10 @@ void SynthEngine::beginBlock (const ParameterSnapshot& p, double hostBpm) noexce
     double lfoRateHz = on (p.lfoSync) ? Lfo::syncedRateHz (hostBpm, divisionIndex (p.lfoDiv)) : (double) p.lfoRate;
     if (! (lfoRateHz > 0.0))
         lfoRateHz = 0.0;
-    const int lfoShapeIndex = (int) p.lfoShape;
-    setLfoBlockSettings (*this, lfoRateHz, lfoShapeIndex >= 1 && lfoShapeIndex <= 3 ? lfoShapeIndex : 0);
+    setLfoBlockSettings (*this, lfoRateHz, lfoShapeForChoice (p.lfoShape));
     lfoNoteTrigger = p.lfoTrigger < 0.5f;
 
-    const int flavour = (int) p.shapeFlavor;
-    setGrindBlockSettings (*this, flavour == 0 || flavour == 2 || flavour == 3 || flavour == 4 ? flavour : 1);
+    setGrindBlockSettings (*this, shaperCurveForChoice (p.shapeFlavor));
 
     unisonCount = std::clamp ((int) p.uniVoices, 1, 7);
     updateUnison();

@@ -3,6 +3,7 @@
 #include "processor/engine/EngineStages.h"
 #include "processor/engine/modulation/Envelope.h"
 #include "processor/engine/grind/GrindLanes.h"
+#include "processor/engine/grind/ReferenceRenderer.h"
 #include "processor/engine/blocks/LatencyRing.h"
 #include "processor/engine/modulation/Lfo.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace velkhorn::engine
@@ -48,8 +50,6 @@ struct PostChainCoefficients
 struct SynthEngine
 {
     SynthEngine() noexcept { forgetAppliedSmoothed(); }
-    // Frees haasLine, chorusLineRight, chorusLineLeft and subTable, in that order (reverse
-    // declaration order).
     ~SynthEngine() = default;
     SynthEngine (const SynthEngine&) = delete;
     SynthEngine& operator= (const SynthEngine&) = delete;
@@ -79,9 +79,11 @@ struct SynthEngine
     LogCoshSaturator subSaturator {};
     double subGain = 0.50118723362727224;
     UnisonVoices voices {};
-    // The grind voices' renderer (fixed for the engine's life) and the lanes' own state.
+    // Whose kernels render the grind voices (fixed for the engine's life), and the lanes' own
+    // state; a reference renderer, where the tests or benchmarks gave one, renders instead.
     GrindRenderer grindRenderer = GrindRenderer::lanes;
     GrindLanes grindLanes {};
+    std::unique_ptr<ReferenceRenderer> reference;
     std::array<LatencyRing, 4> latencyRings {};
     ParameterSmoother velocityGain {};
     double velocityAmount = 1.0;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+using std::numbers::pi;
 
 // The analogue prototype of the K-weighting filters.
 constexpr double shelfHz = 1681.974450955533;
@@ -27,6 +28,22 @@ double belowNyquist (double hz, double sampleRate) noexcept
 bool usableRate (double sampleRate) noexcept
 {
     return std::isfinite (sampleRate) && sampleRate > 0.0;
+}
+
+/** The terms that the cookbook's second-order low- and high-pass share: cos w and
+    alpha = sin w / (2 q) at w = 2 pi f / fs, and a0 = 1 + alpha. */
+struct CookbookTerms
+{
+    double c;
+    double alpha;
+    double a0;
+};
+
+CookbookTerms cookbookTerms (double cutoffHz, double q, double sampleRate) noexcept
+{
+    const double w = 2.0 * pi * belowNyquist (cutoffHz, sampleRate) / sampleRate;
+    const double alpha = std::sin (w) / (2.0 * q);
+    return { std::cos (w), alpha, 1.0 + alpha };
 }
 
 /** tan(pi f / fs): the pre-warped analogue frequency of the bilinear transform. */
@@ -79,10 +96,7 @@ void MeterBiquad::setLowPass (double cutoffHz, double q, double sampleRate) noex
     if (! usableRate (sampleRate))
         return;
 
-    const double w = 2.0 * pi * belowNyquist (cutoffHz, sampleRate) / sampleRate;
-    const double c = std::cos (w);
-    const double alpha = std::sin (w) / (2.0 * q);
-    const double a0 = 1.0 + alpha;
+    const auto [c, alpha, a0] = cookbookTerms (cutoffHz, q, sampleRate);
 
     b0 = (1.0 - c) / 2.0 / a0;
     b1 = (1.0 - c) / a0;
@@ -96,10 +110,7 @@ void MeterBiquad::setHighPass (double cutoffHz, double q, double sampleRate) noe
     if (! usableRate (sampleRate))
         return;
 
-    const double w = 2.0 * pi * belowNyquist (cutoffHz, sampleRate) / sampleRate;
-    const double c = std::cos (w);
-    const double alpha = std::sin (w) / (2.0 * q);
-    const double a0 = 1.0 + alpha;
+    const auto [c, alpha, a0] = cookbookTerms (cutoffHz, q, sampleRate);
 
     b0 = (1.0 + c) / 2.0 / a0;
     b1 = -(1.0 + c) / a0;

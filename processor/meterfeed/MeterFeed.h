@@ -101,8 +101,8 @@ private:
 
     void analyseSpectrum();
     void analyseCorrelation();
-    void analyseMomentaryLoudness();
-    void analyseNoteLoudness();
+    /** Momentary and per-note loudness: both weightings in one pass over the hop. */
+    void analyseLoudness();
     void analyseScope();
     void publishSnapshot();
 

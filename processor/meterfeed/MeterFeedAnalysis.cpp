@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace
 {
 constexpr double loudnessOffset = 0.691; // BS.1770: L = -0.691 + 10 log10(mean power)
@@ -28,6 +30,111 @@ int roundedCount (double value, int lowest, int highest) noexcept
         return lowest;
 
     return (int) std::nearbyint (std::clamp (value, (double) lowest, (double) highest));
+}
+
+/** Two MeterBiquads stepped side by side on SSE2 lanes (a stereo pair, or the two channels of
+    one stage), held in registers over a run of frames: the same operations in the same order
+    as MeterBiquad::process, so the same numbers. */
+struct BiquadPair
+{
+    BiquadPair (const MeterBiquad& first, const MeterBiquad& second) noexcept
+        : b0 (_mm_set_pd (second.b0, first.b0)), b1 (_mm_set_pd (second.b1, first.b1)),
+          b2 (_mm_set_pd (second.b2, first.b2)), a1 (_mm_set_pd (second.a1, first.a1)),
+          a2 (_mm_set_pd (second.a2, first.a2)), s1 (_mm_set_pd (second.s1, first.s1)),
+          s2 (_mm_set_pd (second.s2, first.s2))
+    {
+    }
+
+    __m128d process (__m128d x) noexcept
+    {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
+        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
+        s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+        return y;
+    }
+
+    /** The states back into the two sections. */
+    void store (MeterBiquad& first, MeterBiquad& second) const noexcept
+    {
+        alignas (16) double a[2], b[2];
+        _mm_store_pd (a, s1);
+        _mm_store_pd (b, s2);
+        first.s1 = a[0];
+        second.s1 = a[1];
+        first.s2 = b[0];
+        second.s2 = b[1];
+    }
+
+    __m128d b0, b1, b2, a1, a2, s1, s2;
+};
+
+/** The frame of both windows at i as a pair (left low, right high). */
+inline __m128d framePair (const std::vector<float>& left, const std::vector<float>& right, int i) noexcept
+{
+    return _mm_set_pd ((double) right[(size_t) i], (double) left[(size_t) i]);
+}
+
+/** K-weighting (shelf, then high-pass, per channel) of a hop through one set of four sections:
+    the running energy plus yL^2 + yR^2 of each frame in turn, and the same over the hop's last
+    `tailFrames` frames alone. */
+struct WeightedEnergy
+{
+    WeightedEnergy (std::array<MeterBiquad, 4>& weighting, double startEnergy, int hopFrames, int tail) noexcept
+        : sections (weighting), shelf (weighting[0], weighting[2]), highPass (weighting[1], weighting[3]),
+          energy (startEnergy), tailFrom (hopFrames - tail)
+    {
+    }
+
+    void add (__m128d frame, int i) noexcept
+    {
+        alignas (16) double y[2];
+        _mm_store_pd (y, highPass.process (shelf.process (frame)));
+        const double e = y[0] * y[0] + y[1] * y[1];
+        energy += e;
+        if (i >= tailFrom)
+            tailEnergy += e;
+    }
+
+    void finish() noexcept
+    {
+        shelf.store (sections[0], sections[2]);
+        highPass.store (sections[1], sections[3]);
+    }
+
+    std::array<MeterBiquad, 4>& sections;
+    BiquadPair shelf, highPass;
+    double energy;
+    double tailEnergy = 0.0;
+    int tailFrom;
+};
+
+/** The largest absolute value of `count` ring samples from `start` on (positions taken modulo
+    the ring's power-of-two size), four at a time; a sample that is not a number is passed over,
+    as std::max (peak, |x|) passes it. */
+float ringPeak (const std::vector<float>& ring, int start, int count) noexcept
+{
+    const int size = (int) ring.size();
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 peaks = _mm_setzero_ps();
+    float peak = 0.0f;
+    int position = start & (size - 1);
+    while (count > 0)
+    {
+        const int run = std::min (count, size - position);
+        const float* x = ring.data() + position;
+        int i = 0;
+        for (; i + 4 <= run; i += 4)
+            peaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i), magnitude), peaks);
+        for (; i < run; ++i)
+            peak = std::max (peak, std::abs (x[i]));
+        count -= run;
+        position = 0;
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peaks);
+    for (const float lane : lanes)
+        peak = std::max (peak, lane);
+    return peak;
 }
 
 double meanPowerToLufs (double meanPower) noexcept
@@ -132,8 +239,7 @@ void MeterFeed::analyseHop (const float* leftSamples, const float* rightSamples)
 
     analyseSpectrum();
     analyseCorrelation();
-    analyseMomentaryLoudness();
-    analyseNoteLoudness();
+    analyseLoudness();
     analyseScope();
     publishSnapshot();
 }
@@ -179,28 +285,50 @@ void MeterFeed::analyseCorrelation()
     const double b = 1.0 - a;
     constexpr int first = windowSize - hopSize;
 
+    // Both channels of each stage side by side; the low and the high cascades interleave.
+    BiquadPair low[4] { { crossover[0], crossover[1] }, { crossover[4], crossover[5] },
+                        { crossover[8], crossover[9] }, { crossover[12], crossover[13] } };
+    BiquadPair high[4] { { crossover[2], crossover[3] }, { crossover[6], crossover[7] },
+                         { crossover[10], crossover[11] }, { crossover[14], crossover[15] } };
+    const __m128d keep = _mm_set1_pd (a);
+    const __m128d take = _mm_set1_pd (b);
+    // Running means of (lowL lowR, lowL^2), (lowR^2, highL highR), (highL^2, highR^2).
+    __m128d means01 = _mm_set_pd (bandMeans[1], bandMeans[0]);
+    __m128d means23 = _mm_set_pd (bandMeans[3], bandMeans[2]);
+    __m128d means45 = _mm_set_pd (bandMeans[5], bandMeans[4]);
+
     for (int i = first; i < windowSize; ++i)
     {
-        double lowL = leftWindow[(size_t) i];
-        double lowR = rightWindow[(size_t) i];
-        double highL = lowL;
-        double highR = lowR;
-
-        for (size_t k = 0; k < 4; ++k)
+        const __m128d input = framePair (leftWindow, rightWindow, i);
+        __m128d lowPair = input;
+        __m128d highPair = input;
+        for (int k = 0; k < 4; ++k)
         {
-            lowL = crossover[4 * k + 0].process (lowL);
-            lowR = crossover[4 * k + 1].process (lowR);
-            highL = crossover[4 * k + 2].process (highL);
-            highR = crossover[4 * k + 3].process (highR);
+            lowPair = low[k].process (lowPair);
+            highPair = high[k].process (highPair);
         }
 
-        bandMeans[0] = a * bandMeans[0] + b * (lowL * lowR);
-        bandMeans[1] = a * bandMeans[1] + b * (lowL * lowL);
-        bandMeans[2] = a * bandMeans[2] + b * (lowR * lowR);
-        bandMeans[3] = a * bandMeans[3] + b * (highL * highR);
-        bandMeans[4] = a * bandMeans[4] + b * (highL * highL);
-        bandMeans[5] = a * bandMeans[5] + b * (highR * highR);
+        // (lowL, lowL) x (lowR, lowL) = (lowL lowR, lowL^2), and so on.
+        const __m128d lowLL = _mm_unpacklo_pd (lowPair, lowPair);
+        const __m128d lowRL = _mm_shuffle_pd (lowPair, lowPair, 1);
+        const __m128d p01 = _mm_mul_pd (lowLL, lowRL);
+        const __m128d lowRhighL = _mm_shuffle_pd (lowPair, highPair, 1);   // (lowR, highL)
+        const __m128d lowRhighR = _mm_unpackhi_pd (lowPair, highPair);     // (lowR, highR)
+        const __m128d p23 = _mm_mul_pd (lowRhighR, lowRhighL);
+        const __m128d p45 = _mm_mul_pd (highPair, highPair);
+        means01 = _mm_add_pd (_mm_mul_pd (keep, means01), _mm_mul_pd (take, p01));
+        means23 = _mm_add_pd (_mm_mul_pd (keep, means23), _mm_mul_pd (take, p23));
+        means45 = _mm_add_pd (_mm_mul_pd (keep, means45), _mm_mul_pd (take, p45));
     }
+
+    for (int k = 0; k < 4; ++k)
+    {
+        low[k].store (crossover[(size_t) (4 * k + 0)], crossover[(size_t) (4 * k + 1)]);
+        high[k].store (crossover[(size_t) (4 * k + 2)], crossover[(size_t) (4 * k + 3)]);
+    }
+    _mm_storeu_pd (bandMeans.data(), means01);
+    _mm_storeu_pd (bandMeans.data() + 2, means23);
+    _mm_storeu_pd (bandMeans.data() + 4, means45);
 
     const double lowEnergy = (bandMeans[1] + bandMeans[2]) / 2.0;
     const double highEnergy = (bandMeans[4] + bandMeans[5]) / 2.0;
@@ -234,50 +362,7 @@ void MeterFeed::analyseCorrelation()
     }
 }
 
-void MeterFeed::analyseMomentaryLoudness()
-{
-    double energy = 0.0;
-    double tailEnergy = 0.0;
-
-    for (int i = 0; i < hopSize; ++i)
-    {
-        const auto frame = (size_t) (windowSize - hopSize + i);
-        const double yL = momentaryWeighting[1].process (momentaryWeighting[0].process (leftWindow[frame]));
-        const double yR = momentaryWeighting[3].process (momentaryWeighting[2].process (rightWindow[frame]));
-        energy += yL * yL + yR * yR;
-        if (i >= hopSize - tailSamples)
-            tailEnergy += yL * yL + yR * yR;
-    }
-
-    loudnessWindow[(size_t) windowIndex] = energy;
-    loudnessTails[(size_t) windowIndex] = tailEnergy;
-    windowIndex = (windowIndex + 1) % windowHops;
-    windowCount = std::min (windowCount + 1, windowHops);
-
-    // Until 400 ms have arrived, the mean is taken over what there is.
-    double sum = 0.0;
-    double frames = 0.0;
-
-    if (windowCount < windowHops)
-    {
-        for (int i = 0; i < windowCount; ++i)
-            sum += loudnessWindow[(size_t) i];
-        frames = (double) windowCount * hopSize;
-    }
-    else
-    {
-        // The oldest slot, next to be overwritten, adds only its tail.
-        for (int i = 0; i < windowHops; ++i)
-            sum += i == windowIndex ? loudnessTails[(size_t) i] : loudnessWindow[(size_t) i];
-        frames = (double) windowSamples;
-    }
-
-    // Left and right each count with weight 1, as BS.1770 sums them.
-    const double lufs = meanPowerToLufs (sum / frames);
-    momentaryLufs.store ((float) std::max (lufs, (double) silentLufs), std::memory_order_relaxed);
-}
-
-void MeterFeed::analyseNoteLoudness()
+void MeterFeed::analyseLoudness()
 {
     // A note is known by its number only: releasing and pressing the same key
     // between two hops continues its row.
@@ -307,18 +392,63 @@ void MeterFeed::analyseNoteLoudness()
             section.reset();
     }
 
+    // The momentary and the per-note weighting filter the same frames, side by side.
+    constexpr int first = windowSize - hopSize;
+    WeightedEnergy momentary (momentaryWeighting, 0.0, hopSize, tailSamples);
+    WeightedEnergy held (noteWeighting, trackedEnergy, hopSize, 0);
+    if (note >= 0)
+    {
+        for (int i = 0; i < hopSize; ++i)
+        {
+            const __m128d frame = framePair (leftWindow, rightWindow, first + i);
+            momentary.add (frame, i);
+            held.add (frame, i);
+        }
+        held.finish();
+    }
+    else
+    {
+        for (int i = 0; i < hopSize; ++i)
+            momentary.add (framePair (leftWindow, rightWindow, first + i), i);
+    }
+    momentary.finish();
+
+    // Momentary: the newest 400 ms.
+    loudnessWindow[(size_t) windowIndex] = momentary.energy;
+    loudnessTails[(size_t) windowIndex] = momentary.tailEnergy;
+    windowIndex = (windowIndex + 1) % windowHops;
+    windowCount = std::min (windowCount + 1, windowHops);
+
+    // Until 400 ms have arrived, the mean is taken over what there is.
+    double sum = 0.0;
+    double frames = 0.0;
+
+    if (windowCount < windowHops)
+    {
+        for (int i = 0; i < windowCount; ++i)
+            sum += loudnessWindow[(size_t) i];
+        frames = (double) windowCount * hopSize;
+    }
+    else
+    {
+        // The oldest slot, next to be overwritten, adds only its tail.
+        for (int i = 0; i < windowHops; ++i)
+            sum += i == windowIndex ? loudnessTails[(size_t) i] : loudnessWindow[(size_t) i];
+        frames = (double) windowSamples;
+    }
+
+    // Left and right each count with weight 1, as BS.1770 sums them.
+    const double lufs = meanPowerToLufs (sum / frames);
+    momentaryLufs.store ((float) std::max (lufs, (double) silentLufs), std::memory_order_relaxed);
+
+    // Per note: the finished rows, then the sounding note's loudness so far.
     building.noteLoudness = finishedNotes;
     building.noteCount = finishedCount;
 
     if (note < 0)
         return;
 
-    for (int i = windowSize - hopSize; i < windowSize; ++i)
-    {
-        const double yL = noteWeighting[1].process (noteWeighting[0].process (leftWindow[(size_t) i]));
-        const double yR = noteWeighting[3].process (noteWeighting[2].process (rightWindow[(size_t) i]));
-        trackedEnergy += yL * yL + yR * yR;
-    }
+    trackedEnergy = held.energy;
     trackedSamples += hopSize;
 
     if (building.noteCount < MeterSnapshot::maxNotes)
@@ -367,13 +497,9 @@ void MeterFeed::analyseScope()
     const int half = traceSpan / 2;
     const int centre = end - half;
 
-    float subPeak = 0.0f;
-    float grindPeak = 0.0f;
-    for (int p = centre - searchSpan - half; p < end; ++p)
-    {
-        subPeak = std::max (subPeak, std::abs (at (subScopeRing, p)));
-        grindPeak = std::max (grindPeak, std::abs (at (grindScopeRing, p)));
-    }
+    const int searchStart = centre - searchSpan - half;
+    const float subPeak = ringPeak (subScopeRing, searchStart, end - searchStart);
+    const float grindPeak = ringPeak (grindScopeRing, searchStart, end - searchStart);
 
     // The sub's rising zero crossing nearest the centre steadies the trace;
     // without one, the last rising edge of the grind through +-10 % of its
@@ -413,21 +539,25 @@ void MeterFeed::analyseScope()
         }
     }
 
+    // Each point is the mean of its bucket, the sub's and the grind's side by side (the same
+    // sums and quotients as one at a time).
     const int start = trigger - half;
+    const float* sub = subScopeRing.data();
+    const float* grind = grindScopeRing.data();
+    int lo = 0;
     for (int j = 0; j < MeterSnapshot::scopePoints; ++j)
     {
-        const int lo = traceSpan * j / MeterSnapshot::scopePoints;
         const int hi = traceSpan * (j + 1) / MeterSnapshot::scopePoints;
-        double subSum = 0.0;
-        double grindSum = 0.0;
-
+        __m128d sums = _mm_setzero_pd();
         for (int p = start + lo; p < start + hi; ++p)
         {
-            subSum += at (subScopeRing, p);
-            grindSum += at (grindScopeRing, p);
+            const int slot = p & (scopeRingSize - 1);
+            sums = _mm_add_pd (sums, _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (sub + slot), _mm_load_ss (grind + slot))));
         }
-
-        building.scopeSub[(size_t) j] = (float) (subSum / (hi - lo));
-        building.scopeGrind[(size_t) j] = (float) (grindSum / (hi - lo));
+        alignas (16) float means[4];
+        _mm_store_ps (means, _mm_cvtpd_ps (_mm_div_pd (sums, _mm_set1_pd ((double) (hi - lo)))));
+        building.scopeSub[(size_t) j] = means[0];
+        building.scopeGrind[(size_t) j] = means[1];
+        lo = hi;
     }
 }

@@ -1,39 +1,65 @@
 #include "MeterSpectrum.h"
 
+#include <fftw3.h>
+
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <numbers>
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+using std::numbers::pi;
 constexpr int halfSize = MeterSpectrum::size / 2;
 constexpr int lastUsableBin = halfSize - 1;
+
+/** FFTW's planner is not reentrant: plans are made and destroyed under one guard for the
+    whole process (several instances may be built on different threads). */
+std::mutex& plannerGuard()
+{
+    static std::mutex guard;
+    return guard;
+}
 } // namespace
 
-MeterSpectrum::MeterSpectrum()
-    : window ((size_t) size), re ((size_t) size), im ((size_t) size),
-      twiddleRe ((size_t) halfSize), twiddleIm ((size_t) halfSize), bitReversed ((size_t) size)
+/** The windowed input, the half spectrum (bins 0..N/2) and the plan between them. */
+struct MeterSpectrum::Transform
 {
-    for (int k = 0; k < size; ++k)
-        window[(size_t) k] = 0.5 - 0.5 * std::cos (2.0 * pi * k / size);
-
-    for (int k = 0; k < halfSize; ++k)
+    Transform()
+        : input (fftw_alloc_real ((size_t) size)), output (fftw_alloc_complex ((size_t) halfSize + 1))
     {
-        twiddleRe[(size_t) k] = std::cos (-2.0 * pi * k / size);
-        twiddleIm[(size_t) k] = std::sin (-2.0 * pi * k / size);
+        for (int k = 0; k < size; ++k)
+            window[(size_t) k] = 0.5 - 0.5 * std::cos (2.0 * pi * k / size);
+        std::fill (input, input + size, 0.0);
+        const std::lock_guard<std::mutex> lock (plannerGuard());
+        // FFTW_ESTIMATE plans without timing trial runs: the same plan on every run and machine
+        // load, and quick to make.
+        plan = fftw_plan_dft_r2c_1d (size, input, output, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     }
 
-    for (int i = 1, j = 0; i < size; ++i)
+    ~Transform()
     {
-        int bit = size >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        bitReversed[(size_t) i] = j;
+        {
+            const std::lock_guard<std::mutex> lock (plannerGuard());
+            fftw_destroy_plan (plan);
+        }
+        fftw_free (output);
+        fftw_free (input);
     }
 
+    std::array<double, size> window {};
+    double* input;
+    fftw_complex* output;
+    fftw_plan plan = nullptr;
+};
+
+MeterSpectrum::MeterSpectrum()
+    : transform (std::make_unique<Transform>())
+{
     design (48000.0);
 }
+
+MeterSpectrum::~MeterSpectrum() = default;
 
 void MeterSpectrum::design (double sampleRate)
 {
@@ -66,61 +92,23 @@ void MeterSpectrum::design (double sampleRate)
 
 void MeterSpectrum::measure (const float* left, const float* right, std::array<float, numBands>& levelsDb)
 {
+    auto& t = *transform;
     for (int k = 0; k < size; ++k)
-    {
-        re[(size_t) k] = ((double) left[k] + (double) right[k]) / 2.0 * window[(size_t) k];
-        im[(size_t) k] = 0.0;
-    }
+        t.input[k] = ((double) left[k] + (double) right[k]) / 2.0 * t.window[(size_t) k];
 
-    transform();
+    fftw_execute (t.plan);
 
+    const fftw_complex* bins = t.output;
     for (int b = 0; b < numBands; ++b)
     {
-        double g = 0.0;
-
+        // The largest squared magnitude first: the root of the largest is the largest root.
+        double largest = 0.0;
         if (firstBin[(size_t) b] >= 0)
             for (int m = firstBin[(size_t) b]; m <= lastBin[(size_t) b]; ++m)
-                g = std::max (g, 2.0 * std::sqrt (re[(size_t) m] * re[(size_t) m] + im[(size_t) m] * im[(size_t) m]) / size);
+                largest = std::max (largest, bins[m][0] * bins[m][0] + bins[m][1] * bins[m][1]);
 
+        const double g = 2.0 * std::sqrt (largest) / size;
         const double level = 20.0 * std::log10 (std::max (g, 0.000001));
         levelsDb[(size_t) b] = (float) std::clamp (level, (double) floorDb, 0.0);
-    }
-}
-
-void MeterSpectrum::transform() noexcept
-{
-    double* xr = re.data();
-    double* xi = im.data();
-
-    for (int i = 1; i < size; ++i)
-    {
-        if (const int j = bitReversed[(size_t) i]; i < j)
-        {
-            std::swap (xr[i], xr[j]);
-            std::swap (xi[i], xi[j]);
-        }
-    }
-
-    for (int len = 2; len <= size; len <<= 1)
-    {
-        const int half = len / 2;
-        const int stride = size / len;
-
-        for (int blockStart = 0; blockStart < size; blockStart += len)
-        {
-            for (int k = 0; k < half; ++k)
-            {
-                const double tr = twiddleRe[(size_t) (k * stride)];
-                const double ti = twiddleIm[(size_t) (k * stride)];
-                const int p = blockStart + k;
-                const int q = p + half;
-                const double vr = xr[q] * tr - xi[q] * ti;
-                const double vi = xr[q] * ti + xi[q] * tr;
-                xr[q] = xr[p] - vr;
-                xi[q] = xi[p] - vi;
-                xr[p] += vr;
-                xi[p] += vi;
-            }
-        }
     }
 }

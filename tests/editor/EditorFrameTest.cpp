@@ -12,8 +12,20 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 namespace palette = velkhorn::ui::Palette;
+
+/** The VOICE section's width: its wider left-hand control (voice mode or legato switch)
+    plus 426; SUB PATH takes the rest of the row. */
+int voiceSectionWidth (PluginEditor& editor)
+{
+    auto* voice = editor.getChildComponent (0)->getChildComponent (0);
+    int widest = 0;
+    for (auto* child : voice->getChildren())
+        if (child->getName() == "mode" || child->getName() == "glideLegato")
+            widest = juce::jmax (widest, child->getWidth());
+    return widest + 426;
+}
 
 struct ScaleCase
 {
@@ -131,7 +143,9 @@ TEST (EditorFrame, LaysOutThePanelAtTheDesignSizeAndTheGripInRealPixels)
         const char* name;
         juce::Rectangle<int> bounds;
     };
-    const Placed placed[] { { "voice", { 0, 56, 426, 187 } },      { "sub", { 426, 56, 1285, 187 } },
+    const int voiceWidth = voiceSectionWidth (editor);
+    EXPECT_GT (voiceWidth, 426);
+    const Placed placed[] { { "voice", { 0, 56, voiceWidth, 187 } }, { "sub", { voiceWidth, 56, 1711 - voiceWidth, 187 } },
                             { "grind", { 0, 244, 1711, 267 } },    { "mod", { 0, 512, 1483, 406 } },
                             { "master", { 1483, 512, 228, 406 } }, { "meters", { 0, 919, 1711, 157 } },
                             { "outputReadout", { 1133, 0, 226, 56 } }, { "presets", { 671, 11, 368, 34 } },
@@ -200,7 +214,7 @@ TEST (EditorFrame, PaintsTheFrameAtTheDesignSize)
         { "header divider", 900, 55, palette::outline, 0 },
         { "voice body", 200, 150, palette::sectionBackground, grain },
         { "voice strip", 4, 150, palette::teal, 0 },
-        { "sub strip", 430, 150, palette::blue, 0 },
+        { "sub strip", voiceSectionWidth (editor) + 4, 150, palette::blue, 0 },
         { "sub body", 1000, 200, palette::sectionBackground, grain },
         { "row 1 divider", 900, 243, palette::outline, 0 },
         { "grind strip", 4, 400, palette::orange, 0 },

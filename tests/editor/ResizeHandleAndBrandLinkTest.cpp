@@ -1,8 +1,10 @@
 // The corner grip and the brand caption of the editor: drags at the fixed aspect within
 // the limits, the scale written back, the grip's paint; the caption's tooltip, hover
 // colours and the product page opened only by a click released on it.
+#include "support/CaseName.h"
+#include "support/ControlTestSupport.h"
 #include "support/EditorFixture.h"
-#include "support/PeerMouse.h"
+#include "support/SyntheticMouseEvent.h"
 #include "ui/DesktopLauncher.h"
 #include "ui/MakerLinks.h"
 #include "ui/Palette.h"
@@ -11,7 +13,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::ui::DesktopLauncher;
 namespace Palette = velkhorn::ui::Palette;
 
@@ -38,11 +40,6 @@ struct DragCase
     bool withConstrainer;
     int width, height;
 };
-
-void PrintTo (const DragCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class GripDrag : public ::testing::TestWithParam<DragCase>
 {
@@ -83,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P (
                        DragCase { "leftBy2000", -2000, 0, true, 856, 539 },
                        DragCase { "rightBy5000", 5000, 0, true, 2566, 1615 },
                        DragCase { "withoutConstrainer", 100, 0, false, 1711, 1077 }),
-    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
+    caseName);
 
 TEST (ResizeHandle, EachDragMeasuresFromItsOwnPress)
 {
@@ -140,9 +137,6 @@ protected:
         if (! haveDisplay())
             GTEST_SKIP() << "no X display";
         editor = &fixture.openEditor();
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        runMessageLoop (50);
         link = brandLinkOf (*editor);
         ASSERT_NE (link, nullptr);
     }
@@ -176,12 +170,12 @@ TEST_F (BrandLinkTest, TooltipIsTheProductPageWithoutItsScheme)
 TEST_F (BrandLinkTest, AClickReleasedOnTheLinkOpensTheProductPage)
 {
     DesktopLauncher::ScopedOverride desktop;
-    const auto middle = link->getLocalBounds().getCentre().toFloat();
+    MouseDriver mouse (*editor);
 
     // Pressed alone: nothing yet.
-    ASSERT_TRUE (pressMouseAt (*link, middle));
+    mouse.press (*link, link->getLocalBounds().getCentre().toFloat());
     EXPECT_TRUE (desktop.getOpenedUrls().empty());
-    ASSERT_TRUE (releaseMouseAt (*link, middle));
+    mouse.release();
     ASSERT_EQ (desktop.getOpenedUrls().size(), 1u);
     EXPECT_EQ (desktop.getOpenedUrls()[0].toString (true), productPage());
 }
@@ -189,14 +183,16 @@ TEST_F (BrandLinkTest, AClickReleasedOnTheLinkOpensTheProductPage)
 TEST_F (BrandLinkTest, APressReleasedOutsideTheLinkOpensNothing)
 {
     DesktopLauncher::ScopedOverride desktop;
+    MouseDriver mouse (*editor);
     const auto middle = link->getLocalBounds().getCentre().toFloat();
     const juce::Point<float> outside[] { { (float) link->getWidth() + 20.0f, middle.y }, { middle.x, 80.0f },
                                          { -10.0f, middle.y } };
     for (const auto where : outside)
     {
-        ASSERT_TRUE (pressMouseAt (*link, middle));
-        sendMouseAt (*link, where, true);
-        ASSERT_TRUE (releaseMouseAt (*link, where));
+        mouse.press (*link, middle);
+        mouse.dragTo (*link, where);
+        mouse.release();
+        mouse.pause();
     }
     EXPECT_TRUE (desktop.getOpenedUrls().empty());
 }
@@ -206,14 +202,11 @@ TEST_F (BrandLinkTest, HighlightsUnderTheMouse)
     const auto faint = strongestAlpha();
     EXPECT_NEAR (faint, Palette::textFaint.getAlpha(), 3);
 
-    // Moved onto the link through the window, as the pointer would.
-    sendMouseAt (*link, link->getLocalBounds().getCentre().toFloat(), false);
-    runMessageLoop (30);
+    link->mouseEnter (mouseEventAt (*link, link->getLocalBounds().getCentre().toFloat(), {}));
     EXPECT_NEAR (strongestAlpha(), Palette::textLabel.getAlpha(), 3);
     saveScreenshot (editor->createComponentSnapshot ({ 0, 0, 420, 56 }, true, 1.0f), "editor-brand-link-hovered");
 
-    sendMouseAt (*editor, { 800.0f, 300.0f }, false);
-    runMessageLoop (30);
+    link->mouseExit (mouseEventAt (*link, { -20.0f, 10.0f }, {}));
     EXPECT_NEAR (strongestAlpha(), faint, 1);
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The exponential ADSR: every segment ends exactly on time, from any starting level.
 #include "processor/engine/modulation/Envelope.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -120,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P (Table, EnvelopeTiming, ::testing::Values (
     TimingCase { "release100msFromOne", 48000.0, Segment::release, 100.0, 1.0, 0.0, 4800 },
     TimingCase { "release80msAt44k", 44100.0, Segment::release, 80.0, 0.5, 0.0, 3528 },
     TimingCase { "release5s", 48000.0, Segment::release, 5000.0, 0.8, 0.0, 240000 },
-    TimingCase { "releaseZeroIsInstant", 48000.0, Segment::release, 0.0, 0.7, 0.0, 1 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    TimingCase { "releaseZeroIsInstant", 48000.0, Segment::release, 0.0, 0.7, 0.0, 1 }), velkhorn::test::caseName);
 
 TEST (Envelope, RetriggerAtHigherLevelHasASlowerSlope)
 {

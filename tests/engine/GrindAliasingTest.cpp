@@ -19,10 +19,11 @@
 // through by design (the price of a flat pass band to 0.4 fs), so the
 // measurement stops at 0.4 fs.
 #include "SharedBank.h"
-#include "processor/engine/grind/UnisonVoice.h"
 #include "processor/engine/grind/WavetableReader.h"
+#include "reference/LiteralVoices.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ struct AliasCase
 {
     const char* name;
     double rate;
-    int curve;
+    velkhorn::engine::ShaperCurve curve;
 };
 
 /** Off-harmonic share of the power below 0.4 of the rate, in dB. */
@@ -72,10 +73,10 @@ std::vector<double> renderHighNote (const AliasCase& c, bool oversampled)
     reader.bank = &sharedBank();
     reader.sampleRate = c.rate;
 
-    UnisonVoice voice;
+    velkhorn::reference::Oversampler voice;
     voice.prepare (c.rate);
-    auto& filter = voice.oversampler.filter;
-    auto& shaper = voice.oversampler.shaper;
+    auto& filter = voice.filter;
+    auto& shaper = voice.shaper;
     if (! oversampled)
         filter.sampleRate = c.rate;
     filter.setDriveGain (0.15 * std::exp2 (24.0 / 6.020599913279624));
@@ -93,7 +94,7 @@ std::vector<double> renderHighNote (const AliasCase& c, bool oversampled)
         const double s = reader.read (phase, f0);
         phase += f0 / c.rate;
         phase -= std::floor (phase);
-        const double out = oversampled ? voice.oversampler.process (s) : shaper.tick (filter.tick (s));
+        const double out = oversampled ? voice.process (s) : shaper.tick (filter.tick (s));
         if (i >= settle)
             y[(std::size_t) (i - settle)] = out;
     }
@@ -113,15 +114,14 @@ TEST_P (GrindAliasing, StaysOnTheHarmonicSeriesBelowFourTenthsOfTheRate)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, GrindAliasing, ::testing::Values (
-    AliasCase { "clipAt44k", 44100.0, 0 },
-    AliasCase { "tanhAt44k", 44100.0, 1 },
-    AliasCase { "sineFoldAt44k", 44100.0, 2 },
-    AliasCase { "linearFoldAt44k", 44100.0, 3 },
-    AliasCase { "cubicAt44k", 44100.0, 4 },
-    AliasCase { "clipAt48k", 48000.0, 0 },
-    AliasCase { "tanhAt48k", 48000.0, 1 },
-    AliasCase { "sineFoldAt48k", 48000.0, 2 },
-    AliasCase { "linearFoldAt48k", 48000.0, 3 },
-    AliasCase { "cubicAt48k", 48000.0, 4 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    AliasCase { "clipAt44k", 44100.0, velkhorn::engine::ShaperCurve::clip },
+    AliasCase { "tanhAt44k", 44100.0, velkhorn::engine::ShaperCurve::tanh },
+    AliasCase { "sineFoldAt44k", 44100.0, velkhorn::engine::ShaperCurve::sineFold },
+    AliasCase { "linearFoldAt44k", 44100.0, velkhorn::engine::ShaperCurve::linearFold },
+    AliasCase { "cubicAt44k", 44100.0, velkhorn::engine::ShaperCurve::cubic },
+    AliasCase { "clipAt48k", 48000.0, velkhorn::engine::ShaperCurve::clip },
+    AliasCase { "tanhAt48k", 48000.0, velkhorn::engine::ShaperCurve::tanh },
+    AliasCase { "sineFoldAt48k", 48000.0, velkhorn::engine::ShaperCurve::sineFold },
+    AliasCase { "linearFoldAt48k", 48000.0, velkhorn::engine::ShaperCurve::linearFold },
+    AliasCase { "cubicAt48k", 48000.0, velkhorn::engine::ShaperCurve::cubic }), velkhorn::test::caseName);
 } // namespace

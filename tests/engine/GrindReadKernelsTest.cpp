@@ -5,9 +5,10 @@
 // that is not finite and a frequency that is not finite or not above 0 read 0, as do the
 // lanes past the voice count, a missing bank and a rate of 0.
 #include "SharedBank.h"
-#include "processor/engine/kernels/CpuFeatures.h"
+#include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/grind/WavetableReader.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,17 @@ constexpr int lanes = GrindLaneState::laneCount;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-using ReadVoices = void (*) (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
-
 struct Kernel
 {
     const char* name;
-    ReadVoices read;
+    velkhorn::engine::ReadVoices read;
 };
 
 std::vector<Kernel> runnableKernels()
 {
-    std::vector<Kernel> kernels { { "sse2", readGrindVoicesSse2 } };
-    if (cpuRunsAvx2Fma())
-        kernels.push_back ({ "avx2", readGrindVoicesAvx2 });
+    std::vector<Kernel> kernels { { "sse2", engineKernels (InstructionSet::sse2).readVoices } };
+    if (runsOnThisProcessor (InstructionSet::avx2))
+        kernels.push_back ({ "avx2", engineKernels (InstructionSet::avx2).readVoices });
     return kernels;
 }
 
@@ -145,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P (GrindReads, GrindReadSweep,
                                              SweepCase { "MorphMidDetuned", 0.4, 110.0, 25.0 },
                                              SweepCase { "LastFrameHigh", 1.0, 2500.0, 50.0 },
                                              SweepCase { "MorphAboveTheTopLevel", 0.77, 19000.0, 100.0 },
-                                             SweepCase { "MorphBelowTheLowestLevel", 0.2, 3.0, 10.0 }),
-                          [] (const auto& param) { return std::string (param.param.name); });
+                                             SweepCase { "MorphBelowTheLowestLevel", 0.2, 3.0, 10.0 }), velkhorn::test::caseName);
 
 struct GuardCase
 {
@@ -198,8 +196,7 @@ INSTANTIATE_TEST_SUITE_P (GrindReads, GrindReadGuards,
                                              GuardCase { "ZeroFrequency", 0.3, false, 0.0 },
                                              GuardCase { "NegativeFrequency", 0.3, false, -55.0 },
                                              GuardCase { "NaNFrequency", 0.3, false, nan },
-                                             GuardCase { "InfiniteFrequency", 0.3, false, inf }),
-                          [] (const auto& param) { return std::string (param.param.name); });
+                                             GuardCase { "InfiniteFrequency", 0.3, false, inf }), velkhorn::test::caseName);
 
 // Fewer voices than lanes: the lanes past the count read 0, whatever they hold.
 TEST (GrindReads, LanesPastTheCountReadZero)

@@ -7,10 +7,10 @@
 #endif
 #include "engine/LaneMathsCompare.h"
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 LaneMathsMismatch laneMathsMismatchesAvx512 (LaneFunction function, const std::vector<double>& inputs)
 {
     return engine::laneKernelTestAvx512::compareLaneMaths<xsimd::avx512f, xsimd::fma3<xsimd::avx2>> (function, inputs);
 }
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

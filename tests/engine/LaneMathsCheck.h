@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 enum class LaneFunction
 {
@@ -25,4 +25,4 @@ LaneMathsMismatch laneMathsMismatchesAvx2 (LaneFunction function, const std::vec
 /** The same with AVX-512 F, against xsimd's AVX2+FMA forms; call only where the processor
     and the system run it. */
 LaneMathsMismatch laneMathsMismatchesAvx512 (LaneFunction function, const std::vector<double>& inputs);
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

@@ -15,7 +15,7 @@ namespace velkhorn::engine::VELKHORN_LANE_KERNEL_NAMESPACE
     where Arch does (xsimd has no fused form for AVX-512, so its AVX2+FMA one is
     the reference there). */
 template <class Arch, class ReferenceArch = Arch>
-testsupport::LaneMathsMismatch compareLaneMaths (testsupport::LaneFunction function, const std::vector<double>& inputs)
+velkhorn::test::LaneMathsMismatch compareLaneMaths (velkhorn::test::LaneFunction function, const std::vector<double>& inputs)
 {
     using Maths = LaneMaths<Arch>;
     using B = typename Maths::B;
@@ -23,14 +23,14 @@ testsupport::LaneMathsMismatch compareLaneMaths (testsupport::LaneFunction funct
     constexpr std::size_t width = B::size;
     static_assert (width % R::size == 0);
 
-    testsupport::LaneMathsMismatch result;
+    velkhorn::test::LaneMathsMismatch result;
     alignas (64) double in[width], ours[width], theirs[width];
     for (std::size_t start = 0; start < inputs.size(); start += width)
     {
         for (std::size_t l = 0; l < width; ++l)
             in[l] = inputs[std::min (start + l, inputs.size() - 1)];
         const B x = B::load_aligned (in);
-        const bool exp = function == testsupport::LaneFunction::exp;
+        const bool exp = function == velkhorn::test::LaneFunction::exp;
         (exp ? Maths::exp (x) : Maths::log1p (x)).store_aligned (ours);
         for (std::size_t r = 0; r < width; r += R::size)
         {

@@ -4,6 +4,7 @@
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelTestSse2
 #include "engine/LaneMathsCompare.h"
 #include "processor/engine/kernels/CpuFeatures.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,17 @@
 #include <limits>
 #include <string>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 LaneMathsMismatch laneMathsMismatchesSse2 (LaneFunction function, const std::vector<double>& inputs)
 {
     return engine::laneKernelTestSse2::compareLaneMaths<xsimd::sse2> (function, inputs);
 }
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test
 
 namespace
 {
-using velkhorn::testsupport::LaneFunction;
+using velkhorn::test::LaneFunction;
 
 struct Range
 {
@@ -71,17 +72,16 @@ class LaneMaths : public ::testing::TestWithParam<Range>
 TEST_P (LaneMaths, MatchXsimdToTheBit)
 {
     const auto inputs = samplesOf (GetParam());
-    const auto check = [&] (const velkhorn::testsupport::LaneMathsMismatch& m, const char* set)
+    const auto check = [&] (const velkhorn::test::LaneMathsMismatch& m, const char* set)
     {
         EXPECT_EQ (m.count, 0) << set << ": first at x = " << m.firstInput << ", ours " << m.ours << ", xsimd " << m.theirs;
     };
-    check (velkhorn::testsupport::laneMathsMismatchesSse2 (GetParam().function, inputs), "sse2");
+    check (velkhorn::test::laneMathsMismatchesSse2 (GetParam().function, inputs), "sse2");
     if (velkhorn::engine::cpuRunsAvx2Fma())
-        check (velkhorn::testsupport::laneMathsMismatchesAvx2 (GetParam().function, inputs), "avx2+fma");
+        check (velkhorn::test::laneMathsMismatchesAvx2 (GetParam().function, inputs), "avx2+fma");
     if (velkhorn::engine::cpuRunsAvx512f())
-        check (velkhorn::testsupport::laneMathsMismatchesAvx512 (GetParam().function, inputs), "avx512");
+        check (velkhorn::test::laneMathsMismatchesAvx512 (GetParam().function, inputs), "avx512");
 }
 
-INSTANTIATE_TEST_SUITE_P (Ranges, LaneMaths, ::testing::ValuesIn (ranges),
-                          [] (const ::testing::TestParamInfo<Range>& p) { return std::string (p.param.name); });
+INSTANTIATE_TEST_SUITE_P (Ranges, LaneMaths, ::testing::ValuesIn (ranges), velkhorn::test::caseName);
 } // namespace

@@ -1,4 +1,5 @@
 #include "processor/engine/modulation/Lfo.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,10 @@ using velkhorn::engine::wrapPhase;
 
 namespace
 {
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
-
 struct ShapeCase
 {
     const char* name;
-    int shape;
+    Lfo::Shape shape;
     double phase;
     double expected;
 };
@@ -46,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P (Table, LfoShapes, ::testing::Values (
     ShapeCase { "squareLow", Lfo::square, 0.5, -1.0 },
     ShapeCase { "sineQuarter", Lfo::sine, 0.25, 1.0 },
     ShapeCase { "sineThreeQuarters", Lfo::sine, 0.75, -1.0 },
-    ShapeCase { "unknownShapeIsSilent", 9, 0.3, 0.0 }),
-    caseName<ShapeCase>);
+    ShapeCase { "unknownShapeIsSilent", static_cast<Lfo::Shape> (9), 0.3, 0.0 }), velkhorn::test::caseName);
 
 struct DivisionCase
 {
@@ -77,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P (Table, LfoDivisions, ::testing::Values (
     DivisionCase { "d1_8T", 14, 1.0 / 3.0 }, DivisionCase { "d1_16", 15, 0.25 },
     DivisionCase { "d1_32dot", 16, 0.1875 }, DivisionCase { "d1_16T", 17, 1.0 / 6.0 },
     DivisionCase { "d1_32", 18, 0.125 }, DivisionCase { "d1_32T", 19, 1.0 / 12.0 },
-    DivisionCase { "belowRangeIsLongest", -3, 16.0 }, DivisionCase { "aboveRangeIsShortest", 40, 1.0 / 12.0 }),
-    caseName<DivisionCase>);
+    DivisionCase { "belowRangeIsLongest", -3, 16.0 }, DivisionCase { "aboveRangeIsShortest", 40, 1.0 / 12.0 }), velkhorn::test::caseName);
 
 TEST (Lfo, SyncedRateFollowsTempoAndStopsAtZeroTempo)
 {
@@ -113,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P (Table, LfoTransport, ::testing::Values (
     TransportCase { "eighthOnTheBeat", true, 7.0, 12, 0, 0, 0.0 },
     TransportCase { "negativePositionWraps", true, -0.25, 9, 0, 0, 0.75 },
     TransportCase { "freeRateTimesSeconds", false, 99.0, 9, 2.0, 1.25, 0.5 },
-    TransportCase { "freeNonFiniteIsZero", false, 0, 0, std::numeric_limits<double>::infinity(), 1.0, 0.0 }),
-    caseName<TransportCase>);
+    TransportCase { "freeNonFiniteIsZero", false, 0, 0, std::numeric_limits<double>::infinity(), 1.0, 0.0 }), velkhorn::test::caseName);
 
 TEST (Lfo, PrepareRestartsWithShapeStartValue)
 {
@@ -136,17 +128,12 @@ TEST (Lfo, PrepareRestartsWithShapeStartValue)
 
 TEST (Lfo, ShapeSelectionFallsBackToTriangle)
 {
-    Lfo lfo;
-    for (int s : { 1, 2, 3 })
-    {
-        lfo.setShape (s);
-        EXPECT_EQ (lfo.shape, s);
-    }
-    for (int s : { 0, -1, 4, 100 })
-    {
-        lfo.setShape (s);
-        EXPECT_EQ (lfo.shape, Lfo::triangle);
-    }
+    using velkhorn::engine::lfoShapeForChoice;
+    EXPECT_EQ (lfoShapeForChoice (1.0f), Lfo::saw);
+    EXPECT_EQ (lfoShapeForChoice (2.0f), Lfo::square);
+    EXPECT_EQ (lfoShapeForChoice (3.0f), Lfo::sine);
+    for (const float choice : { 0.0f, -1.0f, 4.0f, 100.0f })
+        EXPECT_EQ (lfoShapeForChoice (choice), Lfo::triangle) << choice;
 }
 
 TEST (Lfo, PeriodMatchesRate)
@@ -199,7 +186,7 @@ TEST (Lfo, SquareEdgeTakesFourMilliseconds)
 
 TEST (Lfo, TriangleAndSineAreNotSmoothed)
 {
-    for (int shape : { Lfo::triangle, Lfo::sine })
+    for (const Lfo::Shape shape : { Lfo::triangle, Lfo::sine })
     {
         Lfo lfo;
         lfo.prepare (48000.0);

@@ -1,4 +1,5 @@
 #include "processor/engine/modulation/ModulationMatrix.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,6 @@ using namespace velkhorn::engine;
 
 namespace
 {
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
-
 std::array<double, modulationDepthCount> noDepths()
 {
     return {};
@@ -67,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P (Table, CutoffModulation, ::testing::Values (
     CutoffCase { "envelopeAddsSemitones", 12, 1.0, 40, 12, 0.5, 48000, 58, 6 },
     CutoffCase { "clampedSixtyAboveTrackedNote", 60, 1.0, 40, 60, 1.0, 48000, 100, 0 },
     CutoffCase { "clampedTwelveBelowTrackedNote", -12, 1.0, 40, -60, 1.0, 48000, 28, 0 },
-    CutoffCase { "hzCeilingAt44k1", 60, 1.0, 120, 0, 0, 44100, 180, 0 }),
-    caseName<CutoffCase>);
+    CutoffCase { "hzCeilingAt44k1", 60, 1.0, 120, 0, 0, 44100, 180, 0 }), velkhorn::test::caseName);
 
 TEST (CutoffModulation, NeverAboveFortyFivePercentOfTheRate)
 {
@@ -123,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P (Table, TargetModulation, ::testing::Values (
     TargetCase { "lfoToResonanceClampsAtZero", lfoSource, resonanceTarget, 1.0, -1.0, 0.0, -0.2 },
     TargetCase { "wheelToDriveIsFractionOf36Db", wheelSource, driveTarget, 0.25, 1.0, 21.0, 0.25 },
     TargetCase { "lfoToDriveClampsAt36Db", lfoSource, driveTarget, 1.0, 1.0, 36.0, 24.0 / 36.0 },
-    TargetCase { "envToDriveClampsAtZero", envelopeSource, driveTarget, -1.0, 1.0, 0.0, -12.0 / 36.0 }),
-    caseName<TargetCase>);
+    TargetCase { "envToDriveClampsAtZero", envelopeSource, driveTarget, -1.0, 1.0, 0.0, -12.0 / 36.0 }), velkhorn::test::caseName);
 
 TEST (Modulation, DepthsAddBeforeTheClamp)
 {
@@ -215,8 +208,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ResonanceDamping, ::testing::Values (
     DampingCase { "half", 0.5, 0.4998, 1e-4 },
     DampingCase { "high", 0.8, 0.0699, 1e-4 },
     DampingCase { "selfOscillating", 0.9, -0.0058, 1e-4 },
-    DampingCase { "full", 1.0, -0.06, 1e-15 }),
-    caseName<DampingCase>);
+    DampingCase { "full", 1.0, -0.06, 1e-15 }), velkhorn::test::caseName);
 
 TEST (Pitch, NoteToHz)
 {

@@ -1,6 +1,7 @@
 // Monophonic note handling: which note sounds, whether the envelopes restart, and how the pitch
 // gets there, for sequences of MIDI messages.
 #include "processor/engine/SynthEngine.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -138,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P (Table, NoteSequences, ::testing::Values (
     SequenceCase { "allSoundOffAlsoReleases", false, true, { on (40), cc (120, 0) }, -1, 0, 0, 40, Pitch::any, released, false },
     SequenceCase { "resetControllersKeepsHeldNotes", false, true, { pedal (true), on (40), cc (121, 0) }, 40, 1, 1, 40, Pitch::any, sustained, false },
     SequenceCase { "resetControllersReleasesPedalledNotes", false, true, { pedal (true), on (40), off (40), cc (121, 0) }, -1, 0, 0, 40, Pitch::any, released, false },
-    SequenceCase { "seventeenthKeyForgetsTheFirst", false, true, seventeenKeysThenSixteenReleased(), -1, 0, 0, 56, Pitch::any, released, false }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    SequenceCase { "seventeenthKeyForgetsTheFirst", false, true, seventeenKeysThenSixteenReleased(), -1, 0, 0, 56, Pitch::any, released, false }), velkhorn::test::caseName);
 
 TEST (NoteHandling, LegatoKeepsPhasesAndTransientsRunning)
 {
@@ -211,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P (Table, VelocityGain, ::testing::Values (
     VelocityCase { "fullVelocityIsUnity", 1.0, 127, 1.0 },
     VelocityCase { "noVelocitySensitivity", 0.0, 1, 1.0 },
     VelocityCase { "halfVelocityAtFullSensitivity", 1.0, 64, 0.504 },
-    VelocityCase { "softNoteAtHalfSensitivity", 0.5, 1, 0.5 + 0.5 / 127.0 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    VelocityCase { "softNoteAtHalfSensitivity", 0.5, 1, 0.5 + 0.5 / 127.0 }), velkhorn::test::caseName);
 
 TEST (NoteHandling, VelocityOverASoundingNoteOnlyRetargets)
 {
@@ -247,8 +246,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PitchBend, ::testing::Values (
     BendCase { "lowest", 0, -12.0 },
     BendCase { "centre", 8192, 0.0 },
     BendCase { "highest", 16383, 8191.0 / 8192.0 * 12.0 },
-    BendCase { "quarterUp", 8192 + 2048, 3.0 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    BendCase { "quarterUp", 8192 + 2048, 3.0 }), velkhorn::test::caseName);
 
 TEST (NoteHandling, WheelAndResetAllControllers)
 {

@@ -1,6 +1,6 @@
-#include "processor/engine/grind/Oversampler.h"
+#include "reference/LiteralVoices.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 
 using velkhorn::engine::HalfbandFir;
-using velkhorn::engine::HalfbandStage;
-using velkhorn::engine::Oversampler;
+using velkhorn::reference::HalfbandStage;
+using velkhorn::reference::Oversampler;
 
 namespace
 {

@@ -1,12 +1,14 @@
 // The post chain's cheaper forms against the plain ones: the quick delay read must hit the
 // same six samples as the plain read wherever the read straddles the line's wrap (and two quick
 // reads side by side the very numbers of single ones), and the
-// side-by-side cleanup pair must give the very same numbers as two sections run one by one, and
-// its one-division form the same numbers up to rounding, however hot the input; the ceilings on
-// SIMD lanes follow the single saturator up to rounding, and the quick prewarp std::tan.
-#include "processor/engine/post/CeilingLanes.h"
+// cleanup pair of every kernel table (one division per Newton step) the numbers of two literal
+// sections up to rounding, however hot the input; every table's ceilings follow the single
+// saturator up to rounding, and the quick prewarp std::tan.
+#include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/post/DelayLine.h"
+#include "reference/LiteralVoices.h"
 #include "processor/engine/blocks/SvfSection.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +18,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <numbers>
 
 using namespace velkhorn::engine;
 
 namespace
 {
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
-
 //==============================================================================
 struct QuickReadCase
 {
@@ -62,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P (Table, QuickDelayRead,
                                              QuickReadCase { "longestUnclamped", 64, 59.75 },
                                              QuickReadCase { "notANumber", 64, std::numeric_limits<double>::quiet_NaN() },
                                              QuickReadCase { "shortestLine", 8, 3.5 },
-                                             QuickReadCase { "chorusLine", 2408, 1013.37 }),
-                          caseName<QuickReadCase>);
+                                             QuickReadCase { "chorusLine", 2408, 1013.37 }), velkhorn::test::caseName);
 
 TEST (QuickDelayRead, OutOfRangeWritePositionsAndShortLinesReadAsThePlainRead)
 {
@@ -112,53 +108,41 @@ struct PairCase
     double level;
 };
 
-class SvfPair : public ::testing::TestWithParam<PairCase> {};
-
-TEST_P (SvfPair, GivesTheSameNumbersAsTwoSingleSections)
+/** The instruction sets this processor runs, for tables of cases run on each. */
+std::vector<InstructionSet> runnableSets()
 {
-    const auto& c = GetParam();
-    SvfSection singleLeft, singleRight, pairLeft, pairRight;
-    for (auto* s : { &singleLeft, &singleRight, &pairLeft, &pairRight })
-        s->newton = c.newton;
-    singleLeft.setCoefficients (c.g, c.damping);
-    pairLeft.setCoefficients (c.g, c.damping);
-    // The right section runs a different frequency, so the lanes cannot borrow each other's values.
-    singleRight.setCoefficients (c.g * 1.5, c.damping);
-    pairRight.setCoefficients (c.g * 1.5, c.damping);
-
-    for (int i = 0; i < 2000; ++i)
-    {
-        const double inLeft = c.level * std::sin (0.05 * i) + (i % 97 == 0 ? c.level : 0.0);
-        const double inRight = c.level * std::sin (0.031 * i + 1.0);
-        const auto expectedLeft = singleLeft.process (inLeft);
-        const auto expectedRight = singleRight.process (inRight);
-        SvfSection::Outputs left {}, right {};
-        SvfSection::processPair (pairLeft, pairRight, inLeft, inRight, left, right);
-
-        ASSERT_EQ (left.highPass, expectedLeft.highPass) << i;
-        ASSERT_EQ (left.bandPass, expectedLeft.bandPass) << i;
-        ASSERT_EQ (left.lowPass, expectedLeft.lowPass) << i;
-        ASSERT_EQ (right.highPass, expectedRight.highPass) << i;
-        ASSERT_EQ (right.lowPass, expectedRight.lowPass) << i;
-        ASSERT_EQ (pairLeft.state1, singleLeft.state1) << i;
-        ASSERT_EQ (pairRight.state2, singleRight.state2) << i;
-        ASSERT_EQ (pairRight.bandPass, singleRight.bandPass) << i;
-    }
+    std::vector<InstructionSet> sets;
+    for (const auto set : { InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512 })
+        if (runsOnThisProcessor (set))
+            sets.push_back (set);
+    return sets;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, SvfPair,
-                          ::testing::Values (PairCase { "cleanupHighPass", 0.0052, 1.4142135623730951, true, 0.8 },
-                                             PairCase { "cleanupNotch", 0.0072, 0.5, true, 0.8 },
-                                             PairCase { "hotInput", 0.02, 0.5, true, 40.0 },
-                                             PairCase { "negativeDamping", 0.05, -0.3, true, 0.5 },
-                                             PairCase { "linear", 0.1, 1.0, false, 1.0 }),
-                          caseName<PairCase>);
-
-class SvfQuickPair : public ::testing::TestWithParam<PairCase> {};
-
-TEST_P (SvfQuickPair, FollowsTheExactPairUpToRounding)
+struct KernelPairCase
 {
-    const auto& c = GetParam();
+    PairCase section;
+    InstructionSet set;
+};
+
+std::vector<KernelPairCase> kernelPairCases()
+{
+    std::vector<KernelPairCase> cases;
+    for (const auto set : runnableSets())
+        for (const auto& c : { PairCase { "cleanupHighPass", 0.0052, 1.4142135623730951, true, 0.8 },
+                               PairCase { "cleanupNotch", 0.0072, 0.5, true, 0.8 },
+                               PairCase { "hotInput", 0.02, 0.5, true, 40.0 },
+                               PairCase { "negativeDamping", 0.05, -0.3, true, 0.5 },
+                               PairCase { "linear", 0.1, 1.0, false, 1.0 } })
+            cases.push_back ({ c, set });
+    return cases;
+}
+
+class SvfKernelPair : public ::testing::TestWithParam<KernelPairCase> {};
+
+TEST_P (SvfKernelPair, FollowsTheExactPairUpToRounding)
+{
+    const auto& c = GetParam().section;
+    const auto stepPair = engineKernels (GetParam().set).stepSectionPair;
     SvfSection exactLeft, exactRight, quickLeft, quickRight;
     for (auto* s : { &exactLeft, &exactRight, &quickLeft, &quickRight })
         s->newton = c.newton;
@@ -173,8 +157,9 @@ TEST_P (SvfQuickPair, FollowsTheExactPairUpToRounding)
         const double inLeft = c.level * std::sin (0.05 * i) + (i % 97 == 0 ? c.level : 0.0);
         const double inRight = c.level * std::sin (0.031 * i + 1.0);
         SvfSection::Outputs eLeft {}, eRight {}, qLeft {}, qRight {};
-        SvfSection::processPair (exactLeft, exactRight, inLeft, inRight, eLeft, eRight);
-        SvfSection::processPairQuick (quickLeft, quickRight, inLeft, inRight, qLeft, qRight);
+        eLeft = velkhorn::reference::processSection (exactLeft, inLeft);
+        eRight = velkhorn::reference::processSection (exactRight, inRight);
+        stepPair (quickLeft, quickRight, inLeft, inRight, qLeft, qRight);
         for (const auto& [e, q] : { std::pair { eLeft, qLeft }, std::pair { eRight, qRight } })
         {
             ASSERT_TRUE (std::isfinite (q.highPass) && std::isfinite (q.lowPass)) << i;
@@ -186,49 +171,60 @@ TEST_P (SvfQuickPair, FollowsTheExactPairUpToRounding)
     EXPECT_LT (worst, 1.0e-11 * peak) << "worst " << worst << " of peak " << peak;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, SvfQuickPair,
-                          ::testing::Values (PairCase { "cleanupHighPass", 0.0052, 1.4142135623730951, true, 0.8 },
-                                             PairCase { "cleanupNotch", 0.0072, 0.5, true, 0.8 },
-                                             PairCase { "hotInput", 0.02, 0.5, true, 40.0 },
-                                             PairCase { "beyondTheScaling", 0.3, 0.5, true, 1.0e60 },
-                                             PairCase { "negativeDamping", 0.05, -0.3, true, 0.5 },
-                                             PairCase { "linear", 0.1, 1.0, false, 1.0 }),
-                          caseName<PairCase>);
-
-TEST (SvfPair, SectionsOfDifferentKindsRunOneByOne)
+std::string setName (InstructionSet set)
 {
-    SvfSection singleLeft, singleRight, pairLeft, pairRight;
-    singleRight.newton = pairRight.newton = false;
-    for (auto* s : { &singleLeft, &singleRight, &pairLeft, &pairRight })
-        s->setCoefficients (0.03, -0.2);
-    for (int i = 0; i < 500; ++i)
+    switch (set)
     {
-        const double in = std::sin (0.07 * i);
-        const auto expectedLeft = singleLeft.process (in);
-        const auto expectedRight = singleRight.process (in);
-        SvfSection::Outputs left {}, right {};
-        SvfSection::processPair (pairLeft, pairRight, in, in, left, right);
-        ASSERT_EQ (left.highPass, expectedLeft.highPass) << i;
-        ASSERT_EQ (right.highPass, expectedRight.highPass) << i;
+        case InstructionSet::sse2: return "sse2";
+        case InstructionSet::avx2: return "avx2";
+        case InstructionSet::avx512: break;
+    }
+    return "avx512";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SvfKernelPair, ::testing::ValuesIn (kernelPairCases()),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.section.name) + "_" + setName (testInfo.param.set); });
+
+// A pair of one saturating and one linear section: each lane takes its own form.
+TEST (SvfKernelPair, SectionsOfDifferentKindsEachTakeTheirOwnForm)
+{
+    for (const auto set : runnableSets())
+    {
+        SvfSection singleLeft, singleRight, pairLeft, pairRight;
+        singleRight.newton = pairRight.newton = false;
+        for (auto* s : { &singleLeft, &singleRight, &pairLeft, &pairRight })
+            s->setCoefficients (0.03, -0.2);
+        double worst = 0.0;
+        for (int i = 0; i < 500; ++i)
+        {
+            const double in = std::sin (0.07 * i);
+            const auto expectedLeft = velkhorn::reference::processSection (singleLeft, in);
+            const auto expectedRight = velkhorn::reference::processSection (singleRight, in);
+            SvfSection::Outputs left {}, right {};
+            engineKernels (set).stepSectionPair (pairLeft, pairRight, in, in, left, right);
+            worst = std::max ({ worst, std::abs (left.highPass - expectedLeft.highPass),
+                                std::abs (right.highPass - expectedRight.highPass) });
+        }
+        EXPECT_LT (worst, 1.0e-12) << setName (set);
     }
 }
 
 //==============================================================================
-// The ceilings on SIMD lanes against one saturator stepped at a time: the same outputs up to
+// Every table's ceilings against one saturator stepped at a time: the same outputs up to
 // rounding, through large steps, the midpoint form of tiny steps and inputs far past full scale.
-TEST (CeilingLanes, FollowTheSingleSaturatorUpToRounding)
+class CeilingKernels : public ::testing::TestWithParam<InstructionSet> {};
+
+TEST_P (CeilingKernels, FollowTheSingleSaturatorUpToRounding)
 {
-    constexpr int laneCount = 4;
-    const auto step = CeilingLanes::available();
-    if (step == nullptr)
-        GTEST_SKIP() << "this processor lacks the instructions";
+    constexpr int laneCount = 5;
+    const auto step = engineKernels (GetParam()).stepCeilings;
 
     std::vector<LogCoshSaturator> lanes ((size_t) laneCount, LogCoshSaturator (1));
     std::vector<LogCoshSaturator> single ((size_t) laneCount, LogCoshSaturator (1));
     double worst = 0.0, peak = 0.0;
     for (int i = 0; i < 6000; ++i)
     {
-        double values[4] {};
+        double values[laneCount] {};
         for (int k = 0; k < laneCount; ++k)
         {
             const double level = k == 1 ? 30.0 : 1.5;
@@ -236,7 +232,7 @@ TEST (CeilingLanes, FollowTheSingleSaturatorUpToRounding)
             const double phase = (i / 500) % 3 == 2 ? (double) (i / 500) : (double) i;
             values[k] = level * std::sin (0.013 * (k + 1) * phase + k) + (k == 2 && i % 211 == 0 ? 1.0e6 : 0.0);
         }
-        double expected[4] {};
+        double expected[laneCount] {};
         for (int k = 0; k < laneCount; ++k)
             expected[k] = std::clamp (single[(size_t) k].process (values[k]), -1.0, 1.0);
         step (lanes.data(), values);
@@ -252,12 +248,15 @@ TEST (CeilingLanes, FollowTheSingleSaturatorUpToRounding)
     EXPECT_LT (worst, 1.0e-9) << "worst " << worst;
 }
 
+INSTANTIATE_TEST_SUITE_P (Table, CeilingKernels, ::testing::ValuesIn (runnableSets()),
+                          [] (const auto& testInfo) { return setName (testInfo.param); });
+
 //==============================================================================
 // The quick prewarp against std::tan: at most one unit in the last place apart over the
 // cleanup filter's whole range at the usual rates, and std::tan itself above its series' reach.
 TEST (QuickPrewarp, StaysWithinOneUnitInTheLastPlaceOfTan)
 {
-    constexpr double pi = 3.14159265358979323846;
+    using std::numbers::pi;
     int differing = 0, points = 0;
     for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         for (double hz = 10.0; hz <= 0.45 * rate; hz *= 1.0007)

@@ -4,25 +4,20 @@
 // chain, and recovery from a runaway value.
 #include "processor/engine/EngineStages.h"
 #include "processor/engine/SynthEngine.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
 
 using namespace velkhorn::engine;
 
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double twoPi = 6.283185307179586476925286766559;
-
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
 
 /** A prepared engine whose post chain sees a sounding note at f0, with no
     tilt, unity output gain and the ceiling off, so the grind stem is the
@@ -52,7 +47,7 @@ double grindGainDb (SynthEngine& e, double hz)
     const int settle = 24000, measure = 48000;
     for (int i = 0; i < settle + measure; ++i)
     {
-        const double x = amplitude * std::sin (twoPi * hz * i / rate);
+        const double x = amplitude * std::sin (2.0 * std::numbers::pi * hz * i / rate);
         const auto out = renderPostChain (e, { x, x }, 0.0, 0.0);
         if (i >= settle)
         {
@@ -109,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P (Table, CleanupResponse, ::testing::Values (
     CleanupCase { "trackedThirdHarmonic", true, 55.0, 165.0,
                   butterworthDb (165.0, trackedCorner) + notchDb (165.0, 55.0), 0.05 },
     CleanupCase { "trackedFollowsAHighNote", true, 220.0, 440.0,
-                  butterworthDb (440.0, 220.0 * 0.8908987181403393) + notchDb (440.0, 220.0), 0.05 }),
-    caseName<CleanupCase>);
+                  butterworthDb (440.0, 220.0 * 0.8908987181403393) + notchDb (440.0, 220.0), 0.05 }), velkhorn::test::caseName);
 
 TEST (Cleanup, TrackedFrequenciesSitAtAndBelowTheFundamental)
 {
@@ -119,7 +113,7 @@ TEST (Cleanup, TrackedFrequenciesSitAtAndBelowTheFundamental)
         renderPostChain (*e, {}, 0.0, 0.0);
     EXPECT_NEAR (e->cleanupCutoff, 49.0, 0.01);
     EXPECT_NEAR (e->cleanupSmoother.current, 55.0, 1e-9);
-    const double notchG = std::tan (3.14159265358979323846 * 55.0 / rate);
+    const double notchG = std::tan (std::numbers::pi * 55.0 / rate);
     EXPECT_DOUBLE_EQ (e->cleanupSections[2].coefficient, notchG);
     EXPECT_DOUBLE_EQ (e->cleanupSections[2].damping, 0.5);
     EXPECT_DOUBLE_EQ (e->cleanupSections[0].damping, std::sqrt (2.0));

@@ -1,23 +1,19 @@
 #include "processor/engine/post/Chorus.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/post/Tilt.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+#include <numbers>
 
 using namespace velkhorn::engine;
 
 namespace
 {
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
-
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 //==============================================================================
 struct LineSizeCase
@@ -49,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P (Table, DelayLineSizes, ::testing::Values (
     LineSizeCase { "widenerAt44k1", 0.03, 44100.0, 1331 },
     LineSizeCase { "chorusAt192k", 0.05, 192000.0, 9608 },
     LineSizeCase { "zeroRate", 0.05, 0.0, 8 },
-    LineSizeCase { "negativeRate", 0.05, -48000.0, 8 }),
-    caseName<LineSizeCase>);
+    LineSizeCase { "negativeRate", 0.05, -48000.0, 8 }), velkhorn::test::caseName);
 
 TEST (DelayLine, WholeDelaysReadExactSamples)
 {
@@ -330,7 +325,6 @@ INSTANTIATE_TEST_SUITE_P (Table, TiltGains, ::testing::Values (
     TiltCase { "positiveSlopeAbove", 57, 45, 6.0, 6.0 },
     TiltCase { "halfOctave", 51, 45, -2.0, -1.0 },
     TiltCase { "highNoteFullBendSteepest", 151, 12, 6.0, 69.5 },
-    TiltCase { "lowNoteSteepestCut", 0, 72, 6.0, -36.0 }),
-    caseName<TiltCase>);
+    TiltCase { "lowNoteSteepestCut", 0, 72, 6.0, -36.0 }), velkhorn::test::caseName);
 
 } // namespace

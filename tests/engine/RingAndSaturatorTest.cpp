@@ -1,11 +1,13 @@
 // The 72-sample alignment ring and the antialiased tanh saturator.
 #include "processor/engine/blocks/LatencyRing.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <numbers>
 
 using namespace velkhorn::engine;
 
@@ -75,7 +77,7 @@ TEST_P (SaturatorGain, SlowSignalsFollowTheCurve)
     double worst = 0.0;
     for (int i = 1; i < 20000; ++i)
     {
-        const double u = 1.5 * std::sin (2.0 * 3.141592653589793 * i / 20000.0);
+        const double u = 1.5 * std::sin (2.0 * std::numbers::pi * i / 20000.0);
         const double y = saturator.process (u);
         const double expected = saturator.normalisation * std::tanh (saturator.gain * 0.5 * (u + previous));
         worst = std::max (worst, std::abs (y - expected));
@@ -90,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SaturatorGain, ::testing::Values (
     GainCase { "unit", 1.0 },
     GainCase { "subAtFullDrive", 1.5 },
     GainCase { "filterDriveAt24dB", 2.38 },
-    GainCase { "hard", 20.0 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    GainCase { "hard", 20.0 }), velkhorn::test::caseName);
 
 TEST (LogCoshSaturator, InitialNormalisationIsThatOfUnitGain)
 {

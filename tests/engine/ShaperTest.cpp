@@ -1,21 +1,25 @@
 #include "processor/engine/grind/Shaper.h"
+#include "reference/LiteralVoices.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using velkhorn::engine::Shaper;
+using velkhorn::reference::Shaper;
 using velkhorn::engine::shaperAntiderivative;
 using velkhorn::engine::shaperCurve;
 
 namespace
 {
 const char* const curveNames[] { "clip", "tanh", "sineFold", "linearFold", "cubic", "unknown" };
-constexpr int curves[] { 0, 1, 2, 3, 4, 9 };
+using Curve = velkhorn::engine::ShaperCurve;
+// The last is no flavour at all: such a value passes v unchanged.
+constexpr Curve curves[] { Curve::clip, Curve::tanh, Curve::sineFold, Curve::linearFold, Curve::cubic, static_cast<Curve> (9) };
 
-Shaper shaperWith (int curve, double driveDb, double bias, double mix)
+Shaper shaperWith (Curve curve, double driveDb, double bias, double mix)
 {
     Shaper s;
     s.setCurve (curve);
@@ -29,7 +33,7 @@ class ShaperCurve : public ::testing::TestWithParam<int> {};
 
 TEST_P (ShaperCurve, AntiderivativeDifferentiatesToTheCurve)
 {
-    const int curve = curves[GetParam()];
+    const Curve curve = curves[GetParam()];
     constexpr double h = 1.0e-5;
     for (double v = -7.3; v <= 7.3; v += 0.0917)
     {
@@ -40,7 +44,7 @@ TEST_P (ShaperCurve, AntiderivativeDifferentiatesToTheCurve)
 
 TEST_P (ShaperCurve, SilenceStaysSilentAtAnyBias)
 {
-    const int curve = curves[GetParam()];
+    const Curve curve = curves[GetParam()];
     for (const double bias : { 0.0, 0.5, -0.8, 1.0 })
     {
         auto s = shaperWith (curve, 20.0, bias, 1.0);
@@ -51,7 +55,7 @@ TEST_P (ShaperCurve, SilenceStaysSilentAtAnyBias)
 
 TEST_P (ShaperCurve, ASteadyInputGivesTheCurveItself)
 {
-    const int curve = curves[GetParam()];
+    const Curve curve = curves[GetParam()];
     auto s = shaperWith (curve, 6.0, 0.3, 1.0);
     s.tick (0.7);
     const double u = s.preGain * 0.7;
@@ -60,7 +64,7 @@ TEST_P (ShaperCurve, ASteadyInputGivesTheCurveItself)
 
 TEST_P (ShaperCurve, MixZeroIsTheDrySignal)
 {
-    const int curve = curves[GetParam()];
+    const Curve curve = curves[GetParam()];
     auto s = shaperWith (curve, 30.0, 0.4, 0.0);
     for (int n = 0; n < 100; ++n)
     {
@@ -75,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P (Curves, ShaperCurve, ::testing::Range (0, 6),
 struct PointCase
 {
     const char* name;
-    int curve;
+    Curve curve;
     double v;
     double f;
 };
@@ -89,29 +93,40 @@ TEST_P (ShaperCurvePoint, HasItsValue)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ShaperCurvePoint, ::testing::Values (
-    PointCase { "linearFoldAt1", 3, 1.0, 1.0 },
-    PointCase { "linearFoldAt2", 3, 2.0, 0.0 },
-    PointCase { "linearFoldAt3", 3, 3.0, -1.0 },
-    PointCase { "linearFoldAt4", 3, 4.0, 0.0 },
-    PointCase { "linearFoldAtMinus1", 3, -1.0, -1.0 },
-    PointCase { "clipAbove", 0, 3.0, 1.0 },
-    PointCase { "cubicAbove", 4, 1.5, 2.0 / 3.0 },
-    PointCase { "cubicBelow", 4, -1.0, -2.0 / 3.0 },
-    PointCase { "sineFoldTop", 2, 1.0, 0.63661977236758138 },
-    PointCase { "unknownPasses", 7, 0.37, 0.37 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    PointCase { "linearFoldAt1", Curve::linearFold, 1.0, 1.0 },
+    PointCase { "linearFoldAt2", Curve::linearFold, 2.0, 0.0 },
+    PointCase { "linearFoldAt3", Curve::linearFold, 3.0, -1.0 },
+    PointCase { "linearFoldAt4", Curve::linearFold, 4.0, 0.0 },
+    PointCase { "linearFoldAtMinus1", Curve::linearFold, -1.0, -1.0 },
+    PointCase { "clipAbove", Curve::clip, 3.0, 1.0 },
+    PointCase { "cubicAbove", Curve::cubic, 1.5, 2.0 / 3.0 },
+    PointCase { "cubicBelow", Curve::cubic, -1.0, -2.0 / 3.0 },
+    PointCase { "sineFoldTop", Curve::sineFold, 1.0, 0.63661977236758138 },
+    PointCase { "unknownPasses", static_cast<Curve> (7), 0.37, 0.37 }), velkhorn::test::caseName);
 
 TEST (Shaper, UnknownFlavourKeepsTheNeutralFactor)
 {
-    auto s = shaperWith (7, 0.0, 0.0, 1.0);
+    auto s = shaperWith (static_cast<Curve> (7), 0.0, 0.0, 1.0);
     EXPECT_DOUBLE_EQ (s.preGain, 1.0);
-    s.setCurve (1);
+    s.setCurve (Curve::tanh);
     EXPECT_DOUBLE_EQ (s.preGain, 0.523);
+}
+
+TEST (Shaper, TheParameterChoiceNamesTheFlavour)
+{
+    using velkhorn::engine::shaperCurveForChoice;
+    EXPECT_EQ (shaperCurveForChoice (0.0f), Curve::clip);
+    EXPECT_EQ (shaperCurveForChoice (1.0f), Curve::tanh);
+    EXPECT_EQ (shaperCurveForChoice (2.0f), Curve::sineFold);
+    EXPECT_EQ (shaperCurveForChoice (3.0f), Curve::linearFold);
+    EXPECT_EQ (shaperCurveForChoice (4.0f), Curve::cubic);
+    for (const float outside : { -1.0f, 5.0f, 99.0f })
+        EXPECT_EQ (shaperCurveForChoice (outside), Curve::tanh) << outside;
 }
 
 TEST (Shaper, HardDrivenClipApproachesFullScale)
 {
-    auto s = shaperWith (0, 36.0, 0.0, 1.0);
+    auto s = shaperWith (Curve::clip, 36.0, 0.0, 1.0);
     double top = 0.0, bottom = 0.0;
     for (int n = 0; n < 4000; ++n)
     {
@@ -125,13 +140,13 @@ TEST (Shaper, HardDrivenClipApproachesFullScale)
 
 TEST (Shaper, SwitchingTheCurveKeepsTheHistory)
 {
-    auto s = shaperWith (1, 12.0, 0.2, 1.0);
+    auto s = shaperWith (Curve::tanh, 12.0, 0.2, 1.0);
     s.tick (0.5);
-    s.setCurve (4);
+    s.setCurve (Curve::cubic);
     EXPECT_EQ (s.previousInput, 0.5);
     // The next quotient uses the new curve at both ends.
     const double u0 = s.preGain * 0.5, u = s.preGain * 0.6;
-    const auto g = [] (double v) { return shaperAntiderivative (4, v + 0.2) - shaperAntiderivative (4, 0.2) - v * shaperCurve (4, 0.2); };
+    const auto g = [] (double v) { return shaperAntiderivative (Curve::cubic, v + 0.2) - shaperAntiderivative (Curve::cubic, 0.2) - v * shaperCurve (Curve::cubic, 0.2); };
     EXPECT_NEAR (s.tick (0.6), (g (u) - g (u0)) / (u - u0), 1.0e-12);
 }
 
@@ -168,9 +183,9 @@ double offHarmonicShare (Shaper shaper, double bandLimit)
 // harmonics drop by more than 20 dB against the plain curve.
 TEST (Shaper, AntiderivativeFormCutsAliasing)
 {
-    auto plain = shaperWith (0, 36.0, 0.0, 1.0);
+    auto plain = shaperWith (Curve::clip, 36.0, 0.0, 1.0);
     plain.antialias = false;
-    const auto smooth = shaperWith (0, 36.0, 0.0, 1.0);
+    const auto smooth = shaperWith (Curve::clip, 36.0, 0.0, 1.0);
     const double plainDb = velkhorn::test::decibels (offHarmonicShare (plain, 0.1));
     const double smoothDb = velkhorn::test::decibels (offHarmonicShare (smooth, 0.1));
     EXPECT_LT (smoothDb, plainDb - 20.0) << "plain " << plainDb << " dB, antiderivative " << smoothDb << " dB";

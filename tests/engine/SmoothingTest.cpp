@@ -2,6 +2,7 @@
 #include "processor/engine/blocks/ParameterSmoother.h"
 #include "processor/engine/RawParameterSet.h"
 #include "processor/engine/SmoothedParameters.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SmootherTargets, ::testing::Values (
     TargetCase { "haasInMs", &ParameterSnapshot::haasMs, 10.0f, smoothHaasMs, 10.0 },
     TargetCase { "tiltGrindDbPerOctave", &ParameterSnapshot::tiltGrindDb, -1.5f, smoothTiltGrindDb, -1.5 },
     TargetCase { "knockPercent", &ParameterSnapshot::knock, 100.0f, smoothKnock, 1.0 },
-    TargetCase { "grindDropInSemitones", &ParameterSnapshot::grindDrop, 12.0f, smoothGrindDrop, 12.0 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    TargetCase { "grindDropInSemitones", &ParameterSnapshot::grindDrop, 12.0f, smoothGrindDrop, 12.0 }), velkhorn::test::caseName);
 
 TEST (SmootherBank, PreparationSnapsAndBlocksOnlySetTargets)
 {

@@ -4,15 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
+#include <numbers>
 
 using namespace velkhorn::engine;
 
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 std::unique_ptr<SynthEngine> preparedEngine()
 {
@@ -30,16 +32,35 @@ void holdNote (SynthEngine& e, double note)
     e.subEnvelope.startAttack();
 }
 
+/** The knock amount as the processor sets it, through a sample's smoothed values (from which
+    the engine derives the knock's decays), then a note start, which starts the knock. */
 void setKnock (SynthEngine& e, double amount)
 {
-    e.knockAmount = amount;
-    e.knockPitchDecay = std::exp (-std::log (10.0) / ((amount * 25.0 + 5.0) * 0.001 * rate));
-    e.knockLevelDecay = std::exp (-std::log (10.0) / ((amount * 17.0 + 3.0) * 0.001 * rate));
-    e.knockAttackCoefficient = 1.0 - std::exp (-std::log (10.0) / (0.001 * rate));
-    e.knockPitchEnvelope = 1.0;
-    e.knockAttack = amount > 0.0;
-    e.knockLevel = 0.0;
-    e.knockPhase = 0.0;
+    SmoothedValues values {};
+    values[smoothKnock] = amount;
+    e.renderSample (values);
+    e.noteOn ((int) e.currentNote, 100);
+    renderPitch (e);
+}
+
+/** The knock's values over the first 100 ms of a held A2 with the given amount. */
+std::vector<double> knockBurst (SynthEngine& e, double amount)
+{
+    holdNote (e, 45.0);
+    renderPitch (e);
+    setKnock (e, amount);
+    std::vector<double> value;
+    for (int i = 0; i < 4800; ++i)
+        value.push_back (renderKnock (e));
+    return value;
+}
+
+/** Samples from the burst's top until it has fallen to a tenth of it. */
+int samplesFromTopToATenth (const std::vector<double>& burst)
+{
+    const auto top = std::max_element (burst.begin(), burst.end());
+    const auto tenth = std::find_if (top, burst.end(), [peak = *top] (double v) { return v <= 0.1 * peak; });
+    return (int) (tenth - top);
 }
 
 TEST (SubOscillator, SineAtUnityLevelPeaksAtOne)
@@ -79,7 +100,7 @@ TEST (SubOscillator, OctaveDownStaysLockedToTheMainPhase)
         const bool odd = (e->mainCycles % 2) != 0;
         (odd ? oddCycles : evenCycles)++;
         const double subPhase = odd ? 0.5 + 0.5 * e->mainPhase : 0.5 * e->mainPhase;
-        const double expected = reference.process (std::sin (twoPi * subPhase));
+        const double expected = reference.process (std::sin (2.0 * std::numbers::pi * subPhase));
         ASSERT_DOUBLE_EQ (renderSubOscillator (*e), expected) << i;
     }
     EXPECT_GT (evenCycles, 1000);
@@ -155,13 +176,7 @@ TEST (Knock, PitchStartsAnOctaveUpAndFallsToATenthIn30Ms)
 TEST (Knock, BurstRisesInAMillisecondAndDecaysInTwenty)
 {
     auto e = preparedEngine();
-    holdNote (*e, 45.0);
-    renderPitch (*e);
-    setKnock (*e, 1.0);
-
-    std::vector<double> value;
-    for (int i = 0; i < 4800; ++i)
-        value.push_back (renderKnock (*e));
+    const auto value = knockBurst (*e, 1.0);
 
     EXPECT_NEAR (value[47], 0.9, 0.01);        // 90 % after 1 ms
     int top = 0;
@@ -179,15 +194,13 @@ TEST (Knock, BurstRisesInAMillisecondAndDecaysInTwenty)
 
 TEST (Knock, SmallAmountIsShorterAndScaled)
 {
-    auto e = preparedEngine();
-    holdNote (*e, 45.0);
-    renderPitch (*e);
-    setKnock (*e, 0.25);
+    const auto value = knockBurst (*preparedEngine(), 0.25);
+    EXPECT_NEAR (*std::max_element (value.begin(), value.end()), 0.25, 1e-12);
 
-    double peak = 0.0;
-    for (int i = 0; i < 4800; ++i)
-        peak = std::max (peak, renderKnock (*e));
-    EXPECT_NEAR (peak, 0.25, 1e-12);
+    // Shorter: a quarter of the knock falls to a tenth in 0.25 x 17 + 3 = 7.25 ms, the
+    // whole knock in 20.
+    EXPECT_NEAR (samplesFromTopToATenth (value), 0.00725 * rate, 3.0);
+    EXPECT_NEAR (samplesFromTopToATenth (knockBurst (*preparedEngine(), 1.0)), 0.020 * rate, 3.0);
 }
 
 TEST (Knock, ZeroAmountLeavesThePhaseAlone)
@@ -214,7 +227,7 @@ TEST (Knock, ShiftsTheSubPhase)
     LogCoshSaturator reference;
     reference.setGain (0.2);
     reference.process (0.0);
-    const double expected = reference.process (std::sin (twoPi * (0.25 + e->mainPhase)));
+    const double expected = reference.process (std::sin (2.0 * std::numbers::pi * (0.25 + e->mainPhase)));
     e->subSaturator.clear();
     e->subSaturator.process (0.0);
     EXPECT_DOUBLE_EQ (renderSubOscillator (*e), expected);

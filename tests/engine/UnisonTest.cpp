@@ -1,7 +1,9 @@
 #include "SharedBank.h"
+#include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/grind/GrindVoices.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +22,14 @@ double dropCoefficient (double timeMs, double rate)
 }
 
 /** Seven prepared voices and a reader, rendered the way the engine drives
-    them: a main phase along f0 for voice 0, the note-start phases for the
-    others. Voice settings default to a clean chain (open filter at the
-    drive's 0 dB, no resonance, shaper mixed out). */
+    them (on the shipped kernels): a main phase along f0 for voice 0, the
+    note-start phases for the others. Voice settings default to a clean chain
+    (open filter at the drive's 0 dB, no resonance, shaper mixed out). */
 struct UnisonRig
 {
     double rate;
     UnisonVoices voices {};
+    GrindLanes lanes {};
     WavetableReader reader {};
     double mainPhase = 0.0;
     double gain = 1.0;
@@ -37,12 +40,13 @@ struct UnisonRig
     {
         for (auto& v : voices)
             v.prepare (rate);
+        prepareGrindLanes (lanes, voices, rate, shippedEngineKernels());
         reader.bank = &sharedBank();
         reader.sampleRate = rate;
-        setFilterDrive (voices, 0.15);
-        setFilterResonance (voices, 0.0);
-        setShaperCurves (voices, 1);
-        setShaperMix (voices, 0.0);
+        setLaneFilterDrive (lanes, 0.15);
+        setLaneFilterResonance (lanes, 0.0);
+        setLaneShaperCurve (lanes, ShaperCurve::tanh);
+        setLaneShaperMix (lanes, 0.0);
         gain = layoutUnison (voices, count, detuneCents, spread);
         for (int k = 1; k < maxUnisonVoices; ++k)
             voices[(std::size_t) k].phase = count > 1 ? unisonStartPhases[(std::size_t) (k - 1)] : 0.0;
@@ -52,7 +56,7 @@ struct UnisonRig
     {
         mainPhase += f0 / rate;
         mainPhase -= std::floor (mainPhase);
-        auto pair = renderUnisonVoices (voices, count, reader, mainPhase, f0, dropRatio, cutoffHz);
+        auto pair = renderGrindLanes (lanes, voices, count, reader, mainPhase, f0, dropRatio, cutoffHz);
         pair.left *= gain;
         pair.right *= gain;
         return pair;
@@ -96,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P (Table, UnisonLayout, ::testing::Values (
     LayoutCase { "six", 6, { 0, -1.0 / 3, 1.0 / 3, -2.0 / 3, 2.0 / 3, -1 } },
     LayoutCase { "seven", 7, { 0, -1.0 / 3, 1.0 / 3, -2.0 / 3, 2.0 / 3, -1, 1 } },
     LayoutCase { "zeroActsAsOne", 0, { 0 } },
-    LayoutCase { "nineActsAsSeven", 9, { 0, -1.0 / 3, 1.0 / 3, -2.0 / 3, 2.0 / 3, -1, 1 } }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    LayoutCase { "nineActsAsSeven", 9, { 0, -1.0 / 3, 1.0 / 3, -2.0 / 3, 2.0 / 3, -1, 1 } }), velkhorn::test::caseName);
 
 TEST (UnisonLayout, ThreeVoicesAtTwelveCentsAndSpreadSixTenths)
 {
@@ -172,9 +175,9 @@ TEST (UnisonLevel, StaysSteadyAsVoicesAreAdded)
     const auto levelFor = [rate] (int count)
     {
         UnisonRig rig (rate, count, 12.0, 0.6);
-        setFilterResonance (rig.voices, 0.2);
-        setShaperMix (rig.voices, 1.0);
-        setShaperDrive (rig.voices, std::pow (10.0, 12.0 / 20.0));
+        setLaneFilterResonance (rig.lanes, 0.2);
+        setLaneShaperMix (rig.lanes, 1.0);
+        setLaneShaperDriveDecibels (rig.lanes, 12.0);
         double power = 0.0;
         const int length = (int) (4.0 * rate);
         for (int i = 0; i < length; ++i)
@@ -280,8 +283,7 @@ INSTANTIATE_TEST_SUITE_P (Table, GrindDropPitch, ::testing::Values (
     DropCase { "octaveAtTheStart", 12.0, 20.0, 0, 12.0 },
     DropCase { "tenthAfterTheTime", 12.0, 20.0, 960, 1.2 },
     DropCase { "hundredthAfterTwice", 12.0, 20.0, 1920, 0.12 },
-    DropCase { "noDepthNoDrop", 0.0, 20.0, 0, 0.0 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    DropCase { "noDepthNoDrop", 0.0, 20.0, 0, 0.0 }), velkhorn::test::caseName);
 
 TEST (GrindDrop, WithoutDepthLeavesThePhasesAlone)
 {

@@ -1,14 +1,16 @@
 #include "processor/engine/grind/VoiceFilter.h"
+#include "reference/LiteralVoices.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <complex>
 #include <string>
 
-using velkhorn::engine::SvfSection;
-using velkhorn::engine::VoiceFilter;
+using velkhorn::reference::SvfSection;
+using velkhorn::reference::VoiceFilter;
 
 namespace
 {
@@ -70,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P (Table, VoiceFilterCutoffLimit, ::testing::Values (
     LimitCase { "above48k", 48000.0, 30000.0, 21600.0 },
     LimitCase { "above44k", 44100.0, 50000.0, 19845.0 },
     LimitCase { "below10Hz", 44100.0, 3.0, 10.0 },
-    LimitCase { "inside", 48000.0, 440.0, 440.0 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    LimitCase { "inside", 48000.0, 440.0, 440.0 }), velkhorn::test::caseName);
 
 TEST (VoiceFilter, PassesASteadyOneAsOne)
 {
@@ -158,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P (Law, VoiceFilterResonance, ::testing::Values (
     ResonanceCase { "r30", 0.3, 0.98 - 0.06 * 6.561e-5 },
     ResonanceCase { "r50", 0.5, 0.5 - 0.06 / 256.0 },
     ResonanceCase { "r70", 0.7, 0.18 - 0.06 * 0.05764801 },
-    ResonanceCase { "r80", 0.8, 0.08 - 0.06 * 0.16777216 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    ResonanceCase { "r80", 0.8, 0.08 - 0.06 * 0.16777216 }), velkhorn::test::caseName);
 
 TEST (VoiceFilter, FullResonanceRingsOnAtABoundedLevelNearTheCutoff)
 {

@@ -1,7 +1,8 @@
 #include "SharedBank.h"
 #include "processor/engine/grind/WavetableBank.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P (Table, LevelZeroHarmonic, ::testing::Values (
     HarmonicCase { "square4", 2, 4, 0.0 },
     HarmonicCase { "square5", 2, 5, 0.41371866554056935 },
     HarmonicCase { "square101", 2, 101, 0.020563088437002504 },
-    HarmonicCase { "square1023", 2, 1023, 0.0031731550444136798 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    HarmonicCase { "square1023", 2, 1023, 0.0031731550444136798 }), velkhorn::test::caseName);
 
 TEST (SubTable, IsTheBandLimitedSineTriangle)
 {

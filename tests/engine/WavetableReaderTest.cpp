@@ -1,7 +1,8 @@
 #include "SharedBank.h"
 #include "processor/engine/grind/WavetableReader.h"
 
-#include "SignalMeasure.h"
+#include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ReaderBandLimit, ::testing::Values (
     BandCase { "f2093at44k", 44100.0, 2093.0 },
     BandCase { "f2093at96k", 96000.0, 2093.0 },
     BandCase { "f5000at48k", 48000.0, 5000.0 },
-    BandCase { "f4000at44k", 44100.0, 4000.0 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    BandCase { "f4000at44k", 44100.0, 4000.0 }), velkhorn::test::caseName);
 
 TEST (WavetableReader, CrossfadesTowardTheNextLevelByTheLevelFraction)
 {
@@ -123,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ReaderMorph, ::testing::Values (
     MorphCase { "triAt1", 1.0, 3, 3, 0.0 },
     MorphCase { "belowRangeClampsToSaw", -0.5, 0, 0, 0.0 },
     MorphCase { "aboveRangeClampsToTri", 1.7, 3, 3, 0.0 },
-    MorphCase { "notANumberReadsSaw", std::numeric_limits<double>::quiet_NaN(), 0, 0, 0.0 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    MorphCase { "notANumberReadsSaw", std::numeric_limits<double>::quiet_NaN(), 0, 0, 0.0 }), velkhorn::test::caseName);
 
 TEST (WavetableReader, PhaseZeroReadsTheFirstSample)
 {

@@ -13,7 +13,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 
 TEST (EditorWindow, OpensOnTheDesktopAtTheDesignSizeAndCloses)
 {

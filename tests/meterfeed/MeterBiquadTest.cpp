@@ -1,16 +1,18 @@
 // The meter thread's filter sections: the K-weighting of the loudness meters
 // and the crossover of the split-band correlation.
 #include "processor/meterfeed/MeterBiquad.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <string>
+#include <numbers>
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+using std::numbers::pi;
 
 double responseDb (const MeterBiquad& s, double hz, double rate)
 {
@@ -94,8 +96,7 @@ TEST_P (KWeightingAtRate, ResponseMatchesTheOneAt48kHz)
 INSTANTIATE_TEST_SUITE_P (Rates, KWeightingAtRate,
     ::testing::Values (KWeightingRateCase { "r32000", 32000.0 }, KWeightingRateCase { "r44100", 44100.0 },
                        KWeightingRateCase { "r88200", 88200.0 }, KWeightingRateCase { "r96000", 96000.0 },
-                       KWeightingRateCase { "r192000", 192000.0 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                       KWeightingRateCase { "r192000", 192000.0 }), velkhorn::test::caseName);
 
 TEST (MeterBiquad, CrossoverSectionsStayStableAtAnySplit)
 {

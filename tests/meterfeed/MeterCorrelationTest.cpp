@@ -1,6 +1,7 @@
 // The split-band stereo correlation: below and above a split that follows the
 // played note, and its two histories.
 #include "meterfeed/MeterTestDriver.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P (Signals, SplitCorrelation,
         // Noise fills both bands.
         CorrelationCase { "monoNoise", Source::noise, 0.0, 0.0f, Right::same, 1.0f, 1.0f, 1.0e-4f },
         CorrelationCase { "invertedNoise", Source::noise, 0.0, 100.0f, Right::inverted, -1.0f, -1.0f, 1.0e-4f },
-        CorrelationCase { "independentNoise", Source::noise, 0.0, 0.0f, Right::independent, 0.0f, 0.0f, 0.25f }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+        CorrelationCase { "independentNoise", Source::noise, 0.0, 0.0f, Right::independent, 0.0f, 0.0f, 0.25f }), velkhorn::test::caseName);
 
 TEST (SplitCorrelation, IndependentNoiseAboveTheSplitIsClearlyUncorrelated)
 {

@@ -2,6 +2,7 @@
 // and the editor: the published snapshot, the peak, the scope pushes, the
 // sample rate, and the meter thread itself.
 #include "meterfeed/MeterTestDriver.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -161,8 +162,7 @@ TEST_P (UnusableRate, IsIgnoredAndTheAnalysisKeepsItsRate)
 INSTANTIATE_TEST_SUITE_P (Rates, UnusableRate,
     ::testing::Values (BadRateCase { "zero", 0.0 }, BadRateCase { "negative", -44100.0 },
                        BadRateCase { "notANumber", std::numeric_limits<double>::quiet_NaN() },
-                       BadRateCase { "infinite", std::numeric_limits<double>::infinity() }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                       BadRateCase { "infinite", std::numeric_limits<double>::infinity() }), velkhorn::test::caseName);
 
 namespace
 {
@@ -201,8 +201,7 @@ TEST_P (OddRate, GivesFiniteResults)
 
 INSTANTIATE_TEST_SUITE_P (Rates, OddRate,
     ::testing::Values (BadRateCase { "oneHertz", 1.0 }, BadRateCase { "telephone", 8000.0 },
-                       BadRateCase { "veryHigh", 768000.0 }, BadRateCase { "absurd", 1.0e12 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                       BadRateCase { "veryHigh", 768000.0 }, BadRateCase { "absurd", 1.0e12 }), velkhorn::test::caseName);
 
 //==============================================================================
 // The meter thread itself.
@@ -242,16 +241,20 @@ TEST (MeterThread, AnalysesQueuedOutputAndPublishes)
 
 TEST (MeterThread, StopsPromptlyWhenDestroyedWhileWaiting)
 {
-    // Destroying a feed whose thread waits for audio must return, and a feed
-    // destroyed right after construction must too.
+    // Destroying a feed whose thread waits for audio, or one destroyed right
+    // after construction, returns inside the 2 s that the destructor gives the
+    // thread to leave by itself (past them it would be killed).
     for (int i = 0; i < 5; ++i)
     {
         auto feed = std::make_unique<MeterFeed>();
         if (i % 2 == 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        ASSERT_TRUE (feed->isThreadRunning());
+        const auto start = std::chrono::steady_clock::now();
         feed.reset();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT (took, std::chrono::milliseconds (2000)) << "destruction " << i;
     }
-    SUCCEED();
 }
 
 TEST (MeterThread, RunsAlongsideAnAudioThreadAndAnEditor)

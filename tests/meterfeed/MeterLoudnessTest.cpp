@@ -2,6 +2,7 @@
 // fed the very same frames: tones across the band, in one channel or both,
 // noise, and a synthetic bass line, at the common rates.
 #include "meterfeed/MeterTestDriver.h"
+#include "support/CaseName.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -152,8 +153,7 @@ INSTANTIATE_TEST_SUITE_P (Signals, MomentaryLoudness,
         LoudnessCase { "noise44k", 44100.0, Kind::noise, 0.0, 0.1 },
         LoudnessCase { "noise96k", 96000.0, Kind::noise, 0.0, 0.1 },
         LoudnessCase { "bassLine48k", 48000.0, Kind::bassLine, 0.0, 0.0 },
-        LoudnessCase { "bassLine44k", 44100.0, Kind::bassLine, 0.0, 0.0 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+        LoudnessCase { "bassLine44k", 44100.0, Kind::bassLine, 0.0, 0.0 }), velkhorn::test::caseName);
 
 namespace
 {

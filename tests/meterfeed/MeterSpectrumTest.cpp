@@ -1,6 +1,7 @@
 // The spectrum display's data: where a tone lands, how loud it reads, and
 // how the display falls back.
 #include "meterfeed/MeterTestDriver.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -95,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P (Tones, SpectrumTone,
     ::testing::Values (ToneCase { "low48k", 48000.0, 4 }, ToneCase { "bass48k", 48000.0, 9 },
                        ToneCase { "mid48k", 48000.0, 85 }, ToneCase { "high48k", 48000.0, 700 },
                        ToneCase { "bass44k", 44100.0, 12 }, ToneCase { "mid44k", 44100.0, 300 },
-                       ToneCase { "bass96k", 96000.0, 5 }, ToneCase { "high96k", 96000.0, 400 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                       ToneCase { "bass96k", 96000.0, 5 }, ToneCase { "high96k", 96000.0, 400 }), velkhorn::test::caseName);
 
 TEST (Spectrum, SilenceReadsTheFloorInEveryBand)
 {

@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include <numbers>
 
 namespace metertest
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+using std::numbers::pi;
 
 class HopDriver
 {

@@ -11,7 +11,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 
 class ParameterLayoutTest : public ::testing::Test
 {

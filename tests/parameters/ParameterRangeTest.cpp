@@ -1,4 +1,5 @@
 #include "parameters/ParameterRange.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P (Table, RangeFunctions, ::testing::Values (
     RangeCase { "+inf value normalises to 1", glide, Direction::to0To1, inf, 1 },
     RangeCase { "-inf value normalises to 0", glide, Direction::to0To1, -inf, 0 },
     RangeCase { "+inf snaps to max", bipolar, Direction::snap, inf, 100 },
-    RangeCase { "-inf snaps to min", bipolar, Direction::snap, -inf, -100 }));
+    RangeCase { "-inf snaps to min", bipolar, Direction::snap, -inf, -100 }),
+    velkhorn::test::caseName);
 
 TEST (Range, IntervalIsTheStep)
 {
@@ -125,7 +127,13 @@ INSTANTIATE_TEST_SUITE_P (Table, ValueText, ::testing::Values (
     TextCase { 1, -12.25f, 0, "-12.2" },
     TextCase { 2, 40.0f, 3, "40." },
     TextCase { 2, 40.0f, -1, "40.00" },
-    TextCase { 1, 1234.5f, 2, "12" }));
+    TextCase { 1, 1234.5f, 2, "12" }),
+    [] (const auto& testInfo)
+    {
+        using velkhorn::test::numberText;
+        return velkhorn::test::readableName (numberText (testInfo.param.value) + " decimals " + numberText (testInfo.param.decimals)
+                                             + " length " + numberText (testInfo.param.maximumLength));
+    });
 
 struct DecimalsCase
 {
@@ -143,7 +151,8 @@ TEST_P (TextDecimals, FromInterval)
 INSTANTIATE_TEST_SUITE_P (Table, TextDecimals, ::testing::Values (
     DecimalsCase { 1.0f, 0 }, DecimalsCase { 0.1f, 1 }, DecimalsCase { 0.5f, 1 },
     DecimalsCase { 0.01f, 2 }, DecimalsCase { 0.001f, 2 }, DecimalsCase { 0.0f, 2 },
-    DecimalsCase { -1.0f, 2 }));
+    DecimalsCase { -1.0f, 2 }),
+    [] (const auto& testInfo) { return velkhorn::test::readableName ("interval " + velkhorn::test::numberText (testInfo.param.interval)); });
 
 TEST (DecimalScale, FromStep)
 {

@@ -9,7 +9,9 @@
 #include "parameters/PresetFile.h"
 #include "parameters/PresetPaths.h"
 #include "parameters/PresetStore.h"
+#include "support/FileFaults.h"
 #include "support/TemporaryHome.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +30,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using velkhorn::test::plain;
+using velkhorn::test::setPlain;
+
 namespace
 {
 namespace params = velkhorn::parameters;
+using velkhorn::test::FileSizeLimit;
+using velkhorn::test::hiddenFilesBelow;
+using velkhorn::test::permissionBitsHold;
+using velkhorn::test::ReadOnlyFolders;
 
 juce::String presetText (const juce::String& name, float cutoff)
 {
@@ -53,59 +62,6 @@ std::map<juce::String, juce::MemoryBlock> contentsBelow (const juce::File& root)
     return contents;
 }
 
-/** Hidden files below a folder: a temporary file left by a failed write would be one. */
-juce::StringArray hiddenFilesBelow (const juce::File& root)
-{
-    juce::StringArray hidden;
-    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, ".*", juce::File::FollowSymlinks::no))
-        hidden.add (file.getFullPathName());
-    return hidden;
-}
-
-/** True when the permission bits keep this process from creating a file in a
-    read-only folder; false for root, whom they do not stop. */
-bool permissionBitsHold (const juce::File& scratch)
-{
-    scratch.createDirectory();
-    ::chmod (scratch.getFullPathName().toRawUTF8(), 0555);
-    const auto probe = scratch.getChildFile ("probe").getFullPathName();
-    const int fd = ::open (probe.toRawUTF8(), O_CREAT | O_WRONLY, 0644);
-    if (fd >= 0)
-        ::close (fd);
-    ::unlink (probe.toRawUTF8());
-    ::chmod (scratch.getFullPathName().toRawUTF8(), 0755);
-    scratch.deleteRecursively();
-    return fd < 0;
-}
-
-/** A file size limit for this process: every write past it fails as on a full
-    disk (a write that crosses it is cut short, the next one fails). Works for
-    root as for anyone; the signal the kernel sends with the failure is ignored. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        applied = ::setrlimit (RLIMIT_FSIZE, &limit) == 0;
-    }
-
-    ~FileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    bool applied = false;
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = SIG_DFL;
-};
-
 class PresetFileFaults : public ::testing::Test
 {
 public:
@@ -114,6 +70,7 @@ public:
     juce::File keep = folder.getChildFile ("Keep.velkhorn");
     juce::File deep = folder.getChildFile ("Bass/Deep.velkhorn");
     juce::File outside = home.getFolder().getChildFile ("Downloads/Shared.velkhorn");
+    juce::File outsideKeep = home.getFolder().getChildFile ("Downloads/Keep.velkhorn");
     PresetTestProcessor processor;
     std::unique_ptr<params::PresetStore> store;
 
@@ -122,6 +79,7 @@ public:
         write (keep, presetText ("Keep", 12.0f));
         write (deep, presetText ("Deep", 24.0f));
         write (outside, presetText ("Shared", 36.0f));
+        write (outsideKeep, presetText ("Keep", 60.0f));
         store = std::make_unique<params::PresetStore> (processor.apvts, folder);
     }
 
@@ -169,7 +127,7 @@ class WriteFaults : public PresetFileFaults, public ::testing::WithParamInterfac
 TEST_P (WriteFaults, EveryWriteFailsCleanlyAndNoPresetIsDamaged)
 {
     ASSERT_TRUE (store->load (indexOf (keep)));
-    processor.setPlain ("cutoffSemis", 48.0f);
+    setPlain (processor, "cutoffSemis", 48.0f);
     const int current = store->currentIndex;
 
     const WriteOperation operations[] {
@@ -178,6 +136,8 @@ TEST_P (WriteFaults, EveryWriteFailsCleanlyAndNoPresetIsDamaged)
         { "save as a new name in a folder", [] (params::PresetStore& s, PresetFileFaults&) { return s.saveAs ("Bass/Fresh"); } },
         { "save as a new name at the top", [] (params::PresetStore& s, PresetFileFaults&) { return s.saveAs ("Fresh"); } },
         { "import", [] (params::PresetStore& s, PresetFileFaults& f) { return s.importPreset (f.outside); } },
+        { "import over an existing preset", [] (params::PresetStore& s, PresetFileFaults& f)
+          { return s.importPreset (f.outsideKeep, f.keep); } },
         { "export into the folder", [] (params::PresetStore& s, PresetFileFaults& f)
           { return s.exportPreset (f.folder.getChildFile ("Bass/Exported.velkhorn")); } },
     };
@@ -211,7 +171,7 @@ TEST_P (WriteFaults, EveryWriteFailsCleanlyAndNoPresetIsDamaged)
     EXPECT_EQ (store->currentDisplayName(), "Keep");
     EXPECT_TRUE (store->saveCurrent());
     EXPECT_TRUE (store->load (indexOf (deep)));
-    EXPECT_FLOAT_EQ (processor.plain ("cutoffSemis"), 24.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "cutoffSemis"), 24.0f);
 }
 
 std::shared_ptr<void> fileSizeLimit (rlim_t bytes)
@@ -219,24 +179,6 @@ std::shared_ptr<void> fileSizeLimit (rlim_t bytes)
     auto limit = std::make_shared<FileSizeLimit> (bytes);
     return limit->applied ? limit : nullptr;
 }
-
-/** Folders without write permission for as long as it lives. */
-struct ReadOnlyFolders
-{
-    explicit ReadOnlyFolders (std::vector<juce::File> list) : folders (std::move (list))
-    {
-        for (const auto& folder : folders)
-            ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
-    }
-
-    ~ReadOnlyFolders()
-    {
-        for (const auto& folder : folders)
-            ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-    }
-
-    std::vector<juce::File> folders;
-};
 
 std::shared_ptr<void> readOnlyFolders (PresetFileFaults& f)
 {
@@ -250,8 +192,7 @@ INSTANTIATE_TEST_SUITE_P (Table, WriteFaults, ::testing::Values (
     // next one fails, as when a disk fills up in the middle of a file.
     WriteFaultCase { "full_disk_part_fits", [] (PresetFileFaults&) { return fileSizeLimit (100); } },
     WriteFaultCase { "full_disk_nothing_fits", [] (PresetFileFaults&) { return fileSizeLimit (0); } },
-    WriteFaultCase { "read_only_folders", readOnlyFolders }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    WriteFaultCase { "read_only_folders", readOnlyFolders }), velkhorn::test::caseName);
 
 // ---- Folders and files that are not what they seem ---------------------------------------------
 
@@ -303,7 +244,7 @@ TEST_F (PresetFileFaults, PresetReplacedByAFolderIsNeitherLoadedNorWrittenOver)
 {
     const int index = indexOf (keep);
     ASSERT_TRUE (store->load (index));
-    processor.setPlain ("cutoffSemis", 50.0f);
+    setPlain (processor, "cutoffSemis", 50.0f);
 
     // Another program swaps the file for a folder of its own.
     ASSERT_TRUE (keep.deleteFile());
@@ -313,7 +254,7 @@ TEST_F (PresetFileFaults, PresetReplacedByAFolderIsNeitherLoadedNorWrittenOver)
     EXPECT_FALSE (store->load (index));
     EXPECT_FALSE (store->loadFile (keep));
     EXPECT_FALSE (store->saveCurrent());
-    EXPECT_FLOAT_EQ (processor.plain ("cutoffSemis"), 50.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "cutoffSemis"), 50.0f);
     EXPECT_FALSE (userNames().contains ("Keep"));
     EXPECT_EQ (params::loadPresetXml (keep), nullptr);
 
@@ -422,7 +363,7 @@ TEST_F (PresetFileFaults, FilesComingAndGoingDuringScansAndLoads)
         if (index >= 0 && store->load (index))
         {
             ++loaded;
-            EXPECT_FLOAT_EQ (processor.plain ("cutoffSemis"), 30.0f);
+            EXPECT_FLOAT_EQ (plain (processor, "cutoffSemis"), 30.0f);
         }
         else
         {
@@ -430,7 +371,7 @@ TEST_F (PresetFileFaults, FilesComingAndGoingDuringScansAndLoads)
         }
         // The presets nobody touches are there and load every time.
         ASSERT_TRUE (store->load (store->indexOfFile (keep))) << "round " << round;
-        ASSERT_FLOAT_EQ (processor.plain ("cutoffSemis"), 12.0f);
+        ASSERT_FLOAT_EQ (plain (processor, "cutoffSemis"), 12.0f);
     }
     stop.store (true);
     churn.join();

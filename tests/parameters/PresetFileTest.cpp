@@ -8,10 +8,14 @@
 #include "parameters/PresetStore.h"
 #include "parameters/StateTree.h"
 #include "support/TemporaryHome.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+
+using velkhorn::test::plain;
+using velkhorn::test::setPlain;
 
 namespace
 {
@@ -37,7 +41,7 @@ protected:
 
 TEST_F (PresetFileTest, DocumentHasTheExactLayout)
 {
-    processor.setPlain ("ampAttack", 7.97f);
+    setPlain (processor, "ampAttack", 7.97f);
     const auto text = params::presetDocumentText (*store.createPresetXml ("Deep"));
 
     const juce::String expectedStart = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n")
@@ -76,9 +80,9 @@ TEST_F (PresetFileTest, LongNamePushesSchemaAndVersionToTheNextLine)
 TEST_F (PresetFileTest, WritingTwiceGivesTheSameBytes)
 {
     // Float noise in the parameters never shows in the file.
-    processor.setPlain ("lfoRate", 0.4609999f);
+    setPlain (processor, "lfoRate", 0.4609999f);
     const auto first = params::presetDocumentText (*store.createPresetXml ("A"));
-    processor.setPlain ("lfoRate", 0.4610001f);
+    setPlain (processor, "lfoRate", 0.4610001f);
     const auto second = params::presetDocumentText (*store.createPresetXml ("A"));
     EXPECT_EQ (first, second);
     EXPECT_TRUE (first.contains ("<PARAM id=\"lfoRate\" value=\"0.461\"/>"));
@@ -196,8 +200,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetFileRead, ::testing::Values (
     BadFileCase { "processing instruction before text", [] { return minimal ("VELKHORN_PRESET", " name=\"Deep\"").replace ("<VELKHORN/>", "<VELKHORN> <?pi x?>=</VELKHORN>"); }, false, "" },
     BadFileCase { "processing instruction before the root", [] { return "<?xml version=\"1.0\"?><?pi x?>" + minimal ("VELKHORN_PRESET", " name=\"Deep\"").fromFirstOccurrenceOf ("?>", false, false); }, false, "" },
     BadFileCase { "deep nesting", [] { return minimal ("VELKHORN_PRESET", " name=\"Deep\"").replace ("<VELKHORN/>", juce::String::repeatedString ("<a>", 200000)); }, false, "" },
-    BadFileCase { "schema and version are not read", [] { return minimal ("VELKHORN_PRESET", " name=\"Old\" schema=\"1\" version=\"banana\""); }, true, "Old" }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacters (" -'", "___").toStdString(); });
+    BadFileCase { "schema and version are not read", [] { return minimal ("VELKHORN_PRESET", " name=\"Old\" schema=\"1\" version=\"banana\""); }, true, "Old" }), velkhorn::test::caseName);
 
 TEST_F (PresetFileTest, MissingPathsAndFoldersGiveNothing)
 {

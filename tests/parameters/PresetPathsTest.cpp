@@ -4,6 +4,7 @@
 
 #include "parameters/PresetFile.h"
 #include "support/TemporaryHome.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetNames, ::testing::Values (
     NameCase { "home path", "~/x", "~x", "x" },
     NameCase { "other user's home", "~root", "~root", "root" },
     NameCase { "absolute path", "/etc/passwd", "etcpasswd", "etcpasswd" },
-    NameCase { "seventy characters", juce::String::repeatedString ("abcdefghij", 7), juce::String::repeatedString ("abcdefghij", 7).substring (0, 64), juce::String::repeatedString ("abcdefghij", 7).substring (0, 64) }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacters (" -'", "___").toStdString(); });
+    NameCase { "seventy characters", juce::String::repeatedString ("abcdefghij", 7), juce::String::repeatedString ("abcdefghij", 7).substring (0, 64), juce::String::repeatedString ("abcdefghij", 7).substring (0, 64) }), velkhorn::test::caseName);
 
 struct SplitCase
 {
@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetPathSplit, ::testing::Values (
     SplitCase { "climbing first", "../../../etc/Sub", { "etc", "Sub" } },
     SplitCase { "home folder", "~/Sub", { "Preset", "Sub" } },
     SplitCase { "illegal folder characters", "Ba:ss?/Deep", { "Bass", "Deep" } },
-    SplitCase { "name keeps its characters", "Bass/Sub: One?", { "Bass", "Sub: One?" } }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacters (" -'", "___").toStdString(); });
+    SplitCase { "name keeps its characters", "Bass/Sub: One?", { "Bass", "Sub: One?" } }), velkhorn::test::caseName);
 
 class PresetFolderTest : public ::testing::Test
 {
@@ -114,6 +113,23 @@ TEST_F (PresetFolderTest, FileForANewNameIsTheFirstFreeNumber)
     EXPECT_EQ (params::presetFileFor (root, "Sub One"), root.getChildFile ("Sub One 3.velkhorn"));
     EXPECT_EQ (params::presetFileFor (root, "Fresh"), root.getChildFile ("Fresh.velkhorn"));
     EXPECT_EQ (params::presetFileFor (root, "///"), root.getChildFile ("Preset.velkhorn"));
+}
+
+TEST_F (PresetFolderTest, NewFileForANameNeverReplacesTheFileCarryingIt)
+{
+    writePreset ("Deep.velkhorn", "Deep");
+    EXPECT_EQ (params::presetFileFor (root, "Deep"), root.getChildFile ("Deep.velkhorn"));
+    EXPECT_EQ (params::newPresetFileFor (root, "Deep"), root.getChildFile ("Deep 2.velkhorn"));
+}
+
+TEST (PresetExtension, IsAddedOrReplacedOnce)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    EXPECT_EQ (params::withPresetExtension (folder.getChildFile ("Patch")), folder.getChildFile ("Patch.velkhorn"));
+    EXPECT_EQ (params::withPresetExtension (folder.getChildFile ("Patch.txt")), folder.getChildFile ("Patch.velkhorn"));
+    EXPECT_EQ (params::withPresetExtension (folder.getChildFile ("Patch.velkhorn")), folder.getChildFile ("Patch.velkhorn"));
+    EXPECT_EQ (params::withPresetExtension (folder.getChildFile ("Patch.VELKHORN")), folder.getChildFile ("Patch.VELKHORN"));
+    EXPECT_EQ (params::withPresetExtension (juce::File()), juce::File());
 }
 
 TEST_F (PresetFolderTest, FileForANameIsNeverAnExistingFolder)

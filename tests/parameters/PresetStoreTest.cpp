@@ -7,10 +7,14 @@
 #include "parameters/PresetPaths.h"
 #include "parameters/PresetStore.h"
 #include "support/TemporaryHome.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+using velkhorn::test::plain;
+using velkhorn::test::setPlain;
 
 namespace
 {
@@ -48,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetOrder, ::testing::Values (
     OrderCase { "spaces only count as top level", "   ", "B", "", "A", 1 },
     OrderCase { "blank part dropped", "Bass/ /Deep", "A", "Bass/Deep", "A", 0 },
     OrderCase { "folders by name", "Bass", "Z", "Lead", "A", -1 },
-    OrderCase { "top level before ZEPH", "", "Wire Brush", "ZEPH", "BoomPluck", -1 }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacters (" -'", "___").toStdString(); });
+    OrderCase { "top level before ZEPH", "", "Wire Brush", "ZEPH", "BoomPluck", -1 }), velkhorn::test::caseName);
 
 juce::String presetText (const juce::String& name, const juce::String& params = {})
 {
@@ -133,9 +136,9 @@ TEST_F (PresetStoreTest, RescanSurvivesASymbolicLinkCycle)
 
 TEST_F (PresetStoreTest, FactoryLoadResetsEveryParameterThenSetsItsValues)
 {
-    processor.setPlain ("knock", 55.0f);
+    setPlain (processor, "knock", 55.0f);
     ASSERT_TRUE (store->load (0));
-    EXPECT_FLOAT_EQ (processor.plain ("knock"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "knock"), 0.0f);
     for (auto* parameter : processor.getParameters())
         EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (40);
     EXPECT_FALSE (store->isModified());
@@ -150,21 +153,21 @@ TEST_F (PresetStoreTest, FactoryLoadResetsEveryParameterThenSetsItsValues)
 
 TEST_F (PresetStoreTest, LoadOfABadIndexChangesNothing)
 {
-    processor.setPlain ("knock", 55.0f);
+    setPlain (processor, "knock", 55.0f);
     EXPECT_FALSE (store->load (-1));
     EXPECT_FALSE (store->load ((int) store->entries.size()));
-    EXPECT_FLOAT_EQ (processor.plain ("knock"), 55.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "knock"), 55.0f);
     EXPECT_EQ (store->currentIndex, 0);
 }
 
 TEST_F (PresetStoreTest, UserPresetLacksAParameterWhichTakesItsDefault)
 {
-    processor.setPlain ("knock", 55.0f);
+    setPlain (processor, "knock", 55.0f);
     writeUser ("Partial.velkhorn", presetText ("Partial", "<PARAM id=\"cutoffSemis\" value=\"40.0\"/>"));
     store->rescan();
     ASSERT_TRUE (store->load (params::factoryPresetCount));
-    EXPECT_FLOAT_EQ (processor.plain ("knock"), 0.0f);
-    EXPECT_FLOAT_EQ (processor.plain ("cutoffSemis"), 40.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "knock"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "cutoffSemis"), 40.0f);
     EXPECT_EQ (store->currentDisplayName(), "Partial");
     EXPECT_FALSE (store->isModified());
 }
@@ -176,14 +179,14 @@ TEST_F (PresetStoreTest, ModifiedAfterAChangeAndNotAfterUndoingIt)
     ASSERT_TRUE (store->load (params::factoryPresetCount));
     EXPECT_FALSE (store->isModified());
 
-    processor.setPlain ("res", 31.0f);
+    setPlain (processor, "res", 31.0f);
     EXPECT_TRUE (store->isModified());
-    processor.setPlain ("res", 30.06f);
+    setPlain (processor, "res", 30.06f);
     EXPECT_FALSE (store->isModified());
 
-    processor.setPlain ("lfoDiv", 3.0f);
+    setPlain (processor, "lfoDiv", 3.0f);
     EXPECT_TRUE (store->isModified());
-    processor.setPlain ("lfoDiv", 12.0f);
+    setPlain (processor, "lfoDiv", 12.0f);
     EXPECT_FALSE (store->isModified());
 }
 
@@ -198,7 +201,7 @@ TEST_F (PresetStoreTest, LoadActsOnTheChosenFileAfterAnotherInstanceAddedOneBefo
     writeUser ("Aardvark.velkhorn", presetText ("Aardvark", "<PARAM id=\"knock\" value=\"90.0\"/>"));
 
     ASSERT_TRUE (store->load (chosen));
-    EXPECT_FLOAT_EQ (processor.plain ("knock"), 20.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "knock"), 20.0f);
     EXPECT_EQ (store->currentDisplayName(), "Mid");
     EXPECT_EQ (store->currentIndex, chosen + 1);
 }
@@ -209,13 +212,13 @@ TEST_F (PresetStoreTest, LoadOfAFileDeletedMeanwhileFailsAndKeepsTheCurrentPrese
     writeUser ("Later.velkhorn", presetText ("Later", "<PARAM id=\"knock\" value=\"90.0\"/>"));
     store->rescan();
     ASSERT_TRUE (store->load (3));
-    processor.setPlain ("knock", 33.0f);
+    setPlain (processor, "knock", 33.0f);
     ASSERT_TRUE (doomed.deleteFile());
 
     // The list still shows the deleted file at that index; "Later" has moved up meanwhile.
     EXPECT_FALSE (store->load (params::factoryPresetCount));
     EXPECT_EQ (store->currentIndex, 3);
-    EXPECT_FLOAT_EQ (processor.plain ("knock"), 33.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "knock"), 33.0f);
     EXPECT_FALSE (store->loadFile (doomed));
 }
 
@@ -242,19 +245,19 @@ TEST_F (PresetStoreTest, HostileFileValuesNeverReachAParameter)
                                                "<PARAM id=\"res\" value=\"1e30\"/>"
                                                "<PARAM id=\"unknownId\" value=\"5\"/>"
                                                "<PARAM id=\"outTrim\" value=\"-3\"/><PARAM id=\"outTrim\" value=\"-9\"/>"));
-    processor.setPlain ("knock", 40.0f);
+    setPlain (processor, "knock", 40.0f);
     store->rescan();
     ASSERT_TRUE (store->load (params::factoryPresetCount));
-    EXPECT_FLOAT_EQ (processor.plain ("knock"), 0.0f);
-    EXPECT_FLOAT_EQ (processor.plain ("cutoffSemis"), 24.0f);
-    EXPECT_FLOAT_EQ (processor.plain ("res"), 100.0f);
-    EXPECT_FLOAT_EQ (processor.plain ("outTrim"), -9.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "knock"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "cutoffSemis"), 24.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "res"), 100.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "outTrim"), -9.0f);
     EXPECT_FALSE (store->isModified());
 }
 
 TEST_F (PresetStoreTest, SaveAsFilesIntoFoldersAndNumbersClashingStems)
 {
-    processor.setPlain ("knock", 12.0f);
+    setPlain (processor, "knock", 12.0f);
     ASSERT_TRUE (store->saveAs (" Bass / Deep "));
     EXPECT_TRUE (folder.getChildFile ("Bass/Deep.velkhorn").existsAsFile());
     EXPECT_EQ (store->currentDisplayName(), "Bass/Deep");
@@ -266,7 +269,7 @@ TEST_F (PresetStoreTest, SaveAsFilesIntoFoldersAndNumbersClashingStems)
     EXPECT_EQ (store->currentDisplayName(), "Bass/Deep?");
 
     // Same name again: the file that carries it is replaced.
-    processor.setPlain ("knock", 30.0f);
+    setPlain (processor, "knock", 30.0f);
     EXPECT_EQ (store->existingPresetFor ("Bass/Deep"), folder.getChildFile ("Bass/Deep.velkhorn"));
     ASSERT_TRUE (store->saveAs ("Bass/Deep"));
     EXPECT_FALSE (folder.getChildFile ("Bass/Deep 3.velkhorn").exists());
@@ -282,7 +285,7 @@ TEST_F (PresetStoreTest, SaveRewritesOnlyTheCurrentPresetsOwnFile)
     ASSERT_TRUE (store->load (params::factoryPresetCount));
     writeUser ("Aaa.velkhorn", presetText ("Aaa"));   // another instance, sorting first
 
-    processor.setPlain ("knock", 44.0f);
+    setPlain (processor, "knock", 44.0f);
     EXPECT_TRUE (store->isModified());
     ASSERT_TRUE (store->saveCurrent());
     EXPECT_FALSE (store->isModified());
@@ -338,12 +341,132 @@ TEST_F (PresetStoreTest, ImportCopiesAPresetToTheTopAndLoadsIt)
     ASSERT_TRUE (store->importPreset (chosen));
     EXPECT_TRUE (folder.getChildFile ("Gift.velkhorn").existsAsFile());
     EXPECT_EQ (store->currentDisplayName(), "Gift");
-    EXPECT_FLOAT_EQ (processor.plain ("knock"), 66.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "knock"), 66.0f);
 
     const auto junk = home.getFolder().getChildFile ("Downloads/junk.velkhorn");
     junk.replaceWithText ("not a preset");
     EXPECT_FALSE (store->importPreset (junk));
     EXPECT_EQ (store->currentDisplayName(), "Gift");
+}
+
+TEST_F (PresetStoreTest, SaveAsReplacesOnlyTheFileTheUserAgreedToReplace)
+{
+    const auto deep = writeUser ("Bass/Deep.velkhorn", presetText ("Deep"));
+    const auto topDeep = writeUser ("Deep.velkhorn", presetText ("Deep"));
+    const auto original = deep.loadFileAsString();
+    store->rescan();
+    ASSERT_EQ (store->existingPresetFor ("Bass/Deep"), deep);
+    setPlain (processor, "knock", 21.0f);
+
+    // Nothing was there when the name was asked for; a preset of that name that appeared
+    // meanwhile is kept, and the save goes to a file of its own.
+    ASSERT_TRUE (store->saveAs ("Bass/Deep", {}));
+    EXPECT_EQ (deep.loadFileAsString(), original);
+    EXPECT_EQ (store->currentFile(), folder.getChildFile ("Bass/Deep 2.velkhorn"));
+
+    // A confirmed file in another folder, or one that no longer carries the name, is not replaced.
+    EXPECT_TRUE (store->saveAs ("Bass/Deep", topDeep));
+    EXPECT_EQ (topDeep.loadFileAsString(), presetText ("Deep"));
+    writeUser ("Bass/Deep.velkhorn", presetText ("Renamed Meanwhile"));
+    EXPECT_TRUE (store->saveAs ("Bass/Deep", deep));
+    EXPECT_EQ (params::readPresetName (deep), "Renamed Meanwhile");
+
+    // The confirmed file itself is replaced, and stays the file of that preset.
+    writeUser ("Bass/Deep.velkhorn", presetText ("Deep"));
+    ASSERT_TRUE (store->saveAs ("Bass/Deep", deep));
+    EXPECT_EQ (store->currentFile(), deep);
+    EXPECT_TRUE (params::loadPresetXml (deep)->toString().contains ("id=\"knock\" value=\"21.0\""));
+    EXPECT_FALSE (store->isModified());
+}
+
+TEST_F (PresetStoreTest, SaveOfAnExpectedFileOnlyWhileItIsCurrent)
+{
+    const auto deep = writeUser ("Deep.velkhorn", presetText ("Deep"));
+    const auto other = writeUser ("Other.velkhorn", presetText ("Other"));
+    store->rescan();
+    ASSERT_TRUE (store->loadFile (deep));
+    ASSERT_TRUE (store->loadFile (other));
+    setPlain (processor, "knock", 5.0f);
+
+    EXPECT_FALSE (store->saveCurrent (deep));
+    EXPECT_EQ (deep.loadFileAsString(), presetText ("Deep"));
+    EXPECT_EQ (other.loadFileAsString(), presetText ("Other"));
+    EXPECT_TRUE (store->isModified());
+
+    EXPECT_TRUE (store->saveCurrent (other));
+    EXPECT_FALSE (store->isModified());
+}
+
+TEST_F (PresetStoreTest, ImportCleansTheNameAndStaysAtTheTopOfTheFolder)
+{
+    const auto downloads = home.getFolder().getChildFile ("Downloads");
+    downloads.createDirectory();
+    struct Case
+    {
+        const char* stored;
+        const char* shown;   // empty: refused
+    };
+    const Case cases[] { { " Bass/Deep\tOne ", "BassDeepOne" }, { "~", "~" },   { "..", "" },
+                         { "/etc/passwd", "etcpasswd" },         { "../../x", "....x" }, { "", "" } };
+    for (const auto& c : cases)
+    {
+        const auto chosen = downloads.getChildFile ("chosen.velkhorn");
+        chosen.replaceWithText (presetText (juce::String (c.stored).replace ("\t", "&#9;"), "<PARAM id=\"knock\" value=\"7.0\"/>"));
+        const auto target = store->importTargetFor (chosen);
+        const bool imported = store->importPreset (chosen);
+        EXPECT_EQ (imported, juce::String (c.shown).isNotEmpty()) << c.stored;
+        if (! imported)
+        {
+            EXPECT_EQ (target, juce::File()) << c.stored;
+            continue;
+        }
+        EXPECT_EQ (target.getParentDirectory(), folder) << c.stored;
+        EXPECT_EQ (store->currentFile(), target) << c.stored;
+        EXPECT_EQ (store->currentDisplayName(), c.shown) << c.stored;
+        EXPECT_EQ (params::readPresetName (target), c.shown) << c.stored;
+    }
+    EXPECT_TRUE (filesOutsidePresets() == juce::StringArray ({ downloads.getChildFile ("chosen.velkhorn").getFullPathName() }))
+        << filesOutsidePresets().joinIntoString ("\n");
+}
+
+TEST_F (PresetStoreTest, ImportReplacesOnlyTheFileTheUserAgreedToReplace)
+{
+    const auto gift = writeUser ("Gift.velkhorn", presetText ("Gift", "<PARAM id=\"knock\" value=\"1.0\"/>"));
+    const auto chosen = home.getFolder().getChildFile ("Downloads/Gift.velkhorn");
+    chosen.getParentDirectory().createDirectory();
+    chosen.replaceWithText (presetText ("Gift", "<PARAM id=\"knock\" value=\"66.0\"/>"));
+    ASSERT_EQ (store->importTargetFor (chosen), gift);
+
+    // Not agreed: the copy goes beside the existing preset.
+    const auto beside = store->copyToUserFolder (chosen, {});
+    EXPECT_EQ (beside, folder.getChildFile ("Gift 2.velkhorn"));
+    EXPECT_EQ (gift.loadFileAsString(), presetText ("Gift", "<PARAM id=\"knock\" value=\"1.0\"/>"));
+    ASSERT_TRUE (beside.deleteFile());
+
+    // Agreed: that very file takes the chosen file's bytes.
+    ASSERT_TRUE (store->importPreset (chosen, gift));
+    EXPECT_EQ (gift.loadFileAsString(), chosen.loadFileAsString());
+    EXPECT_FLOAT_EQ (plain (processor, "knock"), 66.0f);
+
+    // The chosen file is the preset itself: nothing is copied, it loads.
+    setPlain (processor, "knock", 3.0f);
+    ASSERT_EQ (store->importTargetFor (gift), gift);
+    ASSERT_TRUE (store->importPreset (gift, gift));
+    EXPECT_FLOAT_EQ (plain (processor, "knock"), 66.0f);
+    EXPECT_EQ (userNames(), juce::StringArray ({ "Gift" }));
+}
+
+TEST_F (PresetStoreTest, ExportTakesThePresetExtensionAndTheFilesName)
+{
+    const auto elsewhere = home.getFolder().getChildFile ("Exports");
+    elsewhere.createDirectory();
+    ASSERT_TRUE (store->exportPreset (elsewhere.getChildFile ("Patch.txt")));
+    EXPECT_FALSE (elsewhere.getChildFile ("Patch.txt").exists());
+    EXPECT_EQ (params::readPresetName (elsewhere.getChildFile ("Patch.velkhorn")), "Patch");
+    EXPECT_EQ (store->currentIndex, 0);
+
+    EXPECT_FALSE (store->exportPreset (elsewhere.getChildFile (" .velkhorn")));
+    EXPECT_FALSE (elsewhere.getChildFile (" .velkhorn").exists());
 }
 
 TEST_F (PresetStoreTest, DisplayNameIsEmptyOutOfRange)

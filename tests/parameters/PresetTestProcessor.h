@@ -6,13 +6,14 @@
 #include "parameters/PresetPaths.h"
 #include "parameters/PresetStore.h"
 #include "support/BareProcessor.h"
+#include "support/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
 #include <memory>
 
-class PresetTestProcessor final : public velkhorn::testsupport::BareProcessor
+class PresetTestProcessor final : public velkhorn::test::BareProcessor
 {
 public:
     PresetTestProcessor()
@@ -22,17 +23,8 @@ public:
 
     const juce::String getName() const override { return "PresetTest"; }
 
-    float plain (const char* id)
-    {
-        auto* parameter = apvts.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    /** As PluginProcessor's, for the helpers of support/Parameters.h. */
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
 
     juce::AudioProcessorValueTreeState apvts;
 };

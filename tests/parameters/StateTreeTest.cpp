@@ -4,11 +4,15 @@
 
 #include "parameters/ParameterLayout.h"
 #include "parameters/StateTree.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+using velkhorn::test::plain;
+using velkhorn::test::setPlain;
 
 namespace
 {
@@ -46,9 +50,9 @@ class ApplyState : public ::testing::TestWithParam<ApplyCase> {};
 TEST_P (ApplyState, PushesTheValueOrLeavesTheDefault)
 {
     PresetTestProcessor p;
-    p.setPlain ("cutoffSemis", 30.0f);   // away from its default, to see a reset to it
+    setPlain (p, "cutoffSemis", 30.0f);   // away from its default, to see a reset to it
     install (p, { paramChild (GetParam().id, GetParam().value) });
-    EXPECT_FLOAT_EQ (p.plain (GetParam().id), GetParam().expected) << GetParam().what;
+    EXPECT_FLOAT_EQ (plain (p, GetParam().id), GetParam().expected) << GetParam().what;
 }
 
 const auto nan = std::numeric_limits<double>::quiet_NaN();
@@ -68,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ApplyState, ::testing::Values (
     ApplyCase { "choice index", "lfoDiv", 15.0, 15.0f },
     ApplyCase { "choice past its end", "lfoDiv", 40.0, 19.0f },
     ApplyCase { "integer", "uniVoices", 5.0, 5.0f },
-    ApplyCase { "switch", "softClipOn", 0.0, 0.0f }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacters (" -'", "___").toStdString(); });
+    ApplyCase { "switch", "softClipOn", 0.0, 0.0f }), velkhorn::test::caseName);
 
 TEST (ApplyState, SendsNothingForAnUnchangedValue)
 {
@@ -91,14 +94,14 @@ TEST (ApplyState, SkipsBrokenChildrenWithoutTouchingOthers)
     p.apvts.state.appendChild (noId, nullptr);
     p.apvts.state.appendChild (paramChild ("knock", nan), nullptr);
     params::applyStateToParameters (p.apvts);
-    EXPECT_FLOAT_EQ (p.plain ("knock"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (p, "knock"), 0.0f);
 }
 
 TEST (ApplyState, LaterDuplicateWins)
 {
     PresetTestProcessor p;
     install (p, { paramChild ("knock", 10.0), paramChild ("knock", 70.0) });
-    EXPECT_FLOAT_EQ (p.plain ("knock"), 70.0f);
+    EXPECT_FLOAT_EQ (plain (p, "knock"), 70.0f);
 
     // Only one child per id remains, so saving and comparing see one value.
     int knockChildren = 0;
@@ -163,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P (Table, CanonicalText, ::testing::Values (
     CanonicalCase { "ampAttack", "7.9699997901916504", "7.97" },
     CanonicalCase { "bendRange", "2.4", "2.0" },
     CanonicalCase { "noSuchParameter", "1.23456", "1.23456" },
-    CanonicalCase { "knock", "nan", "nan" }));
+    CanonicalCase { "knock", "nan", "nan" }),
+    [] (const auto& testInfo) { return velkhorn::test::readableName (std::string (testInfo.param.id) + " " + testInfo.param.text); });
 
 TEST (CanonicalText, MissingValueIsLeftAlone)
 {

@@ -1,5 +1,6 @@
 // Text from outside reaches JUCE's XML reader only when it is well-formed UTF-8.
 #include "parameters/UntrustedXml.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -41,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P (Table, Utf8Check, ::testing::Values (
     Utf8Case { "surrogate", "\xed\xa0\x80", false },
     Utf8Case { "above U+10FFFF", "\xf4\x90\x80\x80", false },
     Utf8Case { "five-byte lead", "\xf8\x88\x80\x80\x80", false },
-    Utf8Case { "embedded NUL", std::string ("a\0b", 3), false }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacter (' ', '_').replaceCharacter ('-', '_').replaceCharacter ('+', 'p').toStdString(); });
+    Utf8Case { "embedded NUL", std::string ("a\0b", 3), false }), velkhorn::test::caseName);
 
 juce::MemoryBlock blobOf (const std::string& text, int statedLength)
 {

@@ -4,23 +4,18 @@
 #include "ProcessorRig.h"
 #include "processor/engine/post/DelayLine.h"
 #include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
-using namespace velkhorn::rig;
-using velkhorn::signal::firstAbove;
+using namespace velkhorn::test;
+using velkhorn::test::firstAbove;
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
-
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
 
 struct AlignmentCase
 {
@@ -53,8 +48,8 @@ TEST_P (PathAlignment, SubAndGrindStartAtNoteOnPlus72)
     // The grind voices' own output is delayed by exactly the same 72 samples:
     // its energy builds up around the start (the half-band filters' impulse
     // response is centred on the latency), not a block later or earlier.
-    const auto energyBefore = velkhorn::signal::rms (out.grindLeft(), (size_t) expected, (size_t) expected + 24);
-    const auto energyAfter = velkhorn::signal::rms (out.grindLeft(), (size_t) expected + 24, (size_t) expected + 200);
+    const auto energyBefore = velkhorn::test::rms (out.grindLeft(), (size_t) expected, (size_t) expected + 24);
+    const auto energyAfter = velkhorn::test::rms (out.grindLeft(), (size_t) expected + 24, (size_t) expected + 200);
     EXPECT_GT (energyBefore, 0.0);
     EXPECT_GT (energyAfter, energyBefore * 0.5);
 }
@@ -66,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PathAlignment, ::testing::Values (
     AlignmentCase { "tinyBlocks", 48000.0, 1000, 7, 52 },
     AlignmentCase { "singleSamples44k1", 44100.0, 333, 1, 28 },
     AlignmentCase { "at96k", 96000.0, 4000, 256, 60 },
-    AlignmentCase { "at192k", 192000.0, 20000, 4096, 36 }),
-    caseName<AlignmentCase>);
+    AlignmentCase { "at192k", 192000.0, 20000, 4096, 36 }), velkhorn::test::caseName);
 
 TEST (PathAlignment, SubAndGrindPhasesStayLocked)
 {
@@ -95,7 +89,7 @@ StereoMeasure measureStereo (Render& out, size_t from, size_t to)
         mid.push_back (0.5 * (out.grindLeft()[i] + out.grindRight()[i]));
         side.push_back (0.5 * (out.grindLeft()[i] - out.grindRight()[i]));
     }
-    return { velkhorn::signal::rms (mid), velkhorn::signal::rms (side) };
+    return { velkhorn::test::rms (mid), velkhorn::test::rms (side) };
 }
 
 Render playHeld (const std::function<void (ProcessorRig&)>& configure, bool stems = true)
@@ -113,7 +107,7 @@ TEST (Stereo, OneVoiceWithChorusAndWidenerOffIsMono)
         rig.set ("chorusOn", 0.0f);
         rig.set ("haasMs", 0.0f);
     });
-    EXPECT_GT (velkhorn::signal::rms (out.mainLeft(), 4800), 0.01);
+    EXPECT_GT (velkhorn::test::rms (out.mainLeft(), 4800), 0.01);
     EXPECT_EQ (out.mainLeft(), out.mainRight());
     EXPECT_EQ (out.grindLeft(), out.grindRight());
 }
@@ -167,8 +161,8 @@ TEST (Stereo, StereoChorusSwingsTheChannelsApartAroundTwelveMilliseconds)
         if (i < 9600)
             continue;
         const double phase = std::fmod ((double) (i + 1) * rateHz / rate, 1.0);
-        const double dSin = base + swing * std::sin (twoPi * phase);
-        const double dCos = base + swing * std::cos (twoPi * phase);
+        const double dSin = base + swing * std::sin (2.0 * std::numbers::pi * phase);
+        const double dCos = base + swing * std::cos (2.0 * std::numbers::pi * phase);
         const auto tap = [&] (double delay) { return velkhorn::engine::readDelayLine (line, position, delay); };
         const double wetLeft = 0.5 * (tap (dSin) + tap (dCos));
         const double wetRight = 0.5 * (tap (2.0 * base - dSin) + tap (2.0 * base - dCos));

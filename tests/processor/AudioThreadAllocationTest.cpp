@@ -1,16 +1,25 @@
 // The audio callback allocates nothing and takes no lock: every global allocation and every
 // mutex lock made on the test's own thread while processBlock runs is counted, over notes,
-// pedal, bend, wheel, channel-mode messages, automation of every parameter and a host
-// transport that changes tempo, plays, stops and jumps.
+// pedal, bend, wheel, channel-mode messages, automation of every parameter, a host
+// transport that changes tempo, plays, stops and jumps, and program changes between blocks,
+// made on the message thread and on a host thread of its own, with the message loop run
+// between blocks so that what the host is told later is told in the meantime.
 #include "ProcessorTestSupport.h"
+#include "processor/engine/grind/GrindLanes.h"
+#include "reference/ReferenceEngine.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
+#include <thread>
 
 // The sanitizer runtimes wrap the pthread calls themselves; the lock count runs in plain builds.
 #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
@@ -105,7 +114,8 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { relea
 
 namespace
 {
-using velkhorn::testsupport::FakePlayHead;
+using velkhorn::test::FakePlayHead;
+using velkhorn::test::runPendingMessages;
 
 juce::MidiBuffer performance (int block, int blockSize, std::mt19937& random)
 {
@@ -139,6 +149,29 @@ void automateEveryParameter (PluginProcessor& processor, std::mt19937& random)
         parameter->setValueNotifyingHost (normalised (random));
 }
 
+/** A host's program change between blocks: on the message thread, or on a thread of the host's own. */
+void changeProgram (PluginProcessor& processor, int program, bool onHostThread)
+{
+    if (! onHostThread)
+    {
+        processor.setCurrentProgram (program);
+        return;
+    }
+    std::thread host ([&processor, program] { processor.setCurrentProgram (program); });
+    host.join();
+}
+
+/** Counts the program changes the processor tells its host of. */
+struct ProgramNotices final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        count += details.programChanged ? 1 : 0;
+    }
+    int count = 0;
+};
+
 void moveTransport (FakePlayHead& head, int block, int blockSize)
 {
     static constexpr double tempi[] { 120.0, 90.0, 0.0, 174.0, -5.0 };
@@ -155,20 +188,31 @@ void moveTransport (FakePlayHead& head, int block, int blockSize)
 
 using velkhorn::engine::GrindRenderer;
 
-class AudioThreadOfEachRenderer : public ::testing::TestWithParam<GrindRenderer> {};
+/** The shipped kernels of an instruction set, or (with no renderer) the reference. */
+struct Engine
+{
+    const char* name;
+    std::optional<GrindRenderer> renderer;
+};
+
+class AudioThreadOfEachRenderer : public ::testing::TestWithParam<Engine> {};
 
 TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
 {
-    PluginProcessor processor (GetParam());
+    auto made = GetParam().renderer ? std::make_unique<PluginProcessor> (*GetParam().renderer)
+                                    : velkhorn::reference::makeReferenceProcessor();
+    auto& processor = *made;
     juce::AudioProcessor::BusesLayout layout;
     for (int bus = 0; bus < 3; ++bus)
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
     ASSERT_TRUE (processor.setBusesLayout (layout));
 
     constexpr int blockSize = 256;
-    velkhorn::testsupport::prepare (processor, 48000.0, blockSize);
+    velkhorn::test::prepare (processor, 48000.0, blockSize);
     FakePlayHead head;
     processor.setPlayHead (&head);
+    ProgramNotices notices;
+    processor.addListener (&notices);
 
     std::mt19937 random (1234);
     juce::AudioBuffer<float> buffer (6, blockSize);
@@ -180,6 +224,12 @@ TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
         // Outside the count: what the host does between callbacks.
         if (block % 5 == 0)
             automateEveryParameter (processor, random);
+        if (block % 100 == 4)
+            changeProgram (processor, (block * 7) % processor.getNumPrograms(), (block / 100) % 2 == 0);
+        // Long enough now and then for the host to be told of a program change made on its own thread.
+        if (block % 200 == 60)
+            juce::Thread::sleep (PluginProcessor::hostSettleMilliseconds + 50);
+        runPendingMessages();
         moveTransport (head, block, blockSize);
         auto midi = performance (block, blockSize, random);
         auto& target = block % 50 == 49 ? empty : buffer;
@@ -196,23 +246,27 @@ TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
     }
 
     EXPECT_EQ (total, 0);
+    EXPECT_GE (notices.count, 3) << "the host was told of the program changes between blocks";
+    processor.removeListener (&notices);
     processor.setPlayHead (nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P (GrindRenderers, AudioThreadOfEachRenderer,
-                          ::testing::Values (GrindRenderer::lanes, GrindRenderer::lanesAvx2, GrindRenderer::lanesBaseline,
-                                            GrindRenderer::scalarVoices),
-                          [] (const auto& testInfo)
-                          {
-                              switch (testInfo.param)
-                              {
-                                  case GrindRenderer::lanes: return std::string ("lanes");
-                                  case GrindRenderer::lanesAvx2: return std::string ("lanesAvx2");
-                                  case GrindRenderer::lanesBaseline: return std::string ("lanesBaseline");
-                                  case GrindRenderer::scalarVoices: break;
-                              }
-                              return std::string ("scalarVoices");
-                          });
+std::vector<Engine> runnableEngines()
+{
+    using velkhorn::engine::InstructionSet;
+    std::vector<Engine> engines { { "lanes", GrindRenderer::lanes }, { "lanesSse2", GrindRenderer::lanesSse2 },
+                                  { "reference", std::nullopt } };
+    if (velkhorn::engine::runsOnThisProcessor (InstructionSet::avx2))
+        engines.push_back ({ "lanesAvx2", GrindRenderer::lanesAvx2 });
+    if (velkhorn::engine::runsOnThisProcessor (InstructionSet::avx512))
+        engines.push_back ({ "lanesAvx512", GrindRenderer::lanesAvx512 });
+    return engines;
+}
+
+// The shipped engine and every instruction set's kernels this processor runs (each with all
+// its forms, as the automation moves the unison count), and the reference.
+INSTANTIATE_TEST_SUITE_P (GrindRenderers, AudioThreadOfEachRenderer, ::testing::ValuesIn (runnableEngines()),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (AudioThread, TheCountersSeeAllocationsAndLocks)
 {

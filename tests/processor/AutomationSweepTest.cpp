@@ -4,13 +4,14 @@
 // ceiling holds whenever it is on, and afterwards a plain note sounds right.
 #include "ProcessorRig.h"
 #include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-using namespace velkhorn::rig;
+using namespace velkhorn::test;
 
 namespace
 {
@@ -117,9 +118,9 @@ TEST_P (AutomationSweep, OutputStaysFiniteNormalAndUnderTheCeiling)
     const long length = (long) c.sampleRate;
     auto out = rig.render (length, 512, { noteOn (0, 45) });
     const auto held = slice (out.mainLeft(), (size_t) length / 4, (size_t) length);
-    EXPECT_NEAR (velkhorn::signal::fundamentalFrequency (held, c.sampleRate) / 110.0, 1.0, 5e-4);
-    EXPECT_GT (velkhorn::signal::rms (held), 0.05);
-    EXPECT_LE (velkhorn::signal::peakAbs (held), 1.0);
+    EXPECT_NEAR (velkhorn::test::fundamentalFrequency (held, c.sampleRate) / 110.0, 1.0, 5e-4);
+    EXPECT_GT (velkhorn::test::rms (held), 0.05);
+    EXPECT_LE (velkhorn::test::peakAbs (held), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, AutomationSweep, ::testing::Values (
@@ -188,8 +189,8 @@ TEST_P (ExtremeSettings, StayFiniteWithTheCeilingOffAndTheNextNoteRecovers)
                                                 { 0, juce::MidiMessage::controllerEvent (1, 1, 0) },
                                                 noteOn (length, 45) });
     const auto held = slice (next.mainLeft(), (size_t) (length + length / 4), (size_t) (2 * length));
-    EXPECT_NEAR (velkhorn::signal::fundamentalFrequency (held, c.sampleRate) / 110.0, 1.0, 5e-4);
-    EXPECT_LE (velkhorn::signal::peakAbs (held), 1.0);
+    EXPECT_NEAR (velkhorn::test::fundamentalFrequency (held, c.sampleRate) / 110.0, 1.0, 5e-4);
+    EXPECT_LE (velkhorn::test::peakAbs (held), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ExtremeSettings, ::testing::Values (
@@ -197,6 +198,5 @@ INSTANTIATE_TEST_SUITE_P (Table, ExtremeSettings, ::testing::Values (
     ExtremeCase { "highNoteFullBendUp48k", 48000.0, 127, 1.0, 6.0f, 12.0f },
     ExtremeCase { "highNoteFullBendUp192k", 192000.0, 127, 1.0, 6.0f, 12.0f },
     ExtremeCase { "lowNoteFullBendDown48k", 48000.0, 0, -1.0, -6.0f, 72.0f },
-    ExtremeCase { "lowNoteSteepCut96k", 96000.0, 0, -1.0, 6.0f, 72.0f }),
-    [] (const ::testing::TestParamInfo<ExtremeCase>& param) { return std::string (param.param.name); });
+    ExtremeCase { "lowNoteSteepCut96k", 96000.0, 0, -1.0, 6.0f, 72.0f }), velkhorn::test::caseName);
 } // namespace

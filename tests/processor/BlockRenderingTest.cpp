@@ -2,6 +2,7 @@
 // transport and the floating-point environment of the audio callback.
 #include "ProcessorTestSupport.h"
 #include "support/EngineStateScan.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,9 @@
 #include <string>
 #include <vector>
 
-using velkhorn::testsupport::FakePlayHead;
-using velkhorn::testsupport::prepare;
-using velkhorn::testsupport::setParameter;
+using velkhorn::test::FakePlayHead;
+using velkhorn::test::prepare;
+using velkhorn::test::setPlain;
 
 namespace
 {
@@ -78,7 +79,7 @@ TEST (Preparation, RateThatIsNotAPositiveNumberIsIgnored)
         EXPECT_EQ (engine.heldNote(), 45) << rate;
     }
     renderBlocks (processor, 256, 2);
-    EXPECT_TRUE (velkhorn::testsupport::subnormalFields (engine).empty());
+    EXPECT_TRUE (velkhorn::test::subnormalFields (engine).empty());
 }
 
 struct LineCase
@@ -105,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P (Table, DelayLineSizes, ::testing::Values (
     LineCase { "at48k", 48000.0, 2408, 1448 },
     LineCase { "at44k", 44100.0, 2213, 1331 },
     LineCase { "at96k", 96000.0, 4808, 2888 },
-    LineCase { "atTenHertz", 10.0, 8, 8 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    LineCase { "atTenHertz", 10.0, 8, 8 }), velkhorn::test::caseName);
 
 TEST (Reset, ForgetsNotesAndSilencesButKeepsSettings)
 {
@@ -202,8 +202,7 @@ INSTANTIATE_TEST_SUITE_P (Table, NoteOnTiming, ::testing::Values (
     TimingCase { "block64AtEnd", 64, 64, 64 },
     TimingCase { "block33At17", 33, 17, 17 },
     TimingCase { "singleSampleBlocks", 1, 0, 0 },
-    TimingCase { "singleSampleBlockPastEnd", 1, 1, 1 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    TimingCase { "singleSampleBlockPastEnd", 1, 1, 1 }), velkhorn::test::caseName);
 
 TEST (NoteOnTiming, DelayedEnvelopeArrivesSeventyTwoSamplesLater)
 {
@@ -230,7 +229,7 @@ TEST (NoteOnTiming, NoteOffInTheSameBlockReleasesAtItsSample)
     prepare (processor, 48000.0, 512);
     std::vector<double> envelope (512, -1.0);
     processor.getEngine().ampEnvelopeProbe = { envelope.data(), 512, 0 };
-    setParameter (processor, "ampRelease", 0.0f);
+    setPlain (processor, "ampRelease", 0.0f);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -259,7 +258,7 @@ TEST (NoteOnTiming, EmptyBlockStillHandlesItsEvents)
 TEST (Transport, StartOfPlaybackRephasesOnceAndJumpsRephaseAgain)
 {
     PluginProcessor processor;
-    setParameter (processor, "chorusRate", 0.4f);
+    setPlain (processor, "chorusRate", 0.4f);
     prepare (processor, 48000.0, 480);
     FakePlayHead head;
     processor.setPlayHead (&head);
@@ -301,7 +300,7 @@ TEST (Transport, StartOfPlaybackRephasesOnceAndJumpsRephaseAgain)
 TEST (Transport, MissingTempoCountsAs120Bpm)
 {
     PluginProcessor processor;
-    setParameter (processor, "chorusRate", 0.4f);
+    setPlain (processor, "chorusRate", 0.4f);
     prepare (processor, 48000.0, 480);
     FakePlayHead head;
     processor.setPlayHead (&head);
@@ -333,9 +332,9 @@ TEST (Transport, MissingTempoCountsAs120Bpm)
 TEST (Denormals, LongSilenceAfterANoteLeavesNoneInTheEngine)
 {
     PluginProcessor processor;
-    setParameter (processor, "ampRelease", 500.0f);
-    setParameter (processor, "envRelease", 500.0f);
-    setParameter (processor, "subRelOfs", 500.0f);
+    setPlain (processor, "ampRelease", 500.0f);
+    setPlain (processor, "envRelease", 500.0f);
+    setPlain (processor, "subRelOfs", 500.0f);
     prepare (processor, 48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -350,7 +349,7 @@ TEST (Denormals, LongSilenceAfterANoteLeavesNoneInTheEngine)
     processor.processBlock (buffer, midi);
     renderBlocks (processor, 512, 94 * 10); // ten seconds
 
-    const auto found = velkhorn::testsupport::subnormalFields (processor.getEngine());
+    const auto found = velkhorn::test::subnormalFields (processor.getEngine());
     EXPECT_TRUE (found.empty()) << found.front();
     EXPECT_TRUE (processor.getEngine().ampEnvelope.isIdle());
 }
@@ -381,7 +380,7 @@ TEST (Denormals, EngineAloneStaysCleanWithoutFlushToZero)
     engine.handleMidi (0xB0, 1, 0);
     for (int i = 0; i < 48000 * 5; ++i)
         engine.renderSample (values);
-    const auto found = velkhorn::testsupport::subnormalFields (engine);
+    const auto found = velkhorn::test::subnormalFields (engine);
     EXPECT_TRUE (found.empty()) << found.front();
     EXPECT_EQ (engine.wheel.current, 0.0);
     EXPECT_EQ (engine.delayedAmpEnvelope, 0.0);

@@ -2,21 +2,16 @@
 // the grind stem plus the sub stem; with it on nothing passes full scale.
 #include "ProcessorRig.h"
 #include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using namespace velkhorn::rig;
+using namespace velkhorn::test;
 
 namespace
 {
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
-
 /** A loud, busy setting: drive, resonance, unison, chorus, widener, knock. */
 void makeLoud (ProcessorRig& rig)
 {
@@ -89,15 +84,14 @@ TEST_P (BusSum, NothingPassesTheCeilingWhenItIsOn)
 
     auto out = rig.render (60000, c.blockSize, phrase());
     for (int channel = 0; channel < 6; ++channel)
-        EXPECT_LE (velkhorn::signal::peakAbs (out.channels[channel]), 1.0) << channel;
+        EXPECT_LE (velkhorn::test::peakAbs (out.channels[channel]), 1.0) << channel;
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, BusSum, ::testing::Values (
     BusCase { "defaultsIn512", false, 512 },
     BusCase { "defaultsIn37", false, 37 },
     BusCase { "loudIn512", true, 512 },
-    BusCase { "loudIn1", true, 1 }),
-    caseName<BusCase>);
+    BusCase { "loudIn1", true, 1 }), velkhorn::test::caseName);
 
 TEST (Ceiling, HeavyOverdriveSettlesJustBelowFullScale)
 {
@@ -105,7 +99,7 @@ TEST (Ceiling, HeavyOverdriveSettlesJustBelowFullScale)
     makeLoud (rig);
     rig.set ("tiltPivot", 12.0f);
     auto out = rig.render (24000, 512, { noteOn (0, 60) });
-    const double peak = velkhorn::signal::peakAbs (out.mainLeft(), 6000);
+    const double peak = velkhorn::test::peakAbs (out.mainLeft(), 6000);
     EXPECT_GT (peak, 0.95);
     EXPECT_LE (peak, 1.0);
 }
@@ -124,8 +118,8 @@ TEST (OutputGain, ScalesMainAndStemsAlike)
     const double expected = std::pow (10.0, -6.0 / 20.0);
     for (int channel : { 0, 2, 4 })
     {
-        const double a = velkhorn::signal::rms (full.channels[channel], 4800);
-        const double b = velkhorn::signal::rms (trimmed.channels[channel], 4800);
+        const double a = velkhorn::test::rms (full.channels[channel], 4800);
+        const double b = velkhorn::test::rms (trimmed.channels[channel], 4800);
         if (a <= 1e-6)
         {
             continue; // a path that does not sound at these settings

@@ -45,7 +45,7 @@ Rendering renderPreset (int program)
     const int blocks = (int) (phraseSeconds * sampleRate / blockSize);
     for (int b = 0; b < blocks; ++b)
     {
-        auto midi = velkhorn::testsupport::bassLineBlock (b, blockSize, sampleRate);
+        auto midi = velkhorn::test::bassLineBlock (b, blockSize, sampleRate);
         processor->processBlock (buffer, midi);
         for (int i = 0; i < blockSize; ++i)
         {

@@ -1,6 +1,7 @@
-// The grind voices on SIMD lanes sound as the scalar voices do: over the benchmark's bass line,
-// every bus of the lanes' render (both kernels: the best this processor runs and the SSE2
-// baseline) stays within -100 dB of the scalar voices' render, relative to its level (RMS of the
+// The shipped engine sounds as the literal reference does (tests/reference: the voices one at a
+// time, the post chain's literal filters): over the benchmark's bass line,
+// every bus of the lanes' render (the kernels of every instruction set this processor runs,
+// which the shipped engine's choice is one of) stays within -100 dB of the reference's render, relative to its level (RMS of the
 // difference over RMS of the scalar render). Cases: every parameter at its default, the
 // benchmark's heavy setting, every factory preset (selected as a host program change does), a
 // table of settings that reach every shaper curve, the resonance, drive and bias extremes, the
@@ -10,6 +11,7 @@
 #include "ProcessorTestSupport.h"
 #include "parameters/FactoryPresets.h"
 #include "processor/engine/grind/GrindLanes.h"
+#include "reference/ReferenceEngine.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -25,21 +27,28 @@
 namespace
 {
 using velkhorn::engine::GrindRenderer;
-using velkhorn::testsupport::setParameter;
+using velkhorn::test::setPlain;
+
+velkhorn::engine::InstructionSet instructionSetOf (GrindRenderer renderer)
+{
+    using velkhorn::engine::InstructionSet;
+    return renderer == GrindRenderer::lanesAvx512 ? InstructionSet::avx512
+         : renderer == GrindRenderer::lanesAvx2   ? InstructionSet::avx2
+                                                  : InstructionSet::sse2;
+}
 
 constexpr int blockSize = 512;
 
-using Settings = velkhorn::testsupport::ParameterSettings;
-using velkhorn::testsupport::applyDefaultsAnd;
-using velkhorn::testsupport::heavySettings;
+using Settings = velkhorn::test::ParameterSettings;
+using velkhorn::test::applyDefaultsAnd;
+using velkhorn::test::heavySettings;
 
 /** Six channels (Output, Grind, Sub stereo pairs) of the phrase. `duringPhrase` may change
     parameters before a block, as automation would. */
-std::vector<std::vector<double>> renderPhrase (GrindRenderer renderer, double sampleRate, double seconds,
+std::vector<std::vector<double>> renderPhrase (std::unique_ptr<PluginProcessor> processor, double sampleRate, double seconds,
                                                int factoryProgram, const Settings& settings,
                                                const std::function<void (PluginProcessor&, int)>& duringPhrase)
 {
-    auto processor = std::make_unique<PluginProcessor> (renderer);
     juce::AudioProcessor::BusesLayout layout;
     for (int bus = 0; bus < 3; ++bus)
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
@@ -48,7 +57,7 @@ std::vector<std::vector<double>> renderPhrase (GrindRenderer renderer, double sa
         processor->setCurrentProgram (factoryProgram);
     else
         applyDefaultsAnd (*processor, settings);
-    velkhorn::testsupport::prepare (*processor, sampleRate, blockSize);
+    velkhorn::test::prepare (*processor, sampleRate, blockSize);
 
     std::vector<std::vector<double>> out (6);
     juce::AudioBuffer<float> buffer (6, blockSize);
@@ -57,7 +66,7 @@ std::vector<std::vector<double>> renderPhrase (GrindRenderer renderer, double sa
     {
         if (duringPhrase)
             duringPhrase (*processor, b);
-        auto midi = velkhorn::testsupport::bassLineBlock (b, blockSize, sampleRate);
+        auto midi = velkhorn::test::bassLineBlock (b, blockSize, sampleRate);
         processor->processBlock (buffer, midi);
         for (int c = 0; c < 6; ++c)
             for (int i = 0; i < blockSize; ++i)
@@ -114,17 +123,17 @@ std::vector<ParityCase> parityCases()
                        {
                            static constexpr float counts[] { 7.0f, 3.0f, 5.0f, 1.0f, 6.0f, 2.0f, 4.0f, 7.0f };
                            if (block % 9 == 0)
-                               setParameter (p, "uniVoices", counts[(block / 9) % 8]);
+                               setPlain (p, "uniVoices", counts[(block / 9) % 8]);
                        } });
     // Curve, bias, drive and mix automated while notes sound.
     cases.push_back ({ "shaperAutomated", { { "uniVoices", 4.0f } }, 48000.0,
                        [] (PluginProcessor& p, int block)
                        {
-                           setParameter (p, "shapeFlavor", (float) ((block / 5) % 5));
-                           setParameter (p, "shapeBias", (float) ((block % 7) * 30 - 90));
-                           setParameter (p, "shapeDrive", (float) ((block % 11) * 3));
-                           setParameter (p, "shapeMix", (float) ((block % 3) * 50));
-                           setParameter (p, "fltDrive", (float) ((block % 13) * 2));
+                           setPlain (p, "shapeFlavor", (float) ((block / 5) % 5));
+                           setPlain (p, "shapeBias", (float) ((block % 7) * 30 - 90));
+                           setPlain (p, "shapeDrive", (float) ((block % 11) * 3));
+                           setPlain (p, "shapeMix", (float) ((block % 3) * 50));
+                           setPlain (p, "fltDrive", (float) ((block % 13) * 2));
                        } });
 
     // The factory bank as a host selects it, by program number.
@@ -154,14 +163,14 @@ void PrintTo (const ParityRun& run, std::ostream* os)
 
 class GrindLanesParity : public ::testing::TestWithParam<ParityRun> {};
 
-TEST_P (GrindLanesParity, StaysBelowMinus100dBOfTheScalarVoices)
+TEST_P (GrindLanesParity, StaysBelowMinus100dBOfTheReference)
 {
     const TemporaryHome home;
     const auto& run = GetParam();
     const double seconds = 2.0; // one bar of the figure
-    const auto scalar = renderPhrase (GrindRenderer::scalarVoices, run.parity.sampleRate, seconds,
+    const auto scalar = renderPhrase (velkhorn::reference::makeReferenceProcessor(), run.parity.sampleRate, seconds,
                                       run.parity.factoryProgram, run.parity.settings, run.parity.duringPhrase);
-    const auto lanes = renderPhrase (run.renderer, run.parity.sampleRate, seconds,
+    const auto lanes = renderPhrase (std::make_unique<PluginProcessor> (run.renderer), run.parity.sampleRate, seconds,
                                      run.parity.factoryProgram, run.parity.settings, run.parity.duringPhrase);
 
     static const char* const busNames[] { "Output L", "Output R", "Grind L", "Grind R", "Sub L", "Sub R" };
@@ -183,16 +192,13 @@ TEST_P (GrindLanesParity, StaysBelowMinus100dBOfTheScalarVoices)
 
 std::vector<ParityRun> parityRuns()
 {
+    // Every instruction set's kernels that this processor runs; within each, the unison counts
+    // of the cases reach every form (one voice, a register of two, four or eight).
     std::vector<ParityRun> runs;
     for (const auto& c : parityCases())
-    {
-        runs.push_back ({ c, GrindRenderer::lanes });
-        // The narrower kernels, where the processor's best is wider than they are.
-        if (&velkhorn::engine::avx2OrBaselineGrindLaneKernels() != &velkhorn::engine::bestGrindLaneKernels())
-            runs.push_back ({ c, GrindRenderer::lanesAvx2 });
-        if (&velkhorn::engine::baselineGrindLaneKernels() != &velkhorn::engine::bestGrindLaneKernels())
-            runs.push_back ({ c, GrindRenderer::lanesBaseline });
-    }
+        for (const auto renderer : { GrindRenderer::lanesSse2, GrindRenderer::lanesAvx2, GrindRenderer::lanesAvx512 })
+            if (velkhorn::engine::runsOnThisProcessor (instructionSetOf (renderer)))
+                runs.push_back ({ c, renderer });
     return runs;
 }
 
@@ -201,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P (Table, GrindLanesParity, ::testing::ValuesIn (parityRu
                           {
                               const auto renderer = testInfo.param.renderer;
                               return std::string (testInfo.param.parity.name)
-                                   + (renderer == GrindRenderer::lanes       ? "_best"
+                                   + (renderer == GrindRenderer::lanesSse2   ? "_sse2"
                                       : renderer == GrindRenderer::lanesAvx2 ? "_avx2"
-                                                                             : "_sse2");
+                                                                             : "_avx512");
                           });
 } // namespace

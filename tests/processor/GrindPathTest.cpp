@@ -4,13 +4,14 @@
 #include "ProcessorRig.h"
 #include "processor/engine/EngineStages.h"
 #include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-using namespace velkhorn::rig;
+using namespace velkhorn::test;
 
 namespace
 {
@@ -29,7 +30,7 @@ int liftedHarmonic (ProcessorRig& rig, int note)
     double level = 0.0;
     for (int k = 2; k <= 8; ++k)
     {
-        const double m = k * velkhorn::signal::toneMagnitude (held, rig.sampleRate, k * noteHz (note));
+        const double m = k * velkhorn::test::toneMagnitude (held, rig.sampleRate, k * noteHz (note));
         if (m > level)
             level = m, lifted = k;
     }
@@ -73,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P (Table, GrindKeytrack, ::testing::Values (
     KeytrackCase { "fullOnC3", 100.0f, 48, 4 },
     KeytrackCase { "fullOnC4", 100.0f, 60, 4 },
     KeytrackCase { "noneOnC2", 0.0f, 36, 4 },
-    KeytrackCase { "noneOnC3", 0.0f, 48, 2 }),
-    [] (const auto& param) { return std::string (param.param.name); });
+    KeytrackCase { "noneOnC3", 0.0f, 48, 2 }), velkhorn::test::caseName);
 
 /** Whether every voice's processing state is back at 0, as the voices' records
     show it (the lanes' state copied into them first). */
@@ -107,15 +107,15 @@ TEST (GrindSilence, VoicesClearOnceTheDelayedEnvelopeHasDiedAndThenStandStill)
 
     auto out = rig.render (4800, 512, { noteOn (0, 45) });
     EXPECT_FALSE (voicesAtRest (engine)) << "sounding";
-    EXPECT_GT (velkhorn::signal::rms (out.grindLeft(), 2000, 4800), 1.0e-3);
+    EXPECT_GT (velkhorn::test::rms (out.grindLeft(), 2000, 4800), 1.0e-3);
 
     // Released: 60 ms of release plus the 72-sample delay, then silence.
     out = rig.render (48000, 512, { noteOff (0, 45) });
-    EXPECT_GT (velkhorn::signal::peakAbs (out.grindLeft(), 0, 2000), 1.0e-3) << "the release sounds";
+    EXPECT_GT (velkhorn::test::peakAbs (out.grindLeft(), 0, 2000), 1.0e-3) << "the release sounds";
     EXPECT_TRUE (engine.grindCleared);
     EXPECT_TRUE (voicesAtRest (engine));
-    EXPECT_EQ (velkhorn::signal::peakAbs (out.grindLeft(), 24000), 0.0);
-    EXPECT_EQ (velkhorn::signal::peakAbs (out.grindRight(), 24000), 0.0);
+    EXPECT_EQ (velkhorn::test::peakAbs (out.grindLeft(), 24000), 0.0);
+    EXPECT_EQ (velkhorn::test::peakAbs (out.grindRight(), 24000), 0.0);
 
     // The voices' phases stand still while the path is silent.
     const double phase = engine.voices[3].phase;
@@ -153,13 +153,12 @@ TEST_P (GrindAlignment, GrindStemStartsSeventyTwoSamplesAfterTheNote)
     rig.set ("ampAttack", 0.0f);
     rig.set ("subLevel", -60.0f);
     auto out = rig.render (2048, 512, { noteOn (100, 57) });
-    EXPECT_EQ (velkhorn::signal::peakAbs (out.grindLeft(), 0, 100 + 72 - 30), 0.0);
-    const auto onset = velkhorn::signal::firstAbove (out.grindLeft(), 1.0e-3);
+    EXPECT_EQ (velkhorn::test::peakAbs (out.grindLeft(), 0, 100 + 72 - 30), 0.0);
+    const auto onset = velkhorn::test::firstAbove (out.grindLeft(), 1.0e-3);
     EXPECT_GE (onset, 100 + 72 - 30);
     EXPECT_LE (onset, 100 + 72 + 8);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, GrindAlignment, ::testing::Values (RateCase { "at44k", 44100.0 }, RateCase { "at48k", 48000.0 },
-                                                                   RateCase { "at96k", 96000.0 }),
-                          [] (const auto& param) { return std::string (param.param.name); });
+                                                                   RateCase { "at96k", 96000.0 }), velkhorn::test::caseName);
 } // namespace

@@ -10,37 +10,28 @@
 
 #include "ProcessorTestSupport.h"
 #include "parameters/FactoryPresets.h"
+#include "parameters/ParameterLayout.h"
 #include "parameters/PresetPaths.h"
+#include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
 
-namespace juce
-{
-// The message loop's single step (JUCE's own, defined in juce_events): what a
-// host's UI thread runs between its calls into the plug-in.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 namespace params = velkhorn::parameters;
-using velkhorn::testsupport::prepare;
-using velkhorn::testsupport::setParameter;
-
-/** Runs whatever the message queue holds (timers, async updates), without waiting. */
-void pumpMessages()
-{
-    for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
+using velkhorn::test::plain;
+using velkhorn::test::prepare;
+using velkhorn::test::runPendingMessages;
+using velkhorn::test::setPlain;
 
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
@@ -261,12 +252,6 @@ juce::MemoryBlock stateOf (PluginProcessor& p)
     return block;
 }
 
-float plain (PluginProcessor& p, const char* id)
-{
-    auto* parameter = p.getParameterTree().getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
 /** The audio thread of a host: blocks of changing size with notes, automation of
     a few parameters before blocks (as a VST3 wrapper applies it on this thread)
     and, now and then, a reset between blocks, until told to stop. */
@@ -369,12 +354,12 @@ TEST (HostStress, StateIsSavedAndRestoredWhileAudioIsProcessed)
         const int user = source.getPresetStore().indexOfFile (userFolder.getChildFile ("Bass/Low One.velkhorn"));
         ASSERT_GE (user, params::factoryPresetCount);
         ASSERT_TRUE (source.getPresetStore().load (user));
-        setParameter (source, "glideTime", 250.0f);
+        setPlain (source, "glideTime", 250.0f);
         blobs.push_back (stateOf (source));
         source.setCurrentProgram (0);
-        setParameter (source, "uniVoices", 7.0f);
-        setParameter (source, "shapeDrive", 30.0f);
-        setParameter (source, "outTrim", 3.0f);
+        setPlain (source, "uniVoices", 7.0f);
+        setPlain (source, "shapeDrive", 30.0f);
+        setPlain (source, "outTrim", 3.0f);
         blobs.push_back (stateOf (source));
     }
 
@@ -389,13 +374,13 @@ TEST (HostStress, StateIsSavedAndRestoredWhileAudioIsProcessed)
         EXPECT_GT (saved.getSize(), 9u);
         processor->setStateInformation (blobs[(size_t) round % blobs.size()].getData(),
                                         (int) blobs[(size_t) round % blobs.size()].getSize());
-        pumpMessages();
+        runPendingMessages();
         if (round % 4 == 3)
             processor->setCurrentProgram (round % params::factoryPresetCount);
         // A blob of this very instance, taken while it played, must restore too.
         processor->setStateInformation (saved.getData(), (int) saved.getSize());
         audio.waitForBlocks (2);
-        pumpMessages();
+        runPendingMessages();
     }
 
     audio.stopAndJoin();
@@ -428,11 +413,60 @@ TEST (HostStress, ProgramChangesAndResetsWhileAudioIsProcessed)
         EXPECT_FALSE (processor->getProgramName (processor->getCurrentProgram()).isEmpty());
         audio.waitForBlocks (1);
         if (round % 8 == 0)
-            pumpMessages();
+            runPendingMessages();
     }
 
     audio.stopAndJoin();
     EXPECT_EQ (audio.nonFiniteBlocks.load(), 0);
+}
+
+TEST (HostStress, ProgramChangesOnTheHostsOwnThreadWhileAudioIsProcessed)
+{
+    // A host whose thread is not the message thread changes programs, and a value of its own
+    // straight after each; the message thread meanwhile tells the host of the values.
+    TemporaryHome home;
+    auto processor = makeHostedProcessor (48000.0, 512);
+    AudioThread audio (*processor);
+
+    constexpr int rounds = 24;
+    const auto programOf = [] (int round) { return (round * 5) % params::factoryPresetCount; };
+    std::atomic<bool> hostDone { false };
+    std::thread host ([&]
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            processor->setCurrentProgram (programOf (round));
+            setPlain (*processor, "knock", (float) round);
+            audio.waitForBlocks (1);
+            if (round % 6 == 5)
+                std::this_thread::sleep_for (std::chrono::milliseconds (PluginProcessor::hostSettleMilliseconds + 20));
+        }
+        hostDone.store (true);
+    });
+    while (! hostDone.load())
+    {
+        runPendingMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    host.join();
+    const auto settled = juce::Time::getMillisecondCounter() + PluginProcessor::hostSettleMilliseconds + 100;
+    while (juce::Time::getMillisecondCounter() < settled)
+        runPendingMessages();
+    audio.stopAndJoin();
+    EXPECT_EQ (audio.nonFiniteBlocks.load(), 0);
+
+    // The last program with the host's own value, but for what the audio thread automates.
+    PluginProcessor expected;
+    expected.setCurrentProgram (programOf (rounds - 1));
+    setPlain (expected, "knock", (float) (rounds - 1));
+    EXPECT_EQ (processor->getCurrentProgram(), programOf (rounds - 1));
+    for (const auto* id : params::parameterIds)
+    {
+        if (juce::String (id) != "cutoffSemis" && juce::String (id) != "shapeDrive")
+        {
+            EXPECT_FLOAT_EQ (plain (*processor, id), plain (expected, id)) << id;
+        }
+    }
 }
 
 // ---- Blocks of 0 and 1 samples ------------------------------------------------------------------
@@ -461,8 +495,8 @@ protected:
     {
         TemporaryHome home;
         auto processor = makeHostedProcessor (48000.0, 512);
-        setParameter (*processor, "uniVoices", 3.0f);
-        setParameter (*processor, "glideTime", 40.0f);
+        setPlain (*processor, "uniVoices", 3.0f);
+        setPlain (*processor, "glideTime", 40.0f);
 
         const std::vector<Event> events {
             { 10, juce::MidiMessage::noteOn (1, 38, (juce::uint8) 100) },
@@ -525,8 +559,7 @@ INSTANTIATE_TEST_SUITE_P (Table, TinyBlocks, ::testing::Values (
     BlockPatternCase { "single_samples", { 1 } },
     BlockPatternCase { "empty_blocks_between_single_samples", { 0, 1, 0, 0, 1 } },
     BlockPatternCase { "empty_blocks_between_large_ones", { 0, 512, 0, 4096 } },
-    BlockPatternCase { "odd_sizes", { 1, 7, 0, 333, 2, 1000 } }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    BlockPatternCase { "odd_sizes", { 1, 7, 0, 333, 2, 1000 } }), velkhorn::test::caseName);
 
 TEST (TinyBlocksAlone, EmptyAndSingleSampleBlocksWithoutAnyChannelOrBus)
 {

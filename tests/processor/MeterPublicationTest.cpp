@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-using velkhorn::rig::noteOff;
-using velkhorn::rig::noteOn;
-using velkhorn::rig::ProcessorRig;
-using velkhorn::rig::TimedMidi;
+using velkhorn::test::noteOff;
+using velkhorn::test::noteOn;
+using velkhorn::test::ProcessorRig;
+using velkhorn::test::TimedMidi;
 
 namespace
 {
@@ -27,7 +27,7 @@ constexpr int hop = MeterFeed::hopSize;
 /** Sixteenth notes of a one-bar bass figure at 120 bpm, each held for 80 %. */
 std::vector<TimedMidi> bassFigure (double rate, double seconds)
 {
-    using namespace velkhorn::testsupport;
+    using namespace velkhorn::test;
     const double sixteenth = rate * bassLineStepSeconds;
     std::vector<TimedMidi> events;
     for (int step = 0; step * sixteenth < seconds * rate; ++step)
@@ -49,7 +49,7 @@ MeterSnapshot snapshotOf (PluginProcessor& processor)
 /** Renders in 512-sample blocks and analyses each block as one hop right
     after it; returns the momentary loudness after every hop. */
 std::vector<float> renderAndAnalyse (ProcessorRig& rig, long length, const std::vector<TimedMidi>& events,
-                                     velkhorn::rig::Render& out)
+                                     velkhorn::test::Render& out)
 {
     auto& feed = rig.processor->getMeterFeed();
     std::vector<float> momentary;
@@ -75,7 +75,7 @@ TEST_P (BassLineLoudness, MatchesTheReferenceMeterWithinATenthOfALoudnessUnit)
     rig.processor->getMeterFeed().stopThread (2000);
 
     const long length = (long) (6.0 * rate) / hop * hop;
-    velkhorn::rig::Render out;
+    velkhorn::test::Render out;
     const auto momentary = renderAndAnalyse (rig, length, bassFigure (rate, 6.0), out);
     ASSERT_EQ ((long) momentary.size(), length / hop);
 
@@ -119,7 +119,7 @@ TEST (MeterPublication, PlayedNoteCutoffAndPeakReachTheMeters)
     auto& feed = rig.processor->getMeterFeed();
     feed.stopThread (2000);
 
-    velkhorn::rig::Render out;
+    velkhorn::test::Render out;
     renderAndAnalyse (rig, 8 * hop, { noteOn (0, 45) }, out);
     auto s = snapshotOf (*rig.processor);
     EXPECT_EQ (s.heldNote, 45);
@@ -154,7 +154,7 @@ TEST (MeterPublication, ANewSampleRateReachesTheAnalysis)
     ProcessorRig rig;
     rig.processor->getMeterFeed().stopThread (2000);
 
-    velkhorn::rig::Render out;
+    velkhorn::test::Render out;
     renderAndAnalyse (rig, 16 * hop, { noteOn (0, 40), noteOff (4 * hop, 40), noteOn (6 * hop, 43), noteOff (10 * hop, 43) }, out);
     ASSERT_EQ (snapshotOf (*rig.processor).noteCount, 2);
 
@@ -174,7 +174,7 @@ TEST (MeterPublication, TheMeterThreadFollowsAPlayingProcessor)
     // The thread runs as in a host: the processor feeds it block by block and
     // it publishes on its own; the test only waits for it.
     ProcessorRig rig;
-    velkhorn::rig::Render out = rig.render (48000, 256, { noteOn (0, 52) });
+    velkhorn::test::Render out = rig.render (48000, 256, { noteOn (0, 52) });
 
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     while (snapshotOf (*rig.processor).heldNote != 52 && std::chrono::steady_clock::now() < giveUp)

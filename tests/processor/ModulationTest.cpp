@@ -3,21 +3,16 @@
 // published for the editor; and the pitch-following tilt of each path.
 #include "ProcessorRig.h"
 #include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using namespace velkhorn::rig;
+using namespace velkhorn::test;
 
 namespace
 {
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
-
 /** Upward crossings of the mean, linearly interpolated, in samples. */
 std::vector<double> upwardCrossings (const std::vector<double>& x, double stepSamples)
 {
@@ -163,8 +158,7 @@ TEST_P (TransportRephase, FreeLfoTakesThePhaseOfThePosition)
 INSTANTIATE_TEST_SUITE_P (Table, TransportRephase, ::testing::Values (
     RephaseCase { "quarterAtBeatOneAndAQuarter", true, 9, 2.0f, 1.25, 0.25 },
     RephaseCase { "barAtBeatSix", true, 3, 2.0f, 6.0, 0.5 },
-    RephaseCase { "freeRateTimesSeconds", false, 9, 1.5f, 2.0, 0.5 }),
-    caseName<RephaseCase>);
+    RephaseCase { "freeRateTimesSeconds", false, 9, 1.5f, 2.0, 0.5 }), velkhorn::test::caseName);
 
 TEST (LiveModulation, PublishesTheOffsetsOfTheLastSample)
 {
@@ -221,7 +215,7 @@ TEST (Velocity, ScalesBothPathsByItsGain)
     auto soft = play (64);
     const double expected = 1.0 - (1.0 - 64.0 / 127.0);
     for (int channel : { 2, 4 })
-        EXPECT_NEAR (velkhorn::signal::rms (soft.channels[channel], 4800) / velkhorn::signal::rms (loud.channels[channel], 4800),
+        EXPECT_NEAR (velkhorn::test::rms (soft.channels[channel], 4800) / velkhorn::test::rms (loud.channels[channel], 4800),
                      expected, 1e-4) << channel;
 }
 
@@ -246,7 +240,7 @@ double stemLevel (int note, float pivot, float subSlope, float grindSlope, int c
     rig.set ("tiltGrindDb", grindSlope);
     rig.set ("glideTime", 0.0f);
     auto out = rig.render (24000, 512, { noteOn (0, note) });
-    return velkhorn::signal::rms (out.channels[channel], 6000);
+    return velkhorn::test::rms (out.channels[channel], 6000);
 }
 
 TEST_P (PathTilt, SubGainFollowsItsSlopeAroundThePivot)
@@ -275,6 +269,5 @@ INSTANTIATE_TEST_SUITE_P (Table, PathTilt, ::testing::Values (
     TiltCase { "oneOctaveBelow", 33, 45.0f, -3.0f },
     TiltCase { "steepUp", 60, 24.0f, 6.0f },
     TiltCase { "lowPivotHighNote", 84, 12.0f, -6.0f },
-    TiltCase { "highPivotLowNote", 24, 72.0f, 2.5f }),
-    caseName<TiltCase>);
+    TiltCase { "highPivotLowNote", 24, 72.0f, 2.5f }), velkhorn::test::caseName);
 } // namespace

@@ -2,22 +2,17 @@
 // carrying the fundamental; and pitch bend by the bend range.
 #include "ProcessorRig.h"
 #include "support/SignalAnalysis.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using namespace velkhorn::rig;
-using velkhorn::signal::fundamentalFrequency;
+using namespace velkhorn::test;
+using velkhorn::test::fundamentalFrequency;
 
 namespace
 {
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
-
 double noteHz (double note)
 {
     return 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
@@ -61,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P (Table, HeldNoteFundamental, ::testing::Values (
     FundamentalCase { "e1OctaveDown", 28, true, 0 },
     FundamentalCase { "c2OctaveDown", 36, true, 1 },
     FundamentalCase { "a3OctaveDown", 57, true, 0 },
-    FundamentalCase { "c5OctaveDown", 72, true, 1 }),
-    caseName<FundamentalCase>);
+    FundamentalCase { "c5OctaveDown", 72, true, 1 }), velkhorn::test::caseName);
 
 struct BendCase
 {
@@ -98,6 +92,5 @@ INSTANTIATE_TEST_SUITE_P (Table, PitchBend, ::testing::Values (
     BendCase { "upTwo", 40, 2.0f, 1.0 },
     BendCase { "downTwelve", 52, 12.0f, -1.0 },
     BendCase { "upSeven", 33, 7.0f, 1.0 },
-    BendCase { "halfDownTwentyFour", 60, 24.0f, -0.5 }),
-    caseName<BendCase>);
+    BendCase { "halfDownTwentyFour", 60, 24.0f, -0.5 }), velkhorn::test::caseName);
 } // namespace

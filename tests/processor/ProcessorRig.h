@@ -4,6 +4,8 @@
 // parameters by ID, MIDI at sample positions, tempo, and blocks of any size;
 // collects the three buses as double vectors.
 #include "processor/PluginProcessor.h"
+#include "support/Parameters.h"
+#include "support/PlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace velkhorn::rig
+namespace velkhorn::test
 {
 
 struct TimedMidi
@@ -32,29 +34,6 @@ struct Render
     std::vector<double>& subRight() { return channels[5]; }
 };
 
-/** A play head with a settable tempo and, when playing, a running position. */
-class TestPlayHead final : public juce::AudioPlayHead
-{
-public:
-    double bpm = 120.0;
-    bool playing = false;
-    double ppq = 0.0;
-    double seconds = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (playing);
-        if (playing)
-        {
-            info.setPpqPosition (ppq);
-            info.setTimeInSeconds (seconds);
-        }
-        return info;
-    }
-};
-
 class ProcessorRig
 {
 public:
@@ -68,6 +47,7 @@ public:
                 layout.outputBuses.add (juce::AudioChannelSet::stereo());
             processor->setBusesLayout (layout);
         }
+        playHead.bpm = 120.0;
         processor->setPlayHead (&playHead);
         processor->setRateAndBufferSizeDetails (rate, maxBlock);
         processor->prepareToPlay (rate, maxBlock);
@@ -75,11 +55,7 @@ public:
 
     ~ProcessorRig() { processor->setPlayHead (nullptr); }
 
-    void set (const char* id, float plainValue)
-    {
-        if (auto* p = processor->getParameterTree().getParameter (id))
-            p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-    }
+    void set (const char* id, float plainValue) { setPlain (*processor, id, plainValue); }
 
     float get (const char* id) const
     {
@@ -130,11 +106,7 @@ public:
                                                    ? (double) buffer.getSample (sources[c], i)
                                                    : 0.0);
 
-            if (playHead.playing)
-            {
-                playHead.ppq += n * playHead.bpm / (60.0 * sampleRate);
-                playHead.seconds += n / sampleRate;
-            }
+            playHead.advance (n, sampleRate);
             position += n;
             ++blockIndex;
         }
@@ -142,7 +114,8 @@ public:
     }
 
     double sampleRate;
-    TestPlayHead playHead;
+    /** At 120 beats per minute, stopped, until a test changes it. */
+    FakePlayHead playHead;
     std::unique_ptr<PluginProcessor> processor;
 };
 
@@ -168,4 +141,4 @@ inline std::vector<double> slice (const std::vector<double>& x, size_t from, siz
     return std::vector<double> (x.begin() + (long) std::min (from, x.size()), x.begin() + (long) std::min (to, x.size()));
 }
 
-} // namespace velkhorn::rig
+} // namespace velkhorn::test

@@ -1,5 +1,6 @@
 // What a host asks of a fresh processor: identity, tail, MIDI flags, buses and the layout rule.
 #include "processor/PluginProcessor.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P (Table, BusLayoutRule, ::testing::Values (
     LayoutCase { "an input bus", { stereo }, { stereo, off, off }, false },
     LayoutCase { "two outputs", {}, { stereo, stereo }, false },
     LayoutCase { "four outputs", {}, { stereo, stereo, stereo, stereo }, false },
-    LayoutCase { "no outputs", {}, {}, false }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacter (' ', '_').toStdString(); });
+    LayoutCase { "no outputs", {}, {}, false }), velkhorn::test::caseName);
 
 TEST (ProcessorShell, ReportsWhatAHostAsks)
 {
@@ -80,14 +80,31 @@ TEST (ProcessorShell, ReportsWhatAHostAsks)
     }
 }
 
-TEST (ProcessorShell, ReportsLatencyAtEveryRate)
+TEST (ProcessorShell, ReportsOneFixedLatencyFromConstructionOn)
 {
+    struct LatencyWatch final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            changes += details.latencyChanged ? 1 : 0;
+        }
+        int changes = 0;
+    };
+
     PluginProcessor processor;
+    // A host may read it before it first prepares the processor.
+    EXPECT_EQ (processor.getLatencySamples(), PluginProcessor::latencySamples);
+
+    LatencyWatch watch;
+    processor.addListener (&watch);
     for (double rate : { 44100.0, 48000.0, 96000.0, 48000.0 })
     {
         processor.prepareToPlay (rate, 512);
         EXPECT_EQ (processor.getLatencySamples(), PluginProcessor::latencySamples);
     }
+    processor.removeListener (&watch);
+    EXPECT_EQ (watch.changes, 0) << "the latency never changes, so the host is never asked to re-read it";
 }
 
 TEST (ProcessorShell, DestroyingAnUnpreparedProcessorIsSafe)

@@ -4,7 +4,9 @@
 
 #include "parameters/FactoryPresets.h"
 #include "parameters/PresetPaths.h"
+#include "support/Parameters.h"
 #include "support/TemporaryHome.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +16,8 @@ namespace
 {
 namespace params = velkhorn::parameters;
 
-float plain (PluginProcessor& p, const char* id)
-{
-    auto* parameter = p.getParameterTree().getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
-void setPlain (PluginProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using velkhorn::test::plain;
+using velkhorn::test::setPlain;
 
 juce::MemoryBlock stateOf (PluginProcessor& p)
 {
@@ -244,8 +237,7 @@ INSTANTIATE_TEST_SUITE_P (Table, Reselection, ::testing::Values (
     ReselectCase { "nothing", "", 0 },
     ReselectCase { "program past the list", "program=\"400\"", 0 },
     ReselectCase { "negative program", "program=\"-1\"", 0 },
-    ReselectCase { "path is case-sensitive", "program=\"4\" presetPath=\"zeph/punchy\"", 4 }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacters (" -'", "___").toStdString(); });
+    ReselectCase { "path is case-sensitive", "program=\"4\" presetPath=\"zeph/punchy\"", 4 }), velkhorn::test::caseName);
 
 TEST_F (ProgramsAndState, APresetThatFailsToLoadFallsBackToInitWithTheRestoredValues)
 {
@@ -293,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P (Table, EditorScaleRestore, ::testing::Values (
     ScaleCase { "editorScale=\"1.2\"", 1.2f },
     ScaleCase { "editorScale=\"nan\"", 1.0f },
     ScaleCase { "editorScale=\"inf\"", 1.0f },
-    ScaleCase { "editorScale=\"-inf\"", 1.0f }));
+    ScaleCase { "editorScale=\"-inf\"", 1.0f }),
+    [] (const auto& testInfo) { return velkhorn::test::readableName (*testInfo.param.attribute != 0 ? testInfo.param.attribute : "no scale"); });
 
 struct BadBlobCase
 {
@@ -342,8 +335,7 @@ INSTANTIATE_TEST_SUITE_P (Table, BadBlob, ::testing::Values (
     BadBlobCase { "preset root", [] { return blobOf ("<?xml version=\"1.0\"?><VELKHORN_PRESET name=\"x\"><VELKHORN/></VELKHORN_PRESET>"); } },
     BadBlobCase { "document type", [] { return blobOf ("<?xml version=\"1.0\"?><!DOCTYPE VELKHORN [<!ENTITY e \"1\">]><VELKHORN program=\"&e;\"/>"); } },
     BadBlobCase { "processing instruction before text", [] { return blobOf ("<?xml version=\"1.0\"?><VELKHORN><?x?>=<PARAM id=\"res\" value=\"0.5\"/></VELKHORN>"); } },
-    BadBlobCase { "deep nesting", [] { return blobOf ("<?xml version=\"1.0\"?><VELKHORN>" + juce::String::repeatedString ("<PARAM>", 300000) + "</VELKHORN>"); } }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.what).replaceCharacters (" -'", "___").toStdString(); });
+    BadBlobCase { "deep nesting", [] { return blobOf ("<?xml version=\"1.0\"?><VELKHORN>" + juce::String::repeatedString ("<PARAM>", 300000) + "</VELKHORN>"); } }), velkhorn::test::caseName);
 
 TEST_F (ProgramsAndState, LowerCaseRootIsAccepted)
 {

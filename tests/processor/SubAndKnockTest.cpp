@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-using namespace velkhorn::rig;
-using velkhorn::signal::rms;
+using namespace velkhorn::test;
+using velkhorn::test::rms;
 
 namespace
 {
@@ -66,7 +66,7 @@ TEST (KnockBurst, IsAShortPieceOfTheGrindOnTheSubBus)
 {
     auto out = knockOnly (100.0f, 0.0f);
     const long start = 1000 + 72;
-    EXPECT_EQ (velkhorn::signal::firstAbove (out.subLeft(), 0.0), start);
+    EXPECT_EQ (velkhorn::test::firstAbove (out.subLeft(), 0.0), start);
 
     // Loud within the first few milliseconds, a tenth of its level 20 ms
     // after its peak, gone after a while: a burst, not a layer.
@@ -81,9 +81,9 @@ TEST (KnockBurst, IsAShortPieceOfTheGrindOnTheSubBus)
 TEST (KnockBurst, SilentWithoutKnockOrWithoutGrind)
 {
     auto noKnock = knockOnly (0.0f, 0.0f);
-    EXPECT_LT (velkhorn::signal::peakAbs (noKnock.subLeft()), 1e-12);
+    EXPECT_LT (velkhorn::test::peakAbs (noKnock.subLeft()), 1e-12);
     auto noGrind = knockOnly (100.0f, -60.0f);
-    EXPECT_LT (velkhorn::signal::peakAbs (noGrind.subLeft()), 1e-12);
+    EXPECT_LT (velkhorn::test::peakAbs (noGrind.subLeft()), 1e-12);
 }
 
 TEST (KnockPitch, TheSubStartsHigherAndSettlesOnItsNote)

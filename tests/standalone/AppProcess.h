@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 /** How a child process ended. */
 struct ProcessEnd
@@ -140,4 +140,4 @@ inline std::ostream& operator<< (std::ostream& stream, const ProcessEnd& end)
         return stream << "exit code " << end.exitCode;
     return stream << "signal " << end.signal;
 }
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

@@ -14,7 +14,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::standalone::StandaloneApp;
 namespace Palette = velkhorn::ui::Palette;
 

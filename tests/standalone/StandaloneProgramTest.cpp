@@ -3,6 +3,7 @@
 // outside through the X server, and ended by its close button, its menu or a signal.
 #include "AppProcess.h"
 #include "processor/PluginProcessor.h"
+#include "support/CaseName.h"
 #include "support/GuiTestSupport.h"
 #include "support/TemporaryHome.h"
 #include "ui/Palette.h"
@@ -18,7 +19,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 namespace Palette = velkhorn::ui::Palette;
 
 // Start-up opens the audio devices (probing JACK, which is absent here) and scans the
@@ -180,11 +181,6 @@ struct QuitCase
     bool configHomeSet;
 };
 
-void PrintTo (const QuitCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class QuitKeepsTheSound : public ProgramTest, public ::testing::WithParamInterface<QuitCase>
 {
 protected:
@@ -268,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P (StandaloneProgram, QuitKeepsTheSound,
                           ::testing::Values (QuitCase { "CloseButton", QuitBy::closeButton, true },
                                              QuitCase { "Sigterm", QuitBy::terminateSignal, true },
                                              QuitCase { "SigintWithoutXdgConfigHome", QuitBy::interruptSignal, false }),
-                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
+                          caseName);
 
 //==============================================================================
 TEST_F (ProgramTest, WindowMenuAndSettingsDialogAsShownAndAQuitClosesTheDialog)
@@ -372,11 +368,6 @@ struct NoDisplayCase
     int quitSignal;
 };
 
-void PrintTo (const NoDisplayCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase>
 {
 };
@@ -421,5 +412,5 @@ TEST_P (NoDisplay, SaysSoOpensNothingAndQuitsWithCodeZero)
 INSTANTIATE_TEST_SUITE_P (StandaloneProgram, NoDisplay,
                           ::testing::Values (NoDisplayCase { "DisplayUnsetSigint", nullptr, SIGINT },
                                              NoDisplayCase { "DisplayUnreachableSigterm", ":7321", SIGTERM }),
-                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
+                          caseName);
 } // namespace

@@ -5,8 +5,9 @@
 #include "processor/PluginProcessor.h"
 #include "standalone/StandaloneWindow.h"
 #include "support/BareProcessor.h"
+#include "support/CaseName.h"
+#include "support/ControlTestSupport.h"
 #include "support/GuiTestSupport.h"
-#include "support/PeerMouse.h"
 #include "support/TemporaryHome.h"
 #include "ui/DesktopLauncher.h"
 #include "ui/Palette.h"
@@ -20,7 +21,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::standalone::PluginHolderOptions;
 using velkhorn::standalone::StandaloneWindow;
 namespace Palette = velkhorn::ui::Palette;
@@ -185,11 +186,6 @@ struct MenuButtonLook
     juce::Colour dots;
 };
 
-void PrintTo (const MenuButtonLook& look, std::ostream* os)
-{
-    *os << look.name;
-}
-
 class MenuButtonPaint : public StandaloneWindowTest, public ::testing::WithParamInterface<MenuButtonLook>
 {
 };
@@ -228,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (MenuButtonLook { "idle", juce::Button::buttonNormal, std::nullopt, Palette::textMuted },
                        MenuButtonLook { "hovered", juce::Button::buttonOver, Palette::controlBackground, Palette::textPrimary },
                        MenuButtonLook { "pressed", juce::Button::buttonDown, Palette::controlBackground, Palette::orange }),
-    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
+    caseName);
 
 TEST_F (StandaloneWindowTest, MenuHoldsTheFourActionsInOrder)
 {
@@ -263,7 +259,8 @@ TEST_F (StandaloneWindowTest, MenuHoldsTheFourActionsInOrder)
 TEST_F (StandaloneWindowTest, PressingTheMenuButtonOpensTheMenuBelowIt)
 {
     auto& button = window->getMenuButton();
-    ASSERT_TRUE (pressMouseAt (button, button.getLocalBounds().getCentre().toFloat()));
+    MouseDriver mouse (*window);
+    mouse.press (button, button.getLocalBounds().getCentre().toFloat());
 
     // Open while the mouse is still down.
     auto* menu = desktopComponentNamed ("menu");
@@ -273,7 +270,7 @@ TEST_F (StandaloneWindowTest, PressingTheMenuButtonOpensTheMenuBelowIt)
     EXPECT_LE (menu->getScreenY(), buttonArea.getBottom() + 8);
     EXPECT_NEAR (menu->getScreenX(), buttonArea.getX(), 8);
 
-    releaseMouseAt (button, button.getLocalBounds().getCentre().toFloat());
+    mouse.release();
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (runMessageLoopUntil ([] { return desktopComponentNamed ("menu") == nullptr; }));
 }
@@ -342,9 +339,10 @@ TEST_F (StandaloneWindowTest, ADismissedMenuOrAGoneWindowDoesNothing)
     EXPECT_EQ (modalComponent(), nullptr);
 
     // The menu's answer arrives after its window went.
-    auto& button = window->getMenuButton();
-    ASSERT_TRUE (pressMouseAt (button, button.getLocalBounds().getCentre().toFloat()));
-    releaseMouseAt (button, button.getLocalBounds().getCentre().toFloat());
+    {
+        MouseDriver mouse (*window);
+        mouse.click (window->getMenuButton(), window->getMenuButton().getLocalBounds().getCentre().toFloat());
+    }
     ASSERT_NE (desktopComponentNamed ("menu"), nullptr);
     window.reset();
     juce::PopupMenu::dismissAllActiveMenus();

@@ -16,7 +16,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 struct X11Window
 {
@@ -221,4 +221,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (X11Desktop)
 };
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

@@ -1,17 +1,17 @@
-// An audio processor that does nothing: the overrides a test processor needs, so that
-// a test writes only what its processor is about (its buses, its parameters, the
-// wrapper it was made under).
+// An audio processor that does nothing but hold what a test gives it: the shell around a
+// parameter tree for tests that need no sound engine.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 class BareProcessor : public juce::AudioProcessor
 {
 public:
     using Buses = BusesProperties;
 
+    /** No buses unless given. */
     explicit BareProcessor (const Buses& buses = Buses()) : juce::AudioProcessor (buses) {}
 
     const juce::String getName() const override { return "bare"; }
@@ -31,6 +31,5 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
-    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
 };
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

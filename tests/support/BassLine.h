@@ -5,7 +5,7 @@
 // held for 80 % of its step, looped.
 #include <juce_audio_basics/juce_audio_basics.h>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 inline constexpr int bassLineNotes[] { 36, 36, 48, 36, 39, 36, 43, 41, 36, 36, 48, 36, 46, 43, 41, 39 };
 inline constexpr int bassLineSteps = 16;
@@ -33,4 +33,4 @@ inline juce::MidiBuffer bassLineBlock (int blockIndex, int blockSize, double sam
     }
     return midi;
 }
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 class EditorFixture
 {
@@ -61,4 +61,4 @@ public:
     std::unique_ptr<PluginProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

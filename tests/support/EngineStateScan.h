@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 class SubnormalScan
 {
@@ -118,4 +118,4 @@ inline std::vector<std::string> subnormalFields (const engine::SynthEngine& e)
     scanSmoother (scan, "tiltNote", e.tiltNote);
     return scan.found;
 }
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

@@ -2,18 +2,14 @@
 // snapshots, pixel probes with a tolerance and screenshots saved as build artefacts.
 #pragma once
 
+#include "support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 
-namespace juce
-{
-// The message loop's single step (JUCE's own, defined in juce_events).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 inline bool haveDisplay()
 {
@@ -23,27 +19,7 @@ inline bool haveDisplay()
 /** Runs the message loop (timers, async calls, window events) for a while. */
 inline void runMessageLoop (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    do
-    {
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
-}
-
-/** Runs the message loop until the condition holds or the time is up; returns the condition. */
-template <typename Condition>
-bool runMessageLoopUntil (Condition condition, int timeoutMilliseconds = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
+    runMessageLoopFor (milliseconds);
 }
 
 /** The showing desktop window of that name, newest first (a popup menu's is "menu"). */
@@ -107,4 +83,4 @@ inline bool saveScreenshot (const juce::Image& image, const juce::String& name)
     juce::PNGImageFormat png;
     return stream.openedOk() && png.writeImageToStream (image, stream);
 }
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

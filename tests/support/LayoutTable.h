@@ -2,7 +2,7 @@
 
 // The expected parameter table in host order, shared by the parameter tests and
 // the host-level test of the built plug-in.
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 enum class Kind { floating, choice, toggle, integer };
 
@@ -88,4 +88,4 @@ inline const Row layoutTable[] {
     { "softClipOn", "Ceiling", S, 0, 1, 1, 1, "On", "" },
 };
 
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

@@ -3,11 +3,12 @@
 // The reference sounds that the render benchmarks time and the renderer parity
 // test compares, so both always measure the same thing.
 #include "processor/PluginProcessor.h"
+#include "support/Parameters.h"
 
 #include <utility>
 #include <vector>
 
-namespace velkhorn::testsupport
+namespace velkhorn::test
 {
 using ParameterSettings = std::vector<std::pair<const char*, float>>;
 
@@ -17,8 +18,7 @@ inline void applyDefaultsAnd (PluginProcessor& processor, const ParameterSetting
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
     for (const auto& [id, value] : settings)
-        if (auto* parameter = processor.getParameterTree().getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setPlain (processor, id, value);
 }
 
 /** The most expensive sound: seven voices, chorus, widener, knock, drop, a long sub
@@ -39,4 +39,4 @@ inline ParameterSettings heavySettings()
         { "cleanupMode", 0.0f },
     };
 }
-} // namespace velkhorn::testsupport
+} // namespace velkhorn::test

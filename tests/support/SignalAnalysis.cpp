@@ -3,47 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 
-namespace velkhorn::signal
+namespace velkhorn::test
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 size_t endOf (const std::vector<double>& x, size_t to)
 {
     return std::min (to, x.size());
-}
-
-void fft (std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = -2.0 * pi / (double) len;
-        const std::complex<double> step (std::cos (angle), std::sin (angle));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w (1.0, 0.0);
-            for (size_t k = 0; k < len / 2; ++k)
-            {
-                const auto u = a[i + k];
-                const auto v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
 }
 
 /** Hann-windowed magnitude spectrum, zero-padded to at least 4x the length. */
@@ -56,7 +26,7 @@ std::vector<double> spectrum (const std::vector<double>& x, size_t& fftSize)
     const double n = (double) x.size();
     for (size_t i = 0; i < x.size(); ++i)
         a[i] = x[i] * (0.5 - 0.5 * std::cos (2.0 * pi * (double) i / n));
-    fft (a);
+    velkhorn::engine::fourierTransform (a, false);
     std::vector<double> mag (fftSize / 2);
     for (size_t k = 0; k < mag.size(); ++k)
         mag[k] = std::abs (a[k]);
@@ -87,17 +57,6 @@ double refinePeak (const std::vector<double>& x, double sampleRate, double a, do
     return 0.5 * (a + b);
 }
 } // namespace
-
-double rms (const std::vector<double>& x, size_t from, size_t to)
-{
-    to = endOf (x, to);
-    if (to <= from)
-        return 0.0;
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += x[i] * x[i];
-    return std::sqrt (sum / (double) (to - from));
-}
 
 double peakAbs (const std::vector<double>& x, size_t from, size_t to)
 {
@@ -167,4 +126,4 @@ long firstAbove (const std::vector<double>& x, double threshold)
     return -1;
 }
 
-} // namespace velkhorn::signal
+} // namespace velkhorn::test

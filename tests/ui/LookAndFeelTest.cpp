@@ -12,8 +12,8 @@
 namespace
 {
 using namespace velkhorn::ui;
-using velkhorn::testsupport::blended;
-using velkhorn::testsupport::pixelIs;
+using velkhorn::test::blended;
+using velkhorn::test::pixelIs;
 
 bool defaultIsOurs()
 {
@@ -329,18 +329,18 @@ TEST (DocumentWindowButtons, IdleRingHoverFillAndDeepenedPress)
     button->setSize (30, 30);
 
     // No window around it counts as an active one: control-coloured disc, strong ring.
-    auto idle = velkhorn::testsupport::snapshotOf (*button);
+    auto idle = velkhorn::test::snapshotOf (*button);
     EXPECT_TRUE (pixelIs (idle, 15, 15, Palette::controlBackground, 1));
     EXPECT_TRUE (pixelIs (idle, 20, 15, Palette::outlineStrong, 6));
 
     button->setState (juce::Button::buttonOver);
-    auto hovered = velkhorn::testsupport::snapshotOf (*button);
+    auto hovered = velkhorn::test::snapshotOf (*button);
     EXPECT_TRUE (pixelIs (hovered, 15, 11, Palette::yellow, 2));
     // The minimise bar, under a pixel wide, darkens the middle rows.
     EXPECT_LT (hovered.getPixelAt (15, 15).getBrightness(), Palette::yellow.getBrightness() - 0.25f);
 
     button->setState (juce::Button::buttonDown);
-    auto pressed = velkhorn::testsupport::snapshotOf (*button);
+    auto pressed = velkhorn::test::snapshotOf (*button);
     EXPECT_TRUE (pixelIs (pressed, 15, 11, juce::Colour (189, 145, 33), 2));
 }
 

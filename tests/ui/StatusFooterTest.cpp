@@ -3,8 +3,9 @@
 // label's paint. Pages and folders are captured at the desktop seam.
 #include "parameters/PresetPaths.h"
 #include "support/BareProcessor.h"
+#include "support/CaseName.h"
 #include "support/GuiTestSupport.h"
-#include "support/PeerMouse.h"
+#include "support/SyntheticMouseEvent.h"
 #include "support/TemporaryHome.h"
 #include "ui/DesktopLauncher.h"
 #include "ui/MakerLinks.h"
@@ -17,7 +18,7 @@
 
 namespace
 {
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 using velkhorn::ui::DesktopLauncher;
 using velkhorn::ui::StatusFooter;
 using Wrapper = juce::AudioProcessor::WrapperType;
@@ -38,11 +39,6 @@ struct FormatCase
     Wrapper wrapper;
     const char* word;
 };
-
-void PrintTo (const FormatCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class UpdateAddress : public ::testing::TestWithParam<FormatCase>
 {
@@ -77,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P (
                        FormatCase { "unity", juce::AudioProcessor::wrapperType_Unity, "other" },
                        FormatCase { "lv2", juce::AudioProcessor::wrapperType_LV2, "other" },
                        FormatCase { "undefined", juce::AudioProcessor::wrapperType_Undefined, "other" }),
-    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
+    caseName);
 
 TEST (StatusFooter, MenuOffersTheUpdatePageAndThePresetsFolder)
 {

@@ -11,7 +11,7 @@
 namespace
 {
 using namespace velkhorn::ui;
-using namespace velkhorn::testsupport;
+using namespace velkhorn::test;
 
 class StockComponents : public ::testing::Test
 {

@@ -12,7 +12,7 @@
 namespace
 {
 using namespace velkhorn::ui;
-using velkhorn::testsupport::pixelIs;
+using velkhorn::test::pixelIs;
 
 // JetBrains Mono: every glyph advances 600 of 1000 units, and JUCE's height is ascent
 // plus descent (1020 + 300 units), so one glyph is 600 / 1320 of the height wide.

@@ -1,13 +1,15 @@
 #include "processor/engine/blocks/LogCoshSaturator.h"
 
+#include "processor/engine/blocks/EngineFormulas.h"
+
 #include <cmath>
+#include <numbers>
 
 namespace velkhorn::engine
 {
 
 namespace
 {
-constexpr double ln2 = 0.69314718055994530942;
 constexpr double midpointThreshold = 1.0e-6;
 // The callers never pass gains near 0; the floor only keeps F(u) free of a division by zero.
 constexpr double smallestGain = 1.0e-9;
@@ -21,8 +23,7 @@ LogCoshSaturator::LogCoshSaturator (int fixedScaleFlag) noexcept
 
 double LogCoshSaturator::antiderivative (double u) const noexcept
 {
-    const double x = std::abs (gain * u);
-    return (std::log1p (std::exp (-2.0 * x)) + x - ln2) * normalisation / gain;
+    return formulas::logCoshIntegral<ScalarMaths> (u, gain, normalisation / gain);
 }
 
 void LogCoshSaturator::setGain (double g) noexcept

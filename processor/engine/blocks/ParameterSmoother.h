@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace velkhorn::engine
 {
@@ -26,7 +27,7 @@ struct ParameterSmoother
     {
         if (! (rate > 0.0) || ! (milliseconds > 0.0))
             return 1.0;
-        const double secondsPerDecade = milliseconds * 0.001 / 2.302585092994046;
+        const double secondsPerDecade = milliseconds * 0.001 / std::numbers::ln10;
         return 1.0 - std::exp (-1.0 / (secondsPerDecade * rate));
     }
 

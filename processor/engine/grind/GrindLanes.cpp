@@ -2,21 +2,22 @@
 // lane k of an 8-lane state (lane 7 is padding), so an AVX-512 register carries all of them, an
 // AVX2 register voices 0-3 or 4-7 and an SSE2 register two; with the narrower registers the kernel
 // runs only those that hold a live voice and interleaves them, so the voices' serial filter chains
-// overlap. Everything a voice does at four
-// times the rate runs in the lanes: both half-band stages (their rings shared in position by all
-// voices and mirrored for contiguous reads), the input drive, the two filter sections with their
-// Newton steps, and the shaper, with xsimd's vectorised exp, log1p, tanh, sin and cos. What stays
-// scalar is what is done once a sample or once per voice at the base rate: the settings shared by
-// all voices (one cutoff tan, the damping law, the drive normalisation, the shaper's bias terms
-// and pre-gain, each recomputed only when its value changes), the voices' phases and drop, then
-// the pan. The wavetable reads run in lanes too, in kernels of their own (GrindReadKernel.h): the
-// interpolation weights of all voices side by side, each voice's six taps read in one run and
-// turned across the lanes.
+// overlap. The kernel table (kernels/EngineKernels.h) picks the form by the voice count: one voice
+// alone runs its four ticks side by side instead, and two voices in a register of four take their
+// antiderivatives two voices' two ticks a register. Everything a voice does at four times the rate
+// runs in the kernels: both half-band stages (their rings shared in position by all voices and
+// mirrored for contiguous reads), the input drive, the two filter sections with their Newton steps,
+// and the shaper, from the formulas of blocks/EngineFormulas.h. What stays scalar is what is done
+// once a sample or once per voice at the base rate: the settings shared by all voices (one cutoff
+// tan, the damping law, the drive normalisation, the shaper's bias terms and pre-gain, each
+// recomputed only when its value changes), the voices' phases and drop, then the pan. The
+// wavetable reads run in lanes too, in kernels of their own (GrindReadKernel.h): the interpolation
+// weights of all voices side by side, each voice's six taps read in one run and turned across the
+// lanes.
 // Voices beyond the unison count stand still: their lanes are parked in the voices' own records
 // and taken back, re-aligned to the shared ring positions, when the count grows again.
 #include "processor/engine/grind/GrindLanes.h"
 
-#include "processor/engine/kernels/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,9 +166,7 @@ void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexc
 void updateLaneSections (GrindLaneSettings& c) noexcept
 {
     const double g = c.g;
-    c.resonantGainSum = c.resonantDamping + g;
     c.resonantNormaliser = 1.0 / (g * g + c.resonantDamping * g + 1.0);
-    c.butterworthGainSum = std::numbers::sqrt2 + g;
     c.butterworthNormaliser = 1.0 / (g * g + std::numbers::sqrt2 * g + 1.0);
 }
 
@@ -215,28 +214,16 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
 
 // ---- Kernels ---------------------------------------------------------------------------------------
 
-const GrindLaneKernels& bestGrindLaneKernels() noexcept
-{
-    static const GrindLaneKernels& best = cpuRunsAvx512f() ? avx512GrindLaneKernels() : avx2OrBaselineGrindLaneKernels();
-    return best;
-}
-
-const GrindLaneKernels& avx2OrBaselineGrindLaneKernels() noexcept
-{
-    static const GrindLaneKernels& chosen = cpuRunsAvx2Fma() ? avx2GrindLaneKernels() : baselineGrindLaneKernels();
-    return chosen;
-}
-
-const GrindLaneKernels& grindLaneKernelsFor (GrindRenderer renderer) noexcept
+const EngineKernels& engineKernelsFor (GrindRenderer renderer) noexcept
 {
     switch (renderer)
     {
-        case GrindRenderer::lanesAvx2: return avx2OrBaselineGrindLaneKernels();
-        case GrindRenderer::lanesBaseline: return baselineGrindLaneKernels();
-        case GrindRenderer::lanes:
-        case GrindRenderer::scalarVoices: break;
+        case GrindRenderer::lanesSse2: return engineKernels (InstructionSet::sse2);
+        case GrindRenderer::lanesAvx2: return engineKernels (InstructionSet::avx2);
+        case GrindRenderer::lanesAvx512: return engineKernels (InstructionSet::avx512);
+        case GrindRenderer::lanes: break;
     }
-    return bestGrindLaneKernels();
+    return shippedEngineKernels();
 }
 
 // ---- Preparation -----------------------------------------------------------------------------------
@@ -246,17 +233,14 @@ GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& sha
     GrindLaneSettings c;
     c.filterRate = filter.sampleRate;
     c.cutoffHz = filter.cutoffHz;
-    c.g = filter.section1.coefficient;
     c.resonantDamping = filter.damping;
     c.saturation = filter.section1.saturation;
     c.driveGain = filter.inputDrive.gain;
     c.driveNormalisation = filter.inputDrive.normalisation;
     c.driveScale = c.driveNormalisation / c.driveGain;
-    updateLaneSections (c);
-    c.resonantNormaliser = filter.section1.normaliser;
-    c.butterworthNormaliser = filter.section2.normaliser;
+    updateLaneCutoff (c);
 
-    c.curve = shaper.curve;
+    c.curve = static_cast<int> (shaper.curve);
     c.shaperDriveGain = shaper.driveGain;
     c.preGain = shaper.preGain;
     c.bias = shaper.bias;
@@ -269,7 +253,7 @@ GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& sha
 }
 
 void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double baseRate,
-                        const GrindLaneKernels& kernels) noexcept
+                        const EngineKernels& kernels) noexcept
 {
     lanes.kernels = &kernels;
     const auto& taps = voices[0].oversampler.outer.fir.taps;
@@ -296,12 +280,12 @@ void clearGrindLanes (GrindLanes& lanes) noexcept
     lanes.settings.shaperIntegralValid = false;
 }
 
-void setLaneShaperCurve (GrindLanes& lanes, int curve) noexcept
+void setLaneShaperCurve (GrindLanes& lanes, ShaperCurve curve) noexcept
 {
     auto& c = lanes.settings;
-    if (curve == c.curve)
+    if (static_cast<int> (curve) == c.curve)
         return;
-    c.curve = curve;
+    c.curve = static_cast<int> (curve);
     c.biasValue = shaperCurve (curve, c.bias);
     c.biasIntegral = shaperAntiderivative (curve, c.bias);
     c.preGain = c.shaperDriveGain * shaperFlavourFactor (curve);
@@ -315,8 +299,8 @@ void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept
     if (b == c.bias)
         return;
     c.bias = b;
-    c.biasValue = shaperCurve (c.curve, b);
-    c.biasIntegral = shaperAntiderivative (c.curve, b);
+    c.biasValue = shaperCurve (static_cast<ShaperCurve> (c.curve), b);
+    c.biasIntegral = shaperAntiderivative (static_cast<ShaperCurve> (c.curve), b);
     c.shaperIntegralValid = false;
 }
 
@@ -335,7 +319,7 @@ void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
     auto& c = lanes.settings;
     // 10^(dB / 20) as one exp: a modulated drive asks for it every sample.
     c.shaperDriveGain = std::exp (decibels * (std::numbers::ln10 / 20.0));
-    const double preGain = c.shaperDriveGain * shaperFlavourFactor (c.curve);
+    const double preGain = c.shaperDriveGain * shaperFlavourFactor (static_cast<ShaperCurve> (c.curve));
     if (preGain != c.preGain)
     {
         c.preGain = preGain;
@@ -425,7 +409,7 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     }
     lanes.kernels->readVoices (table, reads, input, count);
 
-    lanes.kernels->render (lanes.state, c, input, output, count);
+    lanes.kernels->renderVoices[count] (lanes.state, c, input, output, count);
 
     GrindPair pair;
     for (int k = 0; k < count; ++k)

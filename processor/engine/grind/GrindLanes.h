@@ -2,27 +2,28 @@
 
 #include "processor/engine/grind/GrindVoices.h"
 #include "processor/engine/grind/UnisonVoice.h"
+#include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/grind/WavetableReader.h"
 
 #include <array>
 
 namespace velkhorn::engine
 {
-/** Which code renders the grind voices. Both give the same sound (the lanes
-    differ from the scalar voices by rounding only, far below -100 dB);
-    `lanes` is what ships (the widest kernel the processor runs),
-    `scalarVoices` is the plain one-voice-at-a-time form kept as the measure
-    of the lanes' results, and `lanesAvx2` and `lanesBaseline` force the AVX2
-    (where the processor has it) or the SSE2 kernel on a machine that has
-    wider ones: the shipped engine as it runs on such a processor, so that
-    each kernel can be checked. */
+/** Which kernels render the grind voices. `lanes` is what ships: the kernels
+    of the widest instruction set the processor runs (kernels/EngineKernels.h);
+    `lanesSse2`, `lanesAvx2` and `lanesAvx512` force the kernels of a narrower
+    set (or of the widest below it that the processor runs), so that each can be
+    checked on a machine that has wider ones. */
 enum class GrindRenderer
 {
     lanes,
-    lanesBaseline,
-    scalarVoices,
-    lanesAvx2
+    lanesSse2,
+    lanesAvx2,
+    lanesAvx512
 };
+
+/** The kernels a renderer runs on this processor. */
+const EngineKernels& engineKernelsFor (GrindRenderer renderer) noexcept;
 
 /** The processing state of all seven grind voices side by side, one voice a
     lane (lane 7 is padding and stays 0), for the SIMD kernels.
@@ -76,17 +77,15 @@ struct GrindLaneSettings
     double cutoffHz = 1000.0;     // after limiting
     double g = 0.0;
     double resonantDamping = 2.0;
-    double resonantGainSum = 2.0;     // R + g
     double resonantNormaliser = 1.0;  // 1 / (g^2 + R g + 1)
     double saturation = 0.5;
-    double butterworthGainSum = 1.4142135623730951; // sqrt 2 + g
     double butterworthNormaliser = 1.0;
 
     double driveGain = 1.0;
     double driveNormalisation = 1.3130352854993315;
     double driveScale = 1.3130352854993315; // driveNormalisation / driveGain
 
-    int curve = 1;
+    int curve = 1; // the ShaperCurve, as the kernels' template index
     double shaperDriveGain = 1.0;
     double preGain = 0.523;
     double bias = 0.0;
@@ -128,36 +127,6 @@ struct alignas (64) GrindVoiceReads
     alignas (64) double octaves[GrindLaneState::laneCount];
 };
 
-/** The per-instruction-set kernels behind the lanes. */
-struct GrindLaneKernels
-{
-    /** One base-rate sample of `voices` lanes: input[k] is voice k's oscillator
-        sample, output[k] its filtered and shaped result (72 samples late). */
-    void (*render) (GrindLaneState&, GrindLaneSettings&, const double* input, double* output, int voices) noexcept;
-    /** The wavetable reads of voices 0 .. count - 1 into output[k] (every lane
-        of the 8 written, 0 past the count), as WavetableReader::read gives them. */
-    void (*readVoices) (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
-    const char* name;
-};
-
-/** The reads' kernel of each instruction set (readVoices of the kernels below). */
-void readGrindVoicesSse2 (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
-void readGrindVoicesAvx2 (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
-
-/** SSE2, for every x86-64 processor. */
-const GrindLaneKernels& baselineGrindLaneKernels() noexcept;
-/** AVX2 with FMA; only on processors that have both. */
-const GrindLaneKernels& avx2GrindLaneKernels() noexcept;
-/** AVX-512 F and DQ; only on processors that have both. */
-const GrindLaneKernels& avx512GrindLaneKernels() noexcept;
-/** The fastest kernels this processor runs (checked once, by its CPU flags
-    and the system's support for the wide registers). */
-const GrindLaneKernels& bestGrindLaneKernels() noexcept;
-/** AVX2 where the processor runs it, else SSE2. */
-const GrindLaneKernels& avx2OrBaselineGrindLaneKernels() noexcept;
-/** The kernels a lane renderer uses (the best ones for `scalarVoices`, which does not use them). */
-const GrindLaneKernels& grindLaneKernelsFor (GrindRenderer renderer) noexcept;
-
 /** The lane renderer's own part of the engine record: state, shared settings,
     the chosen kernels, and how many lanes hold live voices (voices beyond it
     are parked in their UnisonVoice records and stand still there). */
@@ -165,7 +134,7 @@ struct GrindLanes
 {
     GrindLaneState state {};
     GrindLaneSettings settings = laneSettingsFrom (VoiceFilter {}, Shaper {});
-    const GrindLaneKernels* kernels = &baselineGrindLaneKernels();
+    const EngineKernels* kernels = &engineKernels (InstructionSet::sse2);
     int liveVoices = 0;
     // Each voice's detune ratio as last seen, and log2 of it, for its mip level.
     std::array<double, maxUnisonVoices> detuneRatios {};
@@ -183,7 +152,7 @@ struct GrindLanes
 /** For base rate fs after the voices' own preparation: the half-band taps of
     their design, the filter's 4 fs rate and limited cutoff, cleared state. */
 void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double baseRate,
-                        const GrindLaneKernels& kernels) noexcept;
+                        const EngineKernels& kernels) noexcept;
 
 // ---- Audio thread --------------------------------------------------------------------------------
 
@@ -192,7 +161,7 @@ void clearGrindLanes (GrindLanes& lanes) noexcept;
 
 // The settings the renderer gives to all seven voices, kept once; each is
 // recomputed only when its value changes.
-void setLaneShaperCurve (GrindLanes& lanes, int curve) noexcept;
+void setLaneShaperCurve (GrindLanes& lanes, ShaperCurve curve) noexcept;
 void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept;
 void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept;
 /** Shaper drive in dB: the gain 10^(dB / 20) and the pre-gain follow. */

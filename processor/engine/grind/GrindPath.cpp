@@ -6,14 +6,14 @@
 // 0.708 (the fractional parts of 0.618 k) when more than one voice plays, else at 0, with their
 // cycle counts at 0; voice 0 follows the main phase.
 //
-// The voices are rendered by the lanes (GrindLanes.cpp) or, when the engine is built for the
-// scalar voices, one at a time (GrindVoices.cpp); the two give the same sound.
+// The voices are rendered by the lanes (GrindLanes.cpp) or, in an engine that the tests and
+// benchmarks gave a reference renderer, by that; the two give the same sound.
 #include "processor/engine/EngineStages.h"
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/grind/GrindVoices.h"
+#include "processor/engine/grind/ReferenceRenderer.h"
 #include "processor/engine/SynthEngine.h"
 
-#include <cmath>
 
 namespace velkhorn::engine
 {
@@ -24,7 +24,7 @@ namespace
 {
 bool onLanes (const SynthEngine& engine) noexcept
 {
-    return engine.grindRenderer != GrindRenderer::scalarVoices;
+    return engine.reference == nullptr;
 }
 } // namespace
 
@@ -34,7 +34,9 @@ void prepareGrindPath (SynthEngine& engine)
     buildSubTable (engine.subTable);
     for (auto& voice : engine.voices)
         voice.prepare (engine.sampleRate);
-    prepareGrindLanes (engine.grindLanes, engine.voices, engine.sampleRate, grindLaneKernelsFor (engine.grindRenderer));
+    prepareGrindLanes (engine.grindLanes, engine.voices, engine.sampleRate, engineKernelsFor (engine.grindRenderer));
+    if (engine.reference != nullptr)
+        engine.reference->prepare (engine.sampleRate);
 }
 
 void SynthEngine::updateUnison() noexcept
@@ -54,6 +56,8 @@ void resetGrindPath (SynthEngine& engine) noexcept
         voice.dropPhase = 0.0;
     }
     clearGrindLanes (engine.grindLanes);
+    if (engine.reference != nullptr)
+        engine.reference->clear();
 }
 
 void restartUnisonPhases (SynthEngine& engine) noexcept
@@ -66,12 +70,12 @@ void restartUnisonPhases (SynthEngine& engine) noexcept
     }
 }
 
-void setGrindBlockSettings (SynthEngine& engine, int shaperCurve) noexcept
+void setGrindBlockSettings (SynthEngine& engine, ShaperCurve shaperCurve) noexcept
 {
     if (onLanes (engine))
         setLaneShaperCurve (engine.grindLanes, shaperCurve);
     else
-        setShaperCurves (engine.voices, shaperCurve);
+        engine.reference->setShaperCurve (shaperCurve);
 }
 
 void applyGrindSmoothing (SynthEngine& engine, double filterDriveGain, double shaperBias, double shaperMix) noexcept
@@ -83,9 +87,7 @@ void applyGrindSmoothing (SynthEngine& engine, double filterDriveGain, double sh
         setLaneShaperMix (engine.grindLanes, shaperMix);
         return;
     }
-    setFilterDrive (engine.voices, filterDriveGain);
-    setShaperBias (engine.voices, shaperBias);
-    setShaperMix (engine.voices, shaperMix);
+    engine.reference->setSmoothing (filterDriveGain, shaperBias, shaperMix);
 }
 
 void applyGrindModulation (SynthEngine& engine, double resonance, double shaperDriveDb) noexcept
@@ -100,9 +102,7 @@ void applyGrindModulation (SynthEngine& engine, double resonance, double shaperD
         setLaneShaperDriveDecibels (engine.grindLanes, shaperDriveDb);
         return;
     }
-    if (resonanceMoved)
-        setFilterResonance (engine.voices, resonance);
-    setShaperDrive (engine.voices, std::pow (10.0, shaperDriveDb / 20.0));
+    engine.reference->setModulation (resonanceMoved, resonance, shaperDriveDb);
 }
 
 void storeGrindVoiceState (SynthEngine& engine) noexcept
@@ -125,6 +125,8 @@ StereoSample renderGrindVoices (SynthEngine& engine) noexcept
         {
             clearVoiceProcessing (engine.voices);
             clearGrindLanes (engine.grindLanes);
+            if (engine.reference != nullptr)
+                engine.reference->clear();
             engine.grindCleared = true;
         }
         return {};
@@ -134,8 +136,8 @@ StereoSample renderGrindVoices (SynthEngine& engine) noexcept
     const auto pair = onLanes (engine)
                           ? renderGrindLanes (engine.grindLanes, engine.voices, engine.unisonCount, engine.wavetableReader,
                                               engine.mainPhase, engine.fundamentalHz, dropRatio, engine.cutoffHz)
-                          : renderUnisonVoices (engine.voices, engine.unisonCount, engine.wavetableReader,
-                                                engine.mainPhase, engine.fundamentalHz, dropRatio, engine.cutoffHz);
+                          : engine.reference->render (engine.voices, engine.unisonCount, engine.wavetableReader,
+                                                      engine.mainPhase, engine.fundamentalHz, dropRatio, engine.cutoffHz);
     return { pair.left, pair.right };
 }
 

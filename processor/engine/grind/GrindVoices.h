@@ -57,16 +57,6 @@ inline VoiceRead advanceVoiceRead (UnisonVoice& v, int index, double mainPhase, 
     return read;
 }
 
-void setShaperCurves (UnisonVoices& voices, int curve) noexcept;
-void setShaperBias (UnisonVoices& voices, double bias) noexcept;
-void setShaperMix (UnisonVoices& voices, double mix) noexcept;
-/** Shaper drive as a linear gain (10^(dB / 20)), pre-gains follow. */
-void setShaperDrive (UnisonVoices& voices, double driveGain) noexcept;
-/** The filters' input-drive gain, 0.15 x 2^(dB / 6.02). */
-void setFilterDrive (UnisonVoices& voices, double driveGain) noexcept;
-/** Modulated resonance 0..1 to all seven filters. */
-void setFilterResonance (UnisonVoices& voices, double resonance) noexcept;
-
 /** One sample of the grind drop. While depth and envelope are above 0 the
     pitch ratio is 2^(depth x envelope / 12); the excess (ratio - 1) f0 / rate
     advances the common drop phase and, scaled by each voice's detune ratio,
@@ -79,14 +69,6 @@ double advanceGrindDrop (UnisonVoices& voices, double& dropEnvelope, double& dro
 
 /** Restarts every voice's drop phase at 0 (a note from silence). */
 void resetDropPhases (UnisonVoices& voices) noexcept;
-
-/** Renders voices 0 .. count-1 for one sample into a pan-weighted pair (before
-    the common unison gain): advances voices 1.. along f0 x their detune ratio,
-    sets each voice's cutoff (limited for its rate), reads the bank at
-    frequency x dropRatio and runs the oversampled filter and shaper. */
-GrindPair renderUnisonVoices (UnisonVoices& voices, int count, const WavetableReader& reader,
-                              double mainPhase, double fundamentalHz, double dropRatio,
-                              double cutoffHz) noexcept;
 
 /** Every voice's processing state back to freshly reset (a silent path). */
 void clearVoiceProcessing (UnisonVoices& voices) noexcept;

@@ -6,11 +6,11 @@
 
 namespace velkhorn::engine
 {
-/** Runs a grind voice's filter and shaper at four times the base rate: the
-    outer half-band stage makes two samples of one, the inner stage two of each
-    of those, filter and shaper see the four in time order, and both stages
-    decimate back. The chain delays by exactly 24 + 12 + 12 + 24 = 72 base-rate
-    samples, the latency the processor reports. Audio thread; no allocation. */
+/** The record of a grind voice's four-times oversampled filter and shaper: the
+    outer and inner half-band stages, the filter and the shaper. The chain
+    delays by exactly 24 + 12 + 12 + 24 = 72 base-rate samples, the latency the
+    processor reports. The lanes render it (GrindLanes.h); the record holds a
+    voice parked outside the unison count. */
 struct Oversampler
 {
     static constexpr int latencySamples = 72;
@@ -19,38 +19,6 @@ struct Oversampler
     HalfbandStage inner;
     VoiceFilter filter;
     Shaper shaper;
-
-    /** One base-rate sample through filter and shaper at 4x. */
-    double process (double x) noexcept
-    {
-        return processWith (x, [this] (double s) { return shaper.tick (filter.tick (s)); });
-    }
-
-    /** One 2x-rate sample through the inner stage and filter and shaper. */
-    double processInner (double x) noexcept
-    {
-        return processInnerWith (x, [this] (double s) { return shaper.tick (filter.tick (s)); });
-    }
-
-    /** The same chain around any per-sample stage at the 4x rate (the
-        oversampler's own measurements put a pass-through here). */
-    template <typename Stage>
-    double processWith (double x, Stage&& stage) noexcept
-    {
-        const auto up = outer.interpolate (x);
-        const double even = processInnerWith (up.even, stage);
-        const double odd = processInnerWith (up.odd, stage);
-        return outer.decimate (even, odd);
-    }
-
-    template <typename Stage>
-    double processInnerWith (double x, Stage&& stage) noexcept
-    {
-        const auto up = inner.interpolate (x);
-        const double even = stage (up.even);
-        const double odd = stage (up.odd);
-        return inner.decimate (even, odd);
-    }
 
     /** Designs both stages and prepares the filter for base rate fs; clears
         every ring and state. */

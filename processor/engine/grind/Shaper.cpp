@@ -1,5 +1,7 @@
 #include "processor/engine/grind/Shaper.h"
 
+#include "processor/engine/blocks/EngineFormulas.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -8,147 +10,61 @@ namespace velkhorn::engine
 {
 namespace
 {
-constexpr double ln2 = std::numbers::ln2;
-constexpr double twoOverPi = 0.63661977236758138;
-constexpr double fourOverPiSquared = 0.4052847345693511;
+/** The curve's formula (blocks/EngineFormulas.h) for a curve chosen at run time. */
+template <template <int> class Formula>
+double forCurve (ShaperCurve curve, double v) noexcept
+{
+    switch (static_cast<int> (curve))
+    {
+        case 0: return Formula<0>::of (v);
+        case 1: return Formula<1>::of (v);
+        case 2: return Formula<2>::of (v);
+        case 3: return Formula<3>::of (v);
+        case 4: return Formula<4>::of (v);
+        default: return Formula<-1>::of (v);
+    }
+}
+
+template <int Curve>
+struct CurveOf
+{
+    static double of (double v) noexcept { return formulas::shaperCurve<ScalarMaths, Curve> (v); }
+};
+
+template <int Curve>
+struct AntiderivativeOf
+{
+    static double of (double v) noexcept { return formulas::shaperAntiderivative<ScalarMaths, Curve> (v); }
+};
 } // namespace
 
-double shaperCurve (int curve, double v) noexcept
+ShaperCurve shaperCurveForChoice (float choice) noexcept
 {
-    switch (curve)
-    {
-        case 0: return std::clamp (v, -1.0, 1.0);
-        case 1: return std::tanh (v);
-        case 2: return twoOverPi * std::sin (std::numbers::pi * v / 2.0);
-        case 3:
-        {
-            const double w = v - 4.0 * std::floor (v / 4.0);
-            if (w < 1.0)
-                return w;
-            if (w < 3.0)
-                return 2.0 - w;
-            return w - 4.0;
-        }
-        case 4:
-            if (v <= -1.0)
-                return -2.0 / 3.0;
-            if (v >= 1.0)
-                return 2.0 / 3.0;
-            return v - v * v * v / 3.0;
-        default: return v;
-    }
+    const int index = (int) choice;
+    return index == 0 || index == 2 || index == 3 || index == 4 ? static_cast<ShaperCurve> (index) : ShaperCurve::tanh;
 }
 
-double shaperAntiderivative (int curve, double v) noexcept
+double shaperCurve (ShaperCurve curve, double v) noexcept
 {
-    switch (curve)
-    {
-        case 0:
-        {
-            const double a = std::abs (v);
-            return a <= 1.0 ? v * v / 2.0 : a - 0.5;
-        }
-        case 1:
-        {
-            const double a = std::abs (v);
-            return std::log1p (std::exp (-2.0 * a)) + a - ln2;
-        }
-        case 2: return -fourOverPiSquared * std::cos (std::numbers::pi * v / 2.0);
-        case 3:
-        {
-            const double w = v - 4.0 * std::floor (v / 4.0);
-            const double c = w * w / 2.0;
-            if (w < 1.0)
-                return c;
-            if (w < 3.0)
-                return 2.0 * w - c - 1.0;
-            return c - 4.0 * w + 8.0;
-        }
-        case 4:
-        {
-            const double a = std::abs (v);
-            if (a <= 1.0)
-            {
-                const double v2 = v * v;
-                return v2 / 2.0 - v2 * v2 / 12.0;
-            }
-            return (2.0 / 3.0) * a - 0.25;
-        }
-        default: return v * v / 2.0;
-    }
+    return forCurve<CurveOf> (curve, v);
 }
 
-double shaperFlavourFactor (int curve) noexcept
+double shaperAntiderivative (ShaperCurve curve, double v) noexcept
+{
+    return forCurve<AntiderivativeOf> (curve, v);
+}
+
+double shaperFlavourFactor (ShaperCurve curve) noexcept
 {
     switch (curve)
     {
-        case 0: return 0.248;
-        case 1: return 0.523;
-        case 2: return 0.095;
-        case 3: return 0.037;
-        case 4: return 0.245;
+        case ShaperCurve::clip: return 0.248;
+        case ShaperCurve::tanh: return 0.523;
+        case ShaperCurve::sineFold: return 0.095;
+        case ShaperCurve::linearFold: return 0.037;
+        case ShaperCurve::cubic: return 0.245;
         default: return 1.0;
     }
 }
 
-void Shaper::setCurve (int newCurve) noexcept
-{
-    curve = newCurve;
-    biasValue = shaperCurve (curve, bias);
-    biasIntegral = shaperAntiderivative (curve, bias);
-    preGain = driveGain * shaperFlavourFactor (curve);
-}
-
-void Shaper::setDriveGain (double gain) noexcept
-{
-    driveGain = gain;
-    preGain = driveGain * shaperFlavourFactor (curve);
-}
-
-void Shaper::setDriveDecibels (double decibels) noexcept
-{
-    setDriveGain (std::pow (10.0, decibels / 20.0));
-}
-
-void Shaper::setBias (double newBias) noexcept
-{
-    bias = std::clamp (newBias, -1.0, 1.0);
-    biasValue = shaperCurve (curve, bias);
-    biasIntegral = shaperAntiderivative (curve, bias);
-}
-
-void Shaper::setMix (double newMix) noexcept
-{
-    mix = std::clamp (newMix, 0.0, 1.0);
-}
-
-double Shaper::shaped (double v) const noexcept
-{
-    return shaperCurve (curve, v + bias) - biasValue;
-}
-
-double Shaper::shapedIntegral (double v) const noexcept
-{
-    return shaperAntiderivative (curve, v + bias) - biasIntegral - v * biasValue;
-}
-
-double Shaper::tick (double x) noexcept
-{
-    const double u = preGain * x;
-    double y;
-    if (antialias)
-    {
-        const double u0 = preGain * previousInput;
-        if (std::abs (u - u0) < 1.0e-7)
-            y = shaped ((u + u0) / 2.0);
-        else
-            y = (shapedIntegral (u) - shapedIntegral (u0)) / (u - u0);
-    }
-    else
-    {
-        y = shaped (u);
-    }
-    previousInput = x;
-    return (1.0 - mix) * x + y * outputGain * mix;
-}
 } // namespace velkhorn::engine

@@ -2,17 +2,31 @@
 
 namespace velkhorn::engine
 {
-/** The curve f(v) of a shaper flavour: 0 "Clip", 1 "Tanh", 2 "Sine Fold",
-    3 "Linear Fold", 4 "Cubic"; any other value passes v unchanged. */
-double shaperCurve (int curve, double v) noexcept;
+/** The shaper flavours, in the order of the "shapeFlavor" parameter's choices. */
+enum class ShaperCurve : int
+{
+    clip = 0,       // "Clip"
+    tanh = 1,       // "Tanh"
+    sineFold = 2,   // "Sine Fold"
+    linearFold = 3, // "Linear Fold"
+    cubic = 4,      // "Cubic"
+};
+
+/** The flavour for a value of the "shapeFlavor" parameter: its choice index, "Tanh" for
+    anything that is not one. */
+ShaperCurve shaperCurveForChoice (float choice) noexcept;
+
+/** The curve f(v) of a shaper flavour. */
+double shaperCurve (ShaperCurve curve, double v) noexcept;
 
 /** F(v), an antiderivative of shaperCurve (up to a constant per curve). */
-double shaperAntiderivative (int curve, double v) noexcept;
+double shaperAntiderivative (ShaperCurve curve, double v) noexcept;
 
-/** The flavour's level factor, multiplied into the pre-gain (1 for unknown curves). */
-double shaperFlavourFactor (int curve) noexcept;
+/** The flavour's level factor, multiplied into the pre-gain. */
+double shaperFlavourFactor (ShaperCurve curve) noexcept;
 
-/** A grind voice's waveshaper at four times the rate:
+/** The record of a grind voice's waveshaper at four times the rate (rendered by
+    the lanes, GrindLanes.h, which keep its settings once for all voices):
     y = (1 - mix) x + mix g(preGain x), g(v) = f(v + bias) - f(bias),
     with first-order antiderivative anti-aliasing: g is replaced by the
     difference quotient (G(u) - G(u0)) / (u - u0) of G(v) = F(v + bias) - F(bias)
@@ -21,7 +35,7 @@ double shaperFlavourFactor (int curve) noexcept;
     bias. Audio thread; no allocation. */
 struct Shaper
 {
-    int curve = 1;
+    ShaperCurve curve = ShaperCurve::tanh;
     double driveGain = 1.0;
     double preGain = 0.523;
     double outputGain = 1.0;
@@ -32,22 +46,6 @@ struct Shaper
     double biasIntegral = 0.0;
     double previousInput = 0.0;
 
-    /** Flavour; recomputes the bias terms and the pre-gain for it. */
-    void setCurve (int newCurve) noexcept;
-    /** Drive as a linear gain (10^(dB / 20)); the pre-gain follows. */
-    void setDriveGain (double gain) noexcept;
-    void setDriveDecibels (double decibels) noexcept;
-    /** Operating-point shift, clamped to -1..1; recomputes f(bias) and F(bias). */
-    void setBias (double newBias) noexcept;
-    /** Wet share, clamped to 0..1. */
-    void setMix (double newMix) noexcept;
-
-    double tick (double x) noexcept;
-
     void clear() noexcept { previousInput = 0.0; }
-
-private:
-    double shaped (double v) const noexcept;
-    double shapedIntegral (double v) const noexcept;
 };
 } // namespace velkhorn::engine

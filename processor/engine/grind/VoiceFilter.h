@@ -5,7 +5,9 @@
 
 namespace velkhorn::engine
 {
-/** A grind voice's driven four-pole low-pass, run at four times the rate:
+/** The record of a grind voice's driven four-pole low-pass, run at four times
+    the rate (by the lanes, GrindLanes.h, which keep its coefficients once for
+    all voices):
     input drive k tanh(G s) (antiderivative anti-aliased, k = 1 / tanh G so an
     input of 1 passes as 1), then a resonant section of damping
     R = a (1 - r)^p - b r^q = 2 (1 - r)^2 - 0.06 r^8 (R < 0 near the top of the
@@ -26,28 +28,8 @@ struct VoiceFilter
     double damping = 2.0;
 
     /** Preparation for a new base rate fs: runs at 4 fs, the cutoff is limited
-        for fs, both sections are recomputed, the second section is linear and
-        every state is cleared. */
+        for fs, the second section is linear and every state is cleared. */
     void prepare (double baseRate) noexcept;
-
-    /** Cutoff in Hz, limited for the base rate; recomputes both sections. */
-    void setCutoff (double hz, double baseRate) noexcept;
-
-    /** Resonance 0..1 (clamped) through the damping law; recomputes both sections. */
-    void setResonance (double resonance) noexcept;
-
-    /** Input drive gain G (0.15 at 0 dB of drive). */
-    void setDriveGain (double gain) noexcept { inputDrive.setGain (gain); }
-
-    /** Both sections from `cutoffHz` and `damping`. */
-    void updateSections() noexcept;
-
-    /** One sample at the oversampled rate. */
-    double tick (double x) noexcept
-    {
-        const double driven = inputDrive.process (x);
-        return section2.processLowPass (section1.processLowPass (driven));
-    }
 
     /** Section states and the drive's memories back to 0. */
     void clear() noexcept

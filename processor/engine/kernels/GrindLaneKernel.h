@@ -1,13 +1,17 @@
 #pragma once
 
-// The grind voices' oversampled filter and shaper on SIMD lanes, one voice a
-// lane, written once over xsimd and compiled once per instruction set (see the
-// kernel files that include this header). Each including file first defines
-// VELKHORN_LANE_KERNEL_NAMESPACE to a name of its own, so nothing here is ever
-// shared between objects built with different instruction sets.
+// The engine's kernels over xsimd: the grind voices' oversampled filter and
+// shaper on SIMD lanes (one voice a lane, or one voice's four ticks side by
+// side), the five ceilings and the cleanup filter's stereo pair, written once
+// and compiled once per instruction set (see the kernel files that include this
+// header, and EngineKernels.h for the tables that choose among them). Each
+// including file first defines VELKHORN_LANE_KERNEL_NAMESPACE to a name of its
+// own, so nothing here is ever shared between objects built with different
+// instruction sets. The formulas themselves are blocks/EngineFormulas.h, over
+// the maths policy LaneMaths below.
 //
-// The arithmetic follows the scalar voices operation for operation, in the same
-// order, so the lanes differ from them by rounding only: where xsimd's exp,
+// The arithmetic follows the literal reference (tests/reference) operation for
+// operation, in the same order, so the kernels differ from it by rounding only: where xsimd's exp,
 // log1p, tanh, sin and cos round differently from the C library, where the
 // half-band sums are folded on the taps' symmetry and split over four
 // accumulators, where the drive's k / G is one factor, where the Newton step's
@@ -21,10 +25,14 @@
     #error "define VELKHORN_LANE_KERNEL_NAMESPACE before including this header"
 #endif
 
+#include "processor/engine/blocks/EngineFormulas.h"
+#include "processor/engine/blocks/LogCoshSaturator.h"
+#include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
 
 #include <bit>
 #include <cstdint>
+#include <numbers>
 #include <type_traits>
 
 // xsimd's scalar helpers for the argument reduction of sin and cos are plain inline functions,
@@ -42,10 +50,6 @@ namespace velkhorn::engine::VELKHORN_LANE_KERNEL_NAMESPACE
 {
 namespace
 {
-constexpr double ln2 = 0.69314718055994530942;
-constexpr double pi = 3.14159265358979323846;
-constexpr double twoOverPi = 0.63661977236758138;
-constexpr double fourOverPiSquared = 0.4052847345693511;
 constexpr int lanes = GrindLaneState::laneCount;
 constexpr int history = GrindLaneState::historyLength;
 
@@ -55,6 +59,26 @@ struct LaneMaths
     using B = xsimd::batch<double, Arch>;
     using M = xsimd::batch_bool<double, Arch>;
     using U = xsimd::batch<std::uint64_t, Arch>;
+
+    // The maths policy of the engine's formulas (blocks/EngineFormulas.h) for a register of doubles.
+    using T = B;
+    using Mask = M;
+    static B splat (double x) noexcept { return B (x); }
+    static B tanh (B x) noexcept { return xsimd::tanh (x); }
+    static B sin (B x) noexcept { return xsimd::sin (x); }
+    static B cos (B x) noexcept { return xsimd::cos (x); }
+    static B floor (B x) noexcept { return xsimd::floor (x); }
+    static B abs (B x) noexcept { return xsimd::abs (x); }
+    static B min (B a, B b) noexcept { return xsimd::min (a, b); }
+    static B max (B a, B b) noexcept { return xsimd::max (a, b); }
+    static B select (M m, B a, B b) noexcept { return xsimd::select (m, a, b); }
+    static bool any (M m) noexcept { return xsimd::any (m); }
+    static double firstLane (B x) noexcept
+    {
+        alignas (64) double lanesOf[B::size];
+        x.store_aligned (lanesOf);
+        return lanesOf[0];
+    }
 
     // ---- Fused multiply-add ---------------------------------------------------------------------
     //
@@ -114,7 +138,7 @@ struct LaneMaths
         return xsimd::bitwise_cast<B> (i + xsimd::bitwise_cast<U> (B (magic))) - B (magic);
     }
 
-    [[gnu::always_inline]] static inline B exp (B a) noexcept
+    VELKHORN_FORMULA static B exp (B a) noexcept
     {
         const B k = xsimd::nearbyint (xsimd::constants::invlog_2<B>() * a);
         const B hi = fnma (k, xsimd::constants::log_2hi<B>(), a);
@@ -130,7 +154,7 @@ struct LaneMaths
         return xsimd::select (a >= xsimd::constants::maxlog<B>(), xsimd::constants::infinity<B>(), c);
     }
 
-    [[gnu::always_inline]] static inline B log1p (B self) noexcept
+    VELKHORN_FORMULA static B log1p (B self) noexcept
     {
         const B uf = self + B (1.0);
         const auto isnez = uf != B (0.0);
@@ -159,70 +183,53 @@ struct LaneMaths
         return xsimd::select (! (uf >= B (0.0)), xsimd::constants::nan<B>(), zz);
     }
 
-    // ---- The shaper curves f and their antiderivatives F, as in the scalar Shaper -----------
-
-    template <int Curve>
-    static B curve (B v) noexcept
-    {
-        if constexpr (Curve == 0)
-            return xsimd::min (xsimd::max (v, B (-1.0)), B (1.0));
-        else if constexpr (Curve == 1)
-            return xsimd::tanh (v);
-        else if constexpr (Curve == 2)
-            return B (twoOverPi) * xsimd::sin (B (pi) * v / B (2.0));
-        else if constexpr (Curve == 3)
-        {
-            const B w = v - B (4.0) * xsimd::floor (v / B (4.0));
-            return xsimd::select (w < B (1.0), w, xsimd::select (w < B (3.0), B (2.0) - w, w - B (4.0)));
-        }
-        else if constexpr (Curve == 4)
-        {
-            const B inside = v - v * v * v / B (3.0);
-            return xsimd::select (v <= B (-1.0), B (-2.0 / 3.0), xsimd::select (v >= B (1.0), B (2.0 / 3.0), inside));
-        }
-        else
-            return v;
-    }
-
-    template <int Curve>
-    static B antiderivative (B v) noexcept
-    {
-        if constexpr (Curve == 0)
-        {
-            const B a = xsimd::abs (v);
-            return xsimd::select (a <= B (1.0), v * v / B (2.0), a - B (0.5));
-        }
-        else if constexpr (Curve == 1)
-        {
-            const B a = xsimd::abs (v);
-            return log1p (exp (B (-2.0) * a)) + a - B (ln2);
-        }
-        else if constexpr (Curve == 2)
-            return B (-fourOverPiSquared) * xsimd::cos (B (pi) * v / B (2.0));
-        else if constexpr (Curve == 3)
-        {
-            const B w = v - B (4.0) * xsimd::floor (v / B (4.0));
-            const B c = w * w / B (2.0);
-            return xsimd::select (w < B (1.0), c,
-                                  xsimd::select (w < B (3.0), B (2.0) * w - c - B (1.0), c - B (4.0) * w + B (8.0)));
-        }
-        else if constexpr (Curve == 4)
-        {
-            const B a = xsimd::abs (v);
-            const B v2 = v * v;
-            return xsimd::select (a <= B (1.0), v2 / B (2.0) - v2 * v2 / B (12.0), B (2.0 / 3.0) * a - B (0.25));
-        }
-        else
-            return v * v / B (2.0);
-    }
-
     /** The input drive's F(s) = (log1p(exp(-2 |G s|)) + |G s| - ln 2) k / G. */
     [[gnu::always_inline]] static inline B driveIntegral (B s, const GrindLaneSettings& c) noexcept
     {
-        const B x = xsimd::abs (B (c.driveGain) * s);
-        return (log1p (exp (B (-2.0) * x)) + x - B (ln2)) * B (c.driveScale);
+        return formulas::logCoshIntegral<LaneMaths> (s, B (c.driveGain), B (c.driveScale));
     }
 };
+
+/** f (std::integral_constant<int, curve>) for the shaper curve chosen at run time (-1 for any
+    curve outside 0..4, which passes its input). */
+template <class F>
+[[gnu::always_inline]] inline void withCurve (int curve, F&& f) noexcept
+{
+    switch (curve)
+    {
+        case 0: f (std::integral_constant<int, 0> {}); break;
+        case 1: f (std::integral_constant<int, 1> {}); break;
+        case 2: f (std::integral_constant<int, 2> {}); break;
+        case 3: f (std::integral_constant<int, 3> {}); break;
+        case 4: f (std::integral_constant<int, 4> {}); break;
+        default: f (std::integral_constant<int, -1> {}); break;
+    }
+}
+
+/** The terms of the voice filter's resonant section (with its saturation) or its Butterworth
+    section (linear), from the settings all voices share. */
+template <class M>
+formulas::SvfTerms<M> sectionTerms (const GrindLaneSettings& c, bool resonant) noexcept
+{
+    using T = typename M::T;
+    if (resonant)
+        return formulas::SvfTerms<M>::of (T (c.g), T (c.resonantDamping), T (c.resonantNormaliser), T (c.saturation));
+    return formulas::SvfTerms<M>::of (T (c.g), T (1.4142135623730951), T (c.butterworthNormaliser), T (0.0));
+}
+
+/** One tick of the voice filter's two sections: the resonant one with its two Newton steps,
+    then the Butterworth one; returns the low-pass. */
+template <class M>
+[[gnu::always_inline]] inline typename M::T filterTick (const formulas::SvfTerms<M>& resonant,
+                                                        const formulas::SvfTerms<M>& butterworth, typename M::T in,
+                                                        typename M::T& s1, typename M::T& s2, typename M::T& t1,
+                                                        typename M::T& t2) noexcept
+{
+    typename M::T bp, lp, bp2, lp2;
+    formulas::svfIntegrate<M> (resonant.g, formulas::svfHighPass<M> (resonant, in, s1, s2), s1, s2, bp, lp);
+    formulas::svfIntegrate<M> (butterworth.g, formulas::svfHighPass<M, false> (butterworth, lp, t1, t2), t1, t2, bp2, lp2);
+    return lp2;
+}
 
 /** NB batches of W lanes processed together, so that the voices' serial
     filter chains interleave. */
@@ -261,15 +268,19 @@ struct LaneBlock
         for (int a = 0; a < 4; ++a)
             for (int b = 0; b < NB; ++b)
                 acc[a][b] = B (0.0);
-        for (int j = 0; j < history / 2; ++j)
-        {
-            const B h (c.foldedTaps[(size_t) j]);
-            for (int b = 0; b < NB; ++b)
+        // Tap j goes to accumulator j mod 4; the inner loops have fixed counts, so the
+        // accumulators stay in registers.
+        for (int j0 = 0; j0 < history / 2; j0 += 4)
+            for (int a = 0; a < 4; ++a)
             {
-                const B pair = B::load_aligned (ring[j] + b * W) + B::load_aligned (ring[history - 1 - j] + b * W);
-                acc[j & 3][b] = Maths::fma (h, pair, acc[j & 3][b]);
+                const int j = j0 + a;
+                const B h (c.foldedTaps[(size_t) j]);
+                for (int b = 0; b < NB; ++b)
+                {
+                    const B pair = B::load_aligned (ring[j] + b * W) + B::load_aligned (ring[history - 1 - j] + b * W);
+                    acc[a][b] = Maths::fma (h, pair, acc[a][b]);
+                }
             }
-        }
         Values r;
         for (int b = 0; b < NB; ++b)
             r.v[b] = (acc[0][b] + acc[1][b]) + (acc[2][b] + acc[3][b]);
@@ -319,10 +330,53 @@ struct LaneBlock
     {
         Values driveInput, driveIntegral, s1, s2, t1, t2, shaperInput, shaperIntegral;
         M live[NB];
+        int count = 0;
     };
 
     /** The four samples at 4x of one base-rate sample, in time order. */
     using Ticks = Values[4];
+
+    /** out = f (in) for the live lanes of all four ticks (the rest 0). Where the live values of
+        the four ticks fit in at most half the registers that the ticks take (two voices in a
+        register of four: two voices' two ticks a register), they are packed side by side first,
+        so that f, the antiderivatives where nearly all the arithmetic is, runs on half as many;
+        each value is computed as in its own lane. Packing for a smaller saving costs about what
+        it saves. */
+    template <class F>
+    [[gnu::always_inline]] static inline void evaluateTicks (const Ticks& in, Ticks& out, int count, F&& f) noexcept
+    {
+        constexpr int rowLength = NB * W;
+        count = count < 0 ? 0 : (count > rowLength ? rowLength : count);
+        const int used = 4 * count;
+        const int packed = (used + W - 1) / W;
+        if (2 * packed > 4 * NB)
+        {
+            for (int i = 0; i < 4; ++i)
+                for (int b = 0; b < NB; ++b)
+                    out[i].v[b] = f (in[i].v[b]);
+            return;
+        }
+        alignas (64) double rows[4][rowLength];
+        alignas (64) double values[4 * rowLength];
+        for (int i = 0; i < 4; ++i)
+        {
+            storeRow (rows[i], in[i]);
+            for (int l = 0; l < count; ++l)
+                values[i * count + l] = rows[i][l];
+        }
+        for (int k = used; k < packed * W; ++k)
+            values[k] = 0.0;
+        for (int k = 0; k < packed; ++k)
+            f (B::load_aligned (values + k * W)).store_aligned (values + k * W);
+        for (int i = 0; i < 4; ++i)
+        {
+            for (int l = 0; l < count; ++l)
+                rows[i][l] = values[i * count + l];
+            for (int l = count; l < rowLength; ++l)
+                rows[i][l] = 0.0;
+            out[i] = loadRow (rows[i]);
+        }
+    }
 
     /** The filters' input drive on all four ticks. Its antiderivatives depend
         on the inputs alone, so the four are computed side by side; only the
@@ -337,9 +391,7 @@ struct LaneBlock
             for (int b = 0; b < NB; ++b)
                 v.driveIntegral.v[b] = Maths::driveIntegral (v.driveInput.v[b], c);
         c.driveIntegralValid = true;
-        for (int i = 0; i < 4; ++i)
-            for (int b = 0; b < NB; ++b)
-                integral[i].v[b] = Maths::driveIntegral (t[i].v[b], c);
+        evaluateTicks (t, integral, v.count, [&c] (B x) { return Maths::driveIntegral (x, c); });
 
         Ticks driven;
         M midpoint[4][NB];
@@ -376,40 +428,11 @@ struct LaneBlock
         the voice; the batches run interleaved. */
     static void sections (Voices& v, const GrindLaneSettings& c, Ticks& t) noexcept
     {
-        const B g (c.g), r (c.resonantDamping), rg (c.resonantGainSum), h (c.resonantNormaliser), u (c.saturation);
-        const B r2g (c.butterworthGainSum), h2 (c.butterworthNormaliser);
+        const auto resonant = sectionTerms<Maths> (c, true);
+        const auto butterworth = sectionTerms<Maths> (c, false);
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
-            {
-                const B in = t[i].v[b];
-                const B s1 = v.s1.v[b], s2 = v.s2.v[b];
-                B hp = (in - rg * s1 - s2) * h;
-                for (int n = 0; n < 2; ++n)
-                {
-                    // The residual and its slope both carry 1 / (1 + w) terms; scaled by
-                    // q = (1 + w)^2 > 0 they share one division, which keeps the chain short.
-                    const B bb = Maths::fma (g, hp, s1);
-                    const B w = bb * bb;
-                    const B p1 = B (1.0) + w;
-                    const B q = p1 * p1;
-                    const B uwb = u * w * bb;
-                    const B residual = (hp - in + r * bb + g * bb + s2) * q + uwb * p1;
-                    const B slope = (B (1.0) + g * r + g * g) * q + g * u * w * (w + B (3.0));
-                    hp = hp - residual / xsimd::max (slope, B (1.0e-6) * q);
-                }
-                const B bp = Maths::fma (g, hp, s1);
-                const B lp = Maths::fma (g, bp, s2);
-                v.s1.v[b] = Maths::fma (g, hp, bp);
-                v.s2.v[b] = Maths::fma (g, bp, lp);
-
-                const B t1 = v.t1.v[b], t2 = v.t2.v[b];
-                const B hp2 = (lp - r2g * t1 - t2) * h2;
-                const B bp2 = Maths::fma (g, hp2, t1);
-                const B lp2 = Maths::fma (g, bp2, t2);
-                v.t1.v[b] = Maths::fma (g, hp2, bp2);
-                v.t2.v[b] = Maths::fma (g, bp2, lp2);
-                t[i].v[b] = lp2;
-            }
+                t[i].v[b] = filterTick<Maths> (resonant, butterworth, t[i].v[b], v.s1.v[b], v.s2.v[b], v.t1.v[b], v.t2.v[b]);
     }
 
     /** The shaper on all four ticks: pre-gain, antiderivative quotient of
@@ -421,7 +444,7 @@ struct LaneBlock
     {
         const B pre (c.preGain), bias (c.bias), biasValue (c.biasValue), biasIntegral (c.biasIntegral);
         const B mix (c.mix), dry (1.0 - c.mix), wetGain (c.outputGain);
-        const auto integral = [&] (B w) { return Maths::template antiderivative<Curve> (w + bias) - biasIntegral - w * biasValue; };
+        const auto integral = [&] (B w) { return formulas::shaperAntiderivative<Maths, Curve> (w + bias) - biasIntegral - w * biasValue; };
 
         Ticks scaled, integrals;
         Values scaledBefore, integralBefore;
@@ -432,10 +455,8 @@ struct LaneBlock
         }
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
-            {
                 scaled[i].v[b] = pre * t[i].v[b];
-                integrals[i].v[b] = integral (scaled[i].v[b]);
-            }
+        evaluateTicks (scaled, integrals, v.count, integral);
 
         Ticks y;
         M midpoint[4][NB];
@@ -456,7 +477,7 @@ struct LaneBlock
                 {
                     const B u0 = i == 0 ? scaledBefore.v[b] : scaled[i - 1].v[b];
                     const B centre = (scaled[i].v[b] + u0) / B (2.0);
-                    y[i].v[b] = xsimd::select (midpoint[i][b], Maths::template curve<Curve> (centre + bias) - biasValue, y[i].v[b]);
+                    y[i].v[b] = xsimd::select (midpoint[i][b], formulas::shaperCurve<Maths, Curve> (centre + bias) - biasValue, y[i].v[b]);
                 }
         c.shaperIntegralValid = true;
 
@@ -482,6 +503,7 @@ struct LaneBlock
         v.t2 = loadRow (st.butterworthState2);
         v.shaperInput = loadRow (st.shaperInput);
         v.shaperIntegral = loadRow (st.shaperIntegral);
+        v.count = voices;
         for (int b = 0; b < NB; ++b)
         {
             alignas (64) double laneIndex[W];
@@ -519,15 +541,184 @@ struct LaneBlock
 
     static void renderAnyCurve (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
     {
-        switch (c.curve)
+        withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, c, input, output, voices); });
+    }
+};
+
+/** One voice alone (lane 0 of the state), its four ticks side by side: the
+    half-band sums and the filter sections run on single doubles, the drive's and
+    the shaper's antiderivatives, where nearly all the arithmetic is, on the four
+    ticks at once (one register of four, or two of two). Every value is computed
+    by the same operations as the voice's lane in LaneBlock, so the two give the
+    same numbers; a single voice costs a quarter of the transcendental work. */
+template <class Arch>
+struct SingleVoice
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    using M = typename Maths::M;
+    static constexpr int W = (int) B::size;
+    static_assert (W == 2 || W == 4, "four ticks in one or two registers");
+    static constexpr int tickBatches = 4 / W;
+
+    /** The four ticks after the value before them: x[0] is the previous tick, x[1..4] this sample's. */
+    struct alignas (64) Ticks
+    {
+        double x[8];
+        B before (int k) const noexcept { return B::load_unaligned (x + k * W); }
+        B current (int k) const noexcept { return B::load_unaligned (x + 1 + k * W); }
+        void setCurrent (int k, B v) noexcept { v.store_unaligned (x + 1 + k * W); }
+    };
+
+    /** LaneBlock::foldedSum on lane 0: the same four accumulators, tap j into accumulator j mod 4. */
+    static double foldedSum (const GrindLaneState::Row* ring, const GrindLaneSettings& c) noexcept
+    {
+        const double* h = c.foldedTaps.data();
+        const auto tap = [ring, h] (int j, double acc) { return ScalarMaths::fma (h[j], ring[j][0] + ring[history - 1 - j][0], acc); };
+        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+        for (int j = 0; j < history / 2; j += 4)
         {
-            case 0: render<0> (st, c, input, output, voices); break;
-            case 1: render<1> (st, c, input, output, voices); break;
-            case 2: render<2> (st, c, input, output, voices); break;
-            case 3: render<3> (st, c, input, output, voices); break;
-            case 4: render<4> (st, c, input, output, voices); break;
-            default: render<-1> (st, c, input, output, voices); break;
+            a0 = tap (j, a0);
+            a1 = tap (j + 1, a1);
+            a2 = tap (j + 2, a2);
+            a3 = tap (j + 3, a3);
         }
+        return (a0 + a1) + (a2 + a3);
+    }
+
+    static void stepBack (int& index, int length) noexcept
+    {
+        index = index == 0 ? length - 1 : index - 1;
+    }
+
+    static void interpolate (GrindLaneState::Stage& s, const GrindLaneSettings& c, double x, double& even, double& odd) noexcept
+    {
+        stepBack (s.upIndex, history);
+        s.up[s.upIndex][0] = x;
+        s.up[s.upIndex + history][0] = x;
+        even = s.up[s.upIndex + 24][0];
+        odd = 2.0 * foldedSum (&s.up[s.upIndex], c);
+    }
+
+    static double decimate (GrindLaneState::Stage& s, const GrindLaneSettings& c, double even, double odd) noexcept
+    {
+        const double sum = foldedSum (&s.odd[s.oddIndex], c);
+        stepBack (s.oddIndex, history);
+        s.odd[s.oddIndex][0] = odd;
+        s.odd[s.oddIndex + history][0] = odd;
+        stepBack (s.evenIndex, GrindLaneState::evenLength);
+        s.even[s.evenIndex][0] = even;
+        const int centre = s.evenIndex + 24 >= GrindLaneState::evenLength ? s.evenIndex + 24 - GrindLaneState::evenLength
+                                                                          : s.evenIndex + 24;
+        return 0.5 * s.even[centre][0] + sum;
+    }
+
+    /** The input drive on the four ticks (in place). */
+    static void drive (GrindLaneState& st, GrindLaneSettings& c, Ticks& t) noexcept
+    {
+        const B gain (c.driveGain), norm (c.driveNormalisation);
+        Ticks integral;
+        t.x[0] = st.driveInput[0];
+        integral.x[0] = c.driveIntegralValid ? st.driveIntegral[0]
+                                             : Maths::firstLane (Maths::driveIntegral (B (st.driveInput[0]), c));
+        c.driveIntegralValid = true;
+        for (int k = 0; k < tickBatches; ++k)
+            integral.setCurrent (k, Maths::driveIntegral (t.current (k), c));
+
+        B driven[tickBatches];
+        M midpoint[tickBatches];
+        bool anyMidpoint = false;
+        for (int k = 0; k < tickBatches; ++k)
+        {
+            const B step = t.current (k) - t.before (k);
+            midpoint[k] = xsimd::abs (step) < B (1.0e-6);
+            anyMidpoint = anyMidpoint || xsimd::any (midpoint[k]);
+            driven[k] = (integral.current (k) - integral.before (k)) / step;
+        }
+        if (anyMidpoint)
+            for (int k = 0; k < tickBatches; ++k)
+                driven[k] = xsimd::select (midpoint[k], norm * xsimd::tanh (gain * (t.before (k) + t.current (k)) * B (0.5)), driven[k]);
+        st.driveInput[0] = t.x[4];
+        st.driveIntegral[0] = integral.x[4];
+        for (int k = 0; k < tickBatches; ++k)
+            t.setCurrent (k, driven[k]);
+    }
+
+    /** The shaper on the four ticks (in place), as LaneBlock::shape. */
+    template <int Curve>
+    static void shape (GrindLaneState& st, GrindLaneSettings& c, Ticks& t) noexcept
+    {
+        const B pre (c.preGain), bias (c.bias), biasValue (c.biasValue), biasIntegral (c.biasIntegral);
+        const B mix (c.mix), dry (1.0 - c.mix), wetGain (c.outputGain);
+        const auto integral = [&] (B w) { return formulas::shaperAntiderivative<Maths, Curve> (w + bias) - biasIntegral - w * biasValue; };
+
+        Ticks scaled, integrals;
+        scaled.x[0] = c.preGain * st.shaperInput[0];
+        integrals.x[0] = c.shaperIntegralValid ? st.shaperIntegral[0] : Maths::firstLane (integral (B (scaled.x[0])));
+        for (int k = 0; k < tickBatches; ++k)
+        {
+            scaled.setCurrent (k, pre * t.current (k));
+            integrals.setCurrent (k, integral (scaled.current (k)));
+        }
+
+        B y[tickBatches];
+        M midpoint[tickBatches];
+        bool anyMidpoint = false;
+        for (int k = 0; k < tickBatches; ++k)
+        {
+            const B step = scaled.current (k) - scaled.before (k);
+            midpoint[k] = xsimd::abs (step) < B (1.0e-7);
+            anyMidpoint = anyMidpoint || xsimd::any (midpoint[k]);
+            y[k] = (integrals.current (k) - integrals.before (k)) / step;
+        }
+        if (anyMidpoint)
+            for (int k = 0; k < tickBatches; ++k)
+            {
+                const B centre = (scaled.current (k) + scaled.before (k)) / B (2.0);
+                y[k] = xsimd::select (midpoint[k], formulas::shaperCurve<Maths, Curve> (centre + bias) - biasValue, y[k]);
+            }
+        c.shaperIntegralValid = true;
+
+        st.shaperInput[0] = t.x[4];
+        st.shaperIntegral[0] = integrals.x[4];
+        for (int k = 0; k < tickBatches; ++k)
+            t.setCurrent (k, dry * t.current (k) + y[k] * wetGain * mix);
+    }
+
+    template <int Curve>
+    static void render (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output) noexcept
+    {
+        Ticks t;
+        double outerEven, outerOdd;
+        interpolate (st.outer, c, input[0], outerEven, outerOdd);
+        interpolate (st.inner, c, outerEven, t.x[1], t.x[2]);
+        interpolate (st.inner, c, outerOdd, t.x[3], t.x[4]);
+
+        drive (st, c, t);
+
+        const auto resonant = sectionTerms<ScalarMaths> (c, true);
+        const auto butterworth = sectionTerms<ScalarMaths> (c, false);
+        double s1 = st.resonantState1[0], s2 = st.resonantState2[0];
+        double t1 = st.butterworthState1[0], t2 = st.butterworthState2[0];
+        for (int i = 1; i <= 4; ++i)
+            t.x[i] = filterTick<ScalarMaths> (resonant, butterworth, t.x[i], s1, s2, t1, t2);
+        st.resonantState1[0] = s1;
+        st.resonantState2[0] = s2;
+        st.butterworthState1[0] = t1;
+        st.butterworthState2[0] = t2;
+
+        shape<Curve> (st, c, t);
+
+        const double first = decimate (st.inner, c, t.x[1], t.x[2]);
+        const double second = decimate (st.inner, c, t.x[3], t.x[4]);
+        output[0] = decimate (st.outer, c, first, second);
+        for (int l = 1; l < lanes; ++l)
+            output[l] = 0.0;
+    }
+
+    static void renderAnyCurve (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output) noexcept
+    {
+        withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, c, input, output); });
     }
 };
 
@@ -555,6 +746,102 @@ void renderLanes (GrindLaneState& st, GrindLaneSettings& c, const double* input,
         else
             LaneBlock<Arch, lanes / W>::renderAnyCurve (st, c, input, output, voices);
     }
+}
+
+/** The five ceilings side by side (LogCoshSaturator::process on each lane): F of every input in
+    one pass, then each output the difference quotient of F, or the midpoint tanh where the step
+    is below 1e-6. Lanes past the five are fed 0 and dropped. */
+template <class Arch>
+void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    constexpr int count = 5;
+    constexpr int padded = (count + W - 1) / W * W;
+    alignas (64) double gain[padded], norm[padded], previous[padded], previousIntegral[padded], input[padded];
+    alignas (64) double output[padded], integral[padded];
+    for (int k = 0; k < padded; ++k)
+    {
+        const bool used = k < count;
+        gain[k] = used ? saturators[k].gain : 1.0;
+        norm[k] = used ? saturators[k].normalisation : 1.0;
+        previous[k] = used ? saturators[k].previousInput : 0.0;
+        previousIntegral[k] = used ? saturators[k].previousAntiderivative : 0.0;
+        input[k] = used ? values[k] : 0.0;
+    }
+    for (int k = 0; k < padded; k += W)
+    {
+        const B u = B::load_aligned (input + k), g = B::load_aligned (gain + k), n = B::load_aligned (norm + k);
+        const B before = B::load_aligned (previous + k);
+        const B f = formulas::logCoshIntegral<Maths> (u, g, n / g);
+        const B step = u - before;
+        B y = (f - B::load_aligned (previousIntegral + k)) / step;
+        const auto midpoint = xsimd::abs (step) < B (1.0e-6);
+        if (xsimd::any (midpoint))
+            y = xsimd::select (midpoint, n * xsimd::tanh (g * (before + u) * B (0.5)), y);
+        y.store_aligned (output + k);
+        f.store_aligned (integral + k);
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        values[k] = output[k];
+        saturators[k].previousInput = input[k];
+        saturators[k].previousAntiderivative = integral[k];
+    }
+}
+
+/** Two state-variable sections one sample each, side by side in the first two lanes of a
+    register (the cleanup filter's stereo pair; the lanes beyond hold a resting section): the
+    voice filter's own section formulas, with the Newton solve where a section has it. */
+template <class Arch>
+void stepSectionPair (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
+                      SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    static_assert (W >= 2);
+    const auto pair = [] (double a, double b, double rest)
+    {
+        alignas (64) double v[W];
+        v[0] = a;
+        v[1] = b;
+        for (int l = 2; l < W; ++l)
+            v[l] = rest;
+        return B::load_aligned (v);
+    };
+    const B g = pair (first.coefficient, second.coefficient, 0.0);
+    const auto terms = formulas::SvfTerms<Maths>::of (g, pair (first.damping, second.damping, 2.0),
+                                                      pair (first.normaliser, second.normaliser, 1.0),
+                                                      pair (first.saturation, second.saturation, 0.5));
+    const B in = pair (firstInput, secondInput, 0.0);
+    B s1 = pair (first.state1, second.state1, 0.0), s2 = pair (first.state2, second.state2, 0.0);
+    B hp;
+    if (first.newton && second.newton)
+        hp = formulas::svfHighPass<Maths> (terms, in, s1, s2);
+    else if (! first.newton && ! second.newton)
+        hp = formulas::svfHighPass<Maths, false> (terms, in, s1, s2);
+    else
+        hp = xsimd::select (pair (first.newton ? 1.0 : 0.0, second.newton ? 1.0 : 0.0, 0.0) != B (0.0),
+                            formulas::svfHighPass<Maths> (terms, in, s1, s2), formulas::svfHighPass<Maths, false> (terms, in, s1, s2));
+    B bp, lp;
+    formulas::svfIntegrate<Maths> (g, hp, s1, s2, bp, lp);
+
+    alignas (64) double hps[W], bps[W], lps[W], st1[W], st2[W];
+    hp.store_aligned (hps);
+    bp.store_aligned (bps);
+    lp.store_aligned (lps);
+    s1.store_aligned (st1);
+    s2.store_aligned (st2);
+    first.state1 = st1[0];
+    second.state1 = st1[1];
+    first.state2 = st2[0];
+    second.state2 = st2[1];
+    first.bandPass = bps[0];
+    second.bandPass = bps[1];
+    firstOutputs = { hps[0], bps[0], lps[0] };
+    secondOutputs = { hps[1], bps[1], lps[1] };
 }
 
 } // namespace

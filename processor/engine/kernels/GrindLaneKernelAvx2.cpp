@@ -1,31 +1,39 @@
-// The grind lanes for processors with AVX2 and FMA: four voices a register.
-// This file alone is compiled with -mavx2 -mfma (see CMakeLists.txt), and is
-// only entered after the processor and the system have been seen to support
-// both. Products and sums are fused where the kernel asks for it (its fma),
-// never by contraction.
+// The engine's kernels for processors with AVX2 and FMA: four doubles a register.
+// This file alone is compiled with -mavx2 -mfma (see processor/engine/CMakeLists.txt), and is
+// only entered through the AVX2 and AVX-512 tables, after the processor and the
+// system have been seen to support both. Products and sums are fused where the
+// kernels ask for it (their fma), never by contraction.
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelAvx2
 #include "processor/engine/kernels/GrindLaneKernel.h"
+#include "processor/engine/kernels/EngineKernels.h"
 
 #if ! defined(__AVX2__) || ! defined(__FMA__)
     #error "this file must be compiled with -mavx2 -mfma"
 #endif
 
-namespace velkhorn::engine
-{
-namespace
+namespace velkhorn::engine::kernels
 {
 using Arch = xsimd::fma3<xsimd::avx2>;
 
-void render (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
+void renderOneVoiceAvx2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int) noexcept
+{
+    laneKernelAvx2::SingleVoice<Arch>::renderAnyCurve (s, c, input, output);
+}
+
+void renderVoicesAvx2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
 {
     laneKernelAvx2::renderLanes<Arch> (s, c, input, output, voices);
 }
 
-constexpr GrindLaneKernels kernels { render, readGrindVoicesAvx2, "avx2+fma" };
-} // namespace
-
-const GrindLaneKernels& avx2GrindLaneKernels() noexcept
+void stepCeilingsAvx2 (LogCoshSaturator* saturators, double* values) noexcept
 {
-    return kernels;
+    laneKernelAvx2::stepCeilings<Arch> (saturators, values);
 }
-} // namespace velkhorn::engine
+
+void stepSectionPairAvx2 (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
+                          SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
+{
+    // Two lanes of a register of four: the same latency as a register of two, with FMA.
+    laneKernelAvx2::stepSectionPair<Arch> (first, second, firstInput, secondInput, firstOutputs, secondOutputs);
+}
+} // namespace velkhorn::engine::kernels

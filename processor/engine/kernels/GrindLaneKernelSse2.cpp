@@ -1,23 +1,30 @@
-// The grind lanes for every x86-64 processor: SSE2, two voices a register.
+// The engine's kernels for every x86-64 processor: SSE2, two doubles a register.
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelSse2
 #include "processor/engine/kernels/GrindLaneKernel.h"
+#include "processor/engine/kernels/EngineKernels.h"
 
-namespace velkhorn::engine
-{
-namespace
+namespace velkhorn::engine::kernels
 {
 using Arch = xsimd::sse2;
 
-void render (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
+void renderOneVoiceSse2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int) noexcept
+{
+    laneKernelSse2::SingleVoice<Arch>::renderAnyCurve (s, c, input, output);
+}
+
+void renderVoicesSse2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
 {
     laneKernelSse2::renderLanes<Arch> (s, c, input, output, voices);
 }
 
-constexpr GrindLaneKernels kernels { render, readGrindVoicesSse2, "sse2" };
-} // namespace
-
-const GrindLaneKernels& baselineGrindLaneKernels() noexcept
+void stepCeilingsSse2 (LogCoshSaturator* saturators, double* values) noexcept
 {
-    return kernels;
+    laneKernelSse2::stepCeilings<Arch> (saturators, values);
 }
-} // namespace velkhorn::engine
+
+void stepSectionPairSse2 (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
+                          SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
+{
+    laneKernelSse2::stepSectionPair<Arch> (first, second, firstInput, secondInput, firstOutputs, secondOutputs);
+}
+} // namespace velkhorn::engine::kernels

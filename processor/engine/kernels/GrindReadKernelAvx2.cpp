@@ -1,8 +1,10 @@
 // The grind voices' wavetable reads for processors with AVX2 and FMA: four voices a register.
-// This file alone is compiled with -mavx2 -mfma (see
-// CMakeLists.txt), and is only entered after the processor has been seen to support both.
+// This file alone (with the other AVX2 kernels) is compiled with -mavx2 -mfma (see
+// processor/engine/CMakeLists.txt), and is only entered after the processor has been seen to
+// support both.
 #define VELKHORN_READ_KERNEL_NAMESPACE readKernelAvx2
 #include "processor/engine/kernels/GrindReadKernel.h"
+#include "processor/engine/kernels/EngineKernels.h"
 
 #include <immintrin.h>
 
@@ -49,7 +51,7 @@ struct TapRows<Arch>
 } // namespace
 } // namespace readKernelAvx2
 
-void readGrindVoicesAvx2 (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
+void kernels::readVoicesAvx2 (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
 {
     readKernelAvx2::VoiceReadLanes<readKernelAvx2::Arch>::read (table, voices, output, count);
 }

@@ -2,10 +2,12 @@
 #define VELKHORN_READ_KERNEL_NAMESPACE readKernelSse2
 #include "processor/engine/kernels/GrindReadKernel.h"
 
-namespace velkhorn::engine
+#include "processor/engine/kernels/EngineKernels.h"
+
+namespace velkhorn::engine::kernels
 {
-void readGrindVoicesSse2 (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
+void readVoicesSse2 (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
 {
     readKernelSse2::VoiceReadLanes<xsimd::sse2>::read (table, voices, output, count);
 }
-} // namespace velkhorn::engine
+} // namespace velkhorn::engine::kernels

@@ -43,9 +43,10 @@ void Lfo::setRate (double hz) noexcept
     increment = sampleRate > 0.0 ? rateHz / sampleRate : 0.0;
 }
 
-void Lfo::setShape (int newShape) noexcept
+LfoShape lfoShapeForChoice (float choice) noexcept
 {
-    shape = (newShape == saw || newShape == square || newShape == sine) ? newShape : triangle;
+    const int index = (int) choice;
+    return index >= 1 && index <= 3 ? static_cast<LfoShape> (index) : LfoShape::triangle;
 }
 
 void Lfo::restart() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 namespace velkhorn::engine
 {
@@ -12,9 +13,23 @@ namespace velkhorn::engine
     The jumps of saw and square pass a one-pole smoother that covers 90 % of a
     jump in 4 ms, so the cutoff it drives never clicks; triangle and sine are
     passed unsmoothed. Audio thread only; no allocation. */
+/** The LFO's shapes, in the order of the "lfoShape" parameter's choices. */
+enum class LfoShape : int
+{
+    triangle = 0,
+    saw = 1,
+    square = 2,
+    sine = 3,
+};
+
+/** The shape for a value of the "lfoShape" parameter: its choice index, the triangle for
+    anything that is not one. */
+LfoShape lfoShapeForChoice (float choice) noexcept;
+
 struct Lfo
 {
-    enum Shape { triangle = 0, saw = 1, square = 2, sine = 3 };
+    using Shape = LfoShape;
+    static constexpr Shape triangle = Shape::triangle, saw = Shape::saw, square = Shape::square, sine = Shape::sine;
 
     static constexpr int divisionCount = 20;
 
@@ -24,7 +39,7 @@ struct Lfo
     double phase = 0.0;
     double value = 0.0;
     double edgeSmoothing = 1.0;
-    int shape = triangle;
+    Shape shape = triangle;
 
     /** Preparation side: takes the rate and its 4 ms edge coefficient, keeps
         the frequency, and restarts at phase 0. */
@@ -33,8 +48,7 @@ struct Lfo
     /** Cycles per second (negative or non-finite becomes 0). */
     void setRate (double hz) noexcept;
 
-    /** 1, 2 or 3 select saw, square or sine; anything else the triangle. */
-    void setShape (int newShape) noexcept;
+    void setShape (Shape newShape) noexcept { shape = newShape; }
 
     /** Phase 0 and the value a fresh cycle starts from: +1 for the square, else 0. */
     void restart() noexcept;
@@ -46,7 +60,7 @@ struct Lfo
     double advance() noexcept;
 
     /** The unsmoothed shape at a phase; 0 for an unknown shape. */
-    static double shapeValue (int shape, double phase) noexcept;
+    static double shapeValue (Shape shape, double phase) noexcept;
 
     /** Length of one cycle of a tempo division in quarter notes
         ("4/1" = 16 ... "1/32T" = 1/12); the index is clamped to 0..19. */
@@ -76,9 +90,8 @@ inline double wrapPhase (double x) noexcept
 
 // advance() and shapeValue() run every sample: defined here so that the engine's stages inline them.
 
-inline double Lfo::shapeValue (int shapeIndex, double p) noexcept
+inline double Lfo::shapeValue (Shape shapeIndex, double p) noexcept
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
     switch (shapeIndex)
     {
         case triangle:
@@ -92,7 +105,7 @@ inline double Lfo::shapeValue (int shapeIndex, double p) noexcept
         case square:
             return p < 0.5 ? 1.0 : -1.0;
         case sine:
-            return std::sin (twoPi * p);
+            return std::sin (2.0 * std::numbers::pi * p);
         default:
             return 0.0;
     }

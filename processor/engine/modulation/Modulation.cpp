@@ -16,7 +16,7 @@ void prepareModulation (SynthEngine& engine)
     engine.lfo.prepare (engine.sampleRate);
 }
 
-void setLfoBlockSettings (SynthEngine& engine, double rateHz, int shape) noexcept
+void setLfoBlockSettings (SynthEngine& engine, double rateHz, LfoShape shape) noexcept
 {
     engine.lfo.setRate (rateHz);
     engine.lfo.setShape (shape);

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace velkhorn::engine
 {
 namespace
 {
-constexpr double ln10 = 2.302585092994045684;
+using std::numbers::ln10;
 
 double clampFinite (double x, double low, double high) noexcept
 {

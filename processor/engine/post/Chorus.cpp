@@ -3,12 +3,12 @@
 #include "processor/engine/post/DelayLine.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace velkhorn::engine
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 /** The two wet signals from the four taps at dSin and dCos (mirrored about 2 base on the right
     line in stereo). */
@@ -71,8 +71,8 @@ void processChorus (std::vector<double>& lineLeft, int& indexLeft,
         return;
 
     advanceChorusPhase (phase, settings);
-    const double sinP = std::sin (twoPi * phase);
-    const double cosP = std::cos (twoPi * phase);
+    const double sinP = std::sin (2.0 * std::numbers::pi * phase);
+    const double cosP = std::cos (2.0 * std::numbers::pi * phase);
 
     const double base = 0.012 * settings.sampleRate;
     const double swing = 0.006 * settings.sampleRate * settings.depth;

@@ -2,23 +2,25 @@
 // fundamental, or fixed) with its notch, the chorus and the Haas widener; then both paths get
 // their pitch-following level tilt and delayed amplitude envelope, are summed, scaled by the
 // output gain and, with the ceiling on, soft-clipped; the stems take the same gain and ceiling.
-#include "processor/engine/post/CeilingLanes.h"
 #include "processor/engine/post/Chorus.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/EngineStages.h"
+#include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/grind/GrindVoices.h"
+#include "processor/engine/grind/ReferenceRenderer.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/SynthEngine.h"
 #include "processor/engine/post/Tilt.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace velkhorn::engine
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 constexpr double sqrt2 = 1.4142135623730951;
 // A whole tone below the fundamental: 2^(-1/6).
 constexpr double wholeToneDown = 0.8908987181403393;
@@ -43,11 +45,19 @@ void setSection (SvfSection& section, double hz, double rate, double damping) no
     section.setCoefficients (std::tan (pi * hz / rate), damping);
 }
 
-/** The shipped engine, on any of the lane kernels, takes the cheaper forms of the post chain
-    (the same sound up to rounding); the reference engine takes the literal ones. */
+/** The section's coefficients for g and R, the normaliser's division only when they moved (the
+    same numbers: h follows from g and R alone). */
+void followSection (SvfSection& section, double g, double damping) noexcept
+{
+    if (! (g == section.coefficient && damping == section.damping))
+        section.setCoefficients (g, damping);
+}
+
+/** The shipped engine takes its kernels' forms of the post chain (the same sound up to
+    rounding); an engine with a reference renderer takes the literal ones. */
 bool shippedForms (const SynthEngine& engine) noexcept
 {
-    return engine.grindRenderer != GrindRenderer::scalarVoices;
+    return engine.reference == nullptr;
 }
 
 /** tan (pi hz / rate), computed only when hz moved since the last call for the same sections;
@@ -102,6 +112,9 @@ bool runaway (double x) noexcept
 void recoverFromRunaway (SynthEngine& engine) noexcept
 {
     clearVoiceProcessing (engine.voices);
+    clearGrindLanes (engine.grindLanes);
+    if (engine.reference != nullptr)
+        engine.reference->clear();
     engine.subSaturator.clear();
     clearGrindEffects (engine);
     for (auto& clipper : engine.softClippers)
@@ -181,18 +194,25 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         auto& cache = engine.postCoefficients;
         const bool quick = shippedForms (engine);
         const double highPassG = prewarped (cache.highPassHz, cache.highPassG, engine.cleanupCutoff, rate, quick);
-        engine.cleanupSections[highPassLeft].setCoefficients (highPassG, sqrt2);
-        engine.cleanupSections[highPassRight].setCoefficients (highPassG, sqrt2);
+        followSection (engine.cleanupSections[highPassLeft], highPassG, sqrt2);
+        followSection (engine.cleanupSections[highPassRight], highPassG, sqrt2);
         if (engine.cleanupTrack)
         {
             const double notchG = prewarped (cache.notchHz, cache.notchG, fc, rate, quick);
-            engine.cleanupSections[notchLeft].setCoefficients (notchG, notchDamping);
-            engine.cleanupSections[notchRight].setCoefficients (notchG, notchDamping);
+            followSection (engine.cleanupSections[notchLeft], notchG, notchDamping);
+            followSection (engine.cleanupSections[notchRight], notchG, notchDamping);
         }
 
         auto& sections = engine.cleanupSections;
-        // The lanes renderer takes the cheaper forms throughout (the same sound up to rounding).
-        const auto pair = shippedForms (engine) ? SvfSection::processPairQuick : SvfSection::processPair;
+        // The shipped engine takes its kernels' forms throughout (the same sound up to rounding).
+        const auto pair = [&engine] (SvfSection& a, SvfSection& b, double x, double y, SvfSection::Outputs& outA,
+                                     SvfSection::Outputs& outB)
+        {
+            if (shippedForms (engine))
+                engine.grindLanes.kernels->stepSectionPair (a, b, x, y, outA, outB);
+            else
+                engine.reference->stepSectionPair (a, b, x, y, outA, outB);
+        };
         SvfSection::Outputs outLeft {}, outRight {};
         pair (sections[highPassLeft], sections[highPassRight], grind.left, grind.right, outLeft, outRight);
         left = outLeft.highPass;
@@ -253,25 +273,24 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
     if (engine.softClipOn)
     {
         auto& clippers = engine.softClippers;
-        const auto lanes = shippedForms (engine) ? CeilingLanes::available() : nullptr;
-        if (lanes != nullptr)
+        if (shippedForms (engine))
         {
-            // The four stereo ceilings side by side; the sub's on its own.
-            static_assert (mainLeftClipper == 0 && mainRightClipper == 1 && grindLeftClipper == 2 && grindRightClipper == 3);
-            double values[4] { out.mainLeft, out.mainRight, out.grindLeft, out.grindRight };
-            lanes (clippers.data(), values);
+            // The five ceilings side by side.
+            static_assert (mainLeftClipper == 0 && mainRightClipper == 1 && grindLeftClipper == 2
+                           && grindRightClipper == 3 && subClipper == 4);
+            double values[5] { out.mainLeft, out.mainRight, out.grindLeft, out.grindRight, out.sub };
+            engine.grindLanes.kernels->stepCeilings (clippers.data(), values);
             out.mainLeft = std::clamp (values[0], -1.0, 1.0);
             out.mainRight = std::clamp (values[1], -1.0, 1.0);
             out.grindLeft = std::clamp (values[2], -1.0, 1.0);
             out.grindRight = std::clamp (values[3], -1.0, 1.0);
+            out.sub = std::clamp (values[4], -1.0, 1.0);
+            return out;
         }
-        else
-        {
-            out.mainLeft = ceiling (clippers[mainLeftClipper], out.mainLeft);
-            out.mainRight = ceiling (clippers[mainRightClipper], out.mainRight);
-            out.grindLeft = ceiling (clippers[grindLeftClipper], out.grindLeft);
-            out.grindRight = ceiling (clippers[grindRightClipper], out.grindRight);
-        }
+        out.mainLeft = ceiling (clippers[mainLeftClipper], out.mainLeft);
+        out.mainRight = ceiling (clippers[mainRightClipper], out.mainRight);
+        out.grindLeft = ceiling (clippers[grindLeftClipper], out.grindLeft);
+        out.grindRight = ceiling (clippers[grindRightClipper], out.grindRight);
         out.sub = ceiling (clippers[subClipper], out.sub);
     }
     return out;

@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace velkhorn::engine
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr int subTableLevels = 11;
 constexpr int subTableCycle = 2048;
 
@@ -94,7 +94,7 @@ double renderSubOscillator (SynthEngine& engine) noexcept
     double wave = 0.0;
     if (engine.subWave == 0)
     {
-        wave = std::sin (twoPi * phase);
+        wave = std::sin (2.0 * std::numbers::pi * phase);
     }
     else if (engine.subTable.size() >= (size_t) (subTableLevels * subTableCycle))
     {

@@ -1,0 +1,181 @@
+#pragma once
+
+// The engine's nonlinear formulas, each written once over a sample type: one
+// double, or a SIMD register of doubles (one voice, channel or tick a lane).
+// Every function takes a maths policy M that supplies the sample type M::T,
+// its mask type M::Mask and the operations the formulas use:
+//   exp, log1p, tanh, sin, cos, floor, abs, min, max, select, fma, splat.
+// ScalarMaths below is the policy for a double, with the C library's
+// functions; the SIMD kernels give their own over xsimd (LaneMaths in
+// kernels/GrindLaneKernel.h). Audio thread; no allocation.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+// The formulas sit in the innermost loops of the kernels: always inlined.
+#define VELKHORN_FORMULA [[gnu::always_inline]] inline
+
+namespace velkhorn::engine
+{
+/** The policy for plain doubles. fma is fused where the file is built for FMA (as the SIMD
+    kernels' is), else a product and a sum. */
+struct ScalarMaths
+{
+    using T = double;
+    using Mask = bool;
+
+    static T splat (double x) noexcept { return x; }
+    static T exp (T x) noexcept { return std::exp (x); }
+    static T log1p (T x) noexcept { return std::log1p (x); }
+    static T tanh (T x) noexcept { return std::tanh (x); }
+    static T sin (T x) noexcept { return std::sin (x); }
+    static T cos (T x) noexcept { return std::cos (x); }
+    static T floor (T x) noexcept { return std::floor (x); }
+    static T abs (T x) noexcept { return std::abs (x); }
+    static T min (T a, T b) noexcept { return std::min (a, b); }
+    static T max (T a, T b) noexcept { return std::max (a, b); }
+    static T select (Mask m, T a, T b) noexcept { return m ? a : b; }
+    static bool any (Mask m) noexcept { return m; }
+    static T fma (T x, T y, T z) noexcept
+    {
+#if defined(__FMA__)
+        return __builtin_fma (x, y, z);
+#else
+        return x * y + z;
+#endif
+    }
+};
+
+namespace formulas
+{
+inline constexpr double ln2 = std::numbers::ln2;
+inline constexpr double pi = std::numbers::pi;
+inline constexpr double twoOverPi = 0.63661977236758138;
+inline constexpr double fourOverPiSquared = 0.4052847345693511;
+
+// ---- Log-cosh: the antiderivative behind every antialiased tanh of the engine ----------------
+
+/** F(u) = ln(cosh(g u)) n / g, written as (log1p(exp(-2 |g u|)) + |g u| - ln 2) scale with
+    scale = n / g, so that it cannot overflow. */
+template <class M>
+VELKHORN_FORMULA typename M::T logCoshIntegral (typename M::T u, typename M::T gain, typename M::T scale) noexcept
+{
+    using T = typename M::T;
+    const T x = M::abs (gain * u);
+    return (M::log1p (M::exp (T (-2.0) * x)) + x - T (ln2)) * scale;
+}
+
+// ---- The shaper's curves f and their antiderivatives F --------------------------------------
+//
+// Curve 0 "Clip", 1 "Tanh", 2 "Sine Fold", 3 "Linear Fold", 4 "Cubic"; any other passes v.
+
+template <class M, int Curve>
+VELKHORN_FORMULA typename M::T shaperCurve (typename M::T v) noexcept
+{
+    using T = typename M::T;
+    if constexpr (Curve == 0)
+        return M::min (M::max (v, T (-1.0)), T (1.0));
+    else if constexpr (Curve == 1)
+        return M::tanh (v);
+    else if constexpr (Curve == 2)
+        return T (twoOverPi) * M::sin (T (pi) * v / T (2.0));
+    else if constexpr (Curve == 3)
+    {
+        const T w = v - T (4.0) * M::floor (v / T (4.0));
+        return M::select (w < T (1.0), w, M::select (w < T (3.0), T (2.0) - w, w - T (4.0)));
+    }
+    else if constexpr (Curve == 4)
+    {
+        const T inside = v - v * v * v / T (3.0);
+        return M::select (v <= T (-1.0), T (-2.0 / 3.0), M::select (v >= T (1.0), T (2.0 / 3.0), inside));
+    }
+    else
+        return v;
+}
+
+template <class M, int Curve>
+VELKHORN_FORMULA typename M::T shaperAntiderivative (typename M::T v) noexcept
+{
+    using T = typename M::T;
+    if constexpr (Curve == 0)
+    {
+        const T a = M::abs (v);
+        return M::select (a <= T (1.0), v * v / T (2.0), a - T (0.5));
+    }
+    else if constexpr (Curve == 1)
+        return logCoshIntegral<M> (v, T (1.0), T (1.0));
+    else if constexpr (Curve == 2)
+        return T (-fourOverPiSquared) * M::cos (T (pi) * v / T (2.0));
+    else if constexpr (Curve == 3)
+    {
+        const T w = v - T (4.0) * M::floor (v / T (4.0));
+        const T c = w * w / T (2.0);
+        return M::select (w < T (1.0), c, M::select (w < T (3.0), T (2.0) * w - c - T (1.0), c - T (4.0) * w + T (8.0)));
+    }
+    else if constexpr (Curve == 4)
+    {
+        const T a = M::abs (v);
+        const T v2 = v * v;
+        return M::select (a <= T (1.0), v2 / T (2.0) - v2 * v2 / T (12.0), T (2.0 / 3.0) * a - T (0.25));
+    }
+    else
+        return v * v / T (2.0);
+}
+
+// ---- The state-variable section with its saturating damping ---------------------------------
+
+/** A section's coefficients as one tick uses them: g, the damping R, R + g, the normaliser
+    h = 1 / (g^2 + R g + 1), the saturation u and the linear part of the Newton slope
+    1 + g R + g^2. */
+template <class M>
+struct SvfTerms
+{
+    using T = typename M::T;
+    T g, r, rg, h, u, linearSlope;
+
+    VELKHORN_FORMULA static SvfTerms of (T g, T r, T h, T u) noexcept
+    {
+        return { g, r, r + g, h, u, T (1.0) + g * r + g * g };
+    }
+};
+
+/** The section's high-pass for the input: the linear estimate, then (with `newton`) two
+    Newton steps on hp + R b + u b^3 / (1 + b^2) + lp = in, b = g hp + s1. The residual and
+    its slope both carry 1 / (1 + b^2) terms; scaled by q = (1 + b^2)^2 > 0 they share one
+    division, which keeps the chain short. */
+template <class M, bool Newton = true>
+VELKHORN_FORMULA typename M::T svfHighPass (const SvfTerms<M>& c, typename M::T in, typename M::T s1, typename M::T s2) noexcept
+{
+    using T = typename M::T;
+    T hp = (in - c.rg * s1 - s2) * c.h;
+    if constexpr (Newton)
+    {
+        for (int n = 0; n < 2; ++n)
+        {
+            const T b = M::fma (c.g, hp, s1);
+            const T w = b * b;
+            const T p1 = T (1.0) + w;
+            const T q = p1 * p1;
+            const T uwb = c.u * w * b;
+            const T residual = (hp - in + c.r * b + c.g * b + s2) * q + uwb * p1;
+            const T slope = c.linearSlope * q + c.g * c.u * w * (w + T (3.0));
+            hp = hp - residual / M::max (slope, T (1.0e-6) * q);
+        }
+    }
+    return hp;
+}
+
+/** The integrators after the high-pass is solved: bp = g hp + s1, lp = g bp + s2, and the new
+    states s1 = g hp + bp, s2 = g bp + lp. */
+template <class M>
+VELKHORN_FORMULA void svfIntegrate (typename M::T g, typename M::T hp, typename M::T& s1, typename M::T& s2, typename M::T& bp,
+                   typename M::T& lp) noexcept
+{
+    bp = M::fma (g, hp, s1);
+    lp = M::fma (g, bp, s2);
+    s1 = M::fma (g, hp, bp);
+    s2 = M::fma (g, bp, lp);
+}
+} // namespace formulas
+} // namespace velkhorn::engine

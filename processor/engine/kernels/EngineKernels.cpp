@@ -1,0 +1,72 @@
+#include "processor/engine/kernels/EngineKernels.h"
+
+#include "processor/engine/kernels/CpuFeatures.h"
+
+namespace velkhorn::engine
+{
+namespace
+{
+using namespace kernels;
+
+// The SSE2 voices: one voice with its ticks in two registers of two, then two voices a register.
+constexpr EngineKernels sse2Kernels {
+    InstructionSet::sse2, "sse2",
+    { nullptr, renderOneVoiceSse2, renderVoicesSse2, renderVoicesSse2, renderVoicesSse2, renderVoicesSse2,
+      renderVoicesSse2, renderVoicesSse2 },
+    readVoicesSse2, stepCeilingsSse2, stepSectionPairSse2
+};
+
+// One voice with its four ticks in one register; two to four voices in one register, five to
+// seven in two, interleaved.
+constexpr EngineKernels avx2Kernels {
+    InstructionSet::avx2, "avx2+fma",
+    { nullptr, renderOneVoiceAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2,
+      renderVoicesAvx2, renderVoicesAvx2 },
+    readVoicesAvx2, stepCeilingsAvx2, stepSectionPairAvx2
+};
+
+// Up to four voices cost half as much in an AVX2 register as in an eight-lane one, so they stay
+// on the AVX2 forms (the state is laid out alike for both); five to seven fill one register.
+constexpr EngineKernels avx512Kernels {
+    InstructionSet::avx512, "avx512",
+    { nullptr, renderOneVoiceAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx512,
+      renderVoicesAvx512, renderVoicesAvx512 },
+    readVoicesAvx2, stepCeilingsAvx512, stepSectionPairAvx2
+};
+
+struct Support
+{
+    bool avx2 = cpuRunsAvx2Fma();
+    bool avx512 = cpuRunsAvx512f();
+};
+
+// Asked once, while the program loads, before any other object with static storage is built
+// (some, such as test tables, ask for the kernels); the audio thread only ever reads it.
+const Support support __attribute__ ((init_priority (101))) {};
+} // namespace
+
+bool runsOnThisProcessor (InstructionSet set) noexcept
+{
+    switch (set)
+    {
+        case InstructionSet::sse2: return true;
+        case InstructionSet::avx2: return support.avx2;
+        case InstructionSet::avx512: return support.avx512;
+    }
+    return false;
+}
+
+InstructionSet widestInstructionSet() noexcept
+{
+    return support.avx512 ? InstructionSet::avx512 : support.avx2 ? InstructionSet::avx2 : InstructionSet::sse2;
+}
+
+const EngineKernels& engineKernels (InstructionSet set) noexcept
+{
+    if (set == InstructionSet::avx512 && support.avx512)
+        return avx512Kernels;
+    if (set != InstructionSet::sse2 && support.avx2)
+        return avx2Kernels;
+    return sse2Kernels;
+}
+} // namespace velkhorn::engine

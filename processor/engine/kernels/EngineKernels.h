@@ -1,0 +1,88 @@
+#pragma once
+
+// The engine's SIMD kernels, one table per instruction set, and the one place
+// that picks among them: the instruction sets this processor and its system
+// run are found once, when the program loads, and every engine takes its
+// table from here (EngineKernels.cpp). Each table's functions are built in the
+// kernel files of their instruction set (GrindLaneKernel*.cpp), and are only
+// ever entered from a table that this processor runs.
+
+#include "processor/engine/blocks/LogCoshSaturator.h"
+#include "processor/engine/blocks/SvfSection.h"
+
+namespace velkhorn::engine
+{
+struct GrindLaneState;
+struct GrindLaneSettings;
+struct GrindTableRead;
+struct GrindVoiceReads;
+
+enum class InstructionSet
+{
+    sse2,  // every x86-64 processor: two doubles a register
+    avx2,  // AVX2 with FMA: four
+    avx512 // AVX-512 F: eight
+};
+
+constexpr int instructionSetCount = 3;
+
+/** One base-rate sample of voices 0 .. voices - 1 on the lanes: input[k] is voice k's
+    oscillator sample, output[k] its filtered and shaped result, 72 samples late (every
+    lane of the 8 written, 0 past the count). */
+using RenderVoices = void (*) (GrindLaneState&, GrindLaneSettings&, const double* input, double* output, int voices) noexcept;
+/** The wavetable reads of voices 0 .. count - 1 into output[k] (every lane of the 8 written,
+    0 past the count), as WavetableReader::read gives them. */
+using ReadVoices = void (*) (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
+/** The five ceilings (main left, main right, grind left, grind right, sub) stepped at once:
+    values[k] is replaced by saturators[k]'s output, and their states advance. */
+using StepCeilings = void (*) (LogCoshSaturator* saturators, double* values) noexcept;
+/** Two cleanup sections (a stereo pair) one sample each, side by side in one register. */
+using StepSectionPair = void (*) (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
+                                  SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept;
+
+struct EngineKernels
+{
+    InstructionSet instructionSet;
+    const char* name;
+    /** By voice count 1..7 (entry 0 unused): the form that suits that many voices on this
+        instruction set (one voice with its four ticks side by side; a register of two, four
+        or eight voices). */
+    RenderVoices renderVoices[8];
+    ReadVoices readVoices;
+    StepCeilings stepCeilings;
+    StepSectionPair stepSectionPair;
+};
+
+/** Whether this processor and its system run the instruction set (found once, at load time). */
+bool runsOnThisProcessor (InstructionSet set) noexcept;
+
+/** The widest instruction set this processor runs. */
+InstructionSet widestInstructionSet() noexcept;
+
+/** The kernels of `set`, or of the widest set below it that this processor runs. */
+const EngineKernels& engineKernels (InstructionSet set) noexcept;
+
+/** The kernels the engine ships with on this processor. */
+inline const EngineKernels& shippedEngineKernels() noexcept
+{
+    return engineKernels (widestInstructionSet());
+}
+
+// ---- The kernel files' entry points (called only through the tables) ----------------------------
+
+namespace kernels
+{
+void renderOneVoiceSse2 (GrindLaneState&, GrindLaneSettings&, const double*, double*, int) noexcept;
+void renderOneVoiceAvx2 (GrindLaneState&, GrindLaneSettings&, const double*, double*, int) noexcept;
+void renderVoicesSse2 (GrindLaneState&, GrindLaneSettings&, const double*, double*, int) noexcept;
+void renderVoicesAvx2 (GrindLaneState&, GrindLaneSettings&, const double*, double*, int) noexcept;
+void renderVoicesAvx512 (GrindLaneState&, GrindLaneSettings&, const double*, double*, int) noexcept;
+void readVoicesSse2 (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
+void readVoicesAvx2 (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
+void stepCeilingsSse2 (LogCoshSaturator*, double*) noexcept;
+void stepCeilingsAvx2 (LogCoshSaturator*, double*) noexcept;
+void stepCeilingsAvx512 (LogCoshSaturator*, double*) noexcept;
+void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
+void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
+} // namespace kernels
+} // namespace velkhorn::engine
