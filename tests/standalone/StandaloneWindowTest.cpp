@@ -163,7 +163,7 @@ TEST_F (StandaloneWindowTest, HolderIsMadeAsTheApplicationAsksForIt)
     EXPECT_FALSE (p.getBus (false, 2)->isEnabled());
 }
 
-TEST_F (StandaloneWindowTest, TheVersionLabelsUpdatePageNamesTheStandaloneFormat)
+TEST_F (StandaloneWindowTest, TheVersionLabelNamesTheStandaloneFormatAndShowsTheStoresFolder)
 {
     auto* editor = processor().getActiveEditor();
     ASSERT_NE (editor, nullptr);
@@ -175,6 +175,11 @@ TEST_F (StandaloneWindowTest, TheVersionLabelsUpdatePageNamesTheStandaloneFormat
     ASSERT_EQ (desktop.getOpenedUrls().size(), 1u);
     EXPECT_TRUE (desktop.getOpenedUrls()[0].toString (true).endsWith ("/velkhorn/updates/#s=1&v=1.1.1&p=linux&f=standalone"))
         << desktop.getOpenedUrls()[0].toString (true);
+
+    // The folder it shows is the one the preset store reads.
+    footer->onMenuResult (velkhorn::ui::StatusFooter::showPresetsFolder);
+    ASSERT_EQ (desktop.getRevealedFiles().size(), 1u);
+    EXPECT_EQ (desktop.getRevealedFiles()[0], processor().getPresetStore().userFolder);
 }
 
 struct MenuButtonLook
