@@ -22,6 +22,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
       titleReadout (processorToEdit.getMeterFeed()),
       presetNavigator (processorToEdit, processorToEdit.getPresetStore(), processorToEdit.getPresetLock(),
                        [&processorToEdit] (int index) { return processorToEdit.loadPreset (index); }),
+      statusFooter (processorToEdit),
       spectrumMeter (processorToEdit.getMeterFeed()),
       correlationMeter (processorToEdit.getMeterFeed()),
       loudnessMeter (processorToEdit.getMeterFeed()),

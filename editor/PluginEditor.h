@@ -1,7 +1,6 @@
 #pragma once
 
 #include "editor/GateRules.h"
-#include "editor/WidgetStandIns.h"
 #include "ui/CorrelationMeter.h"
 #include "ui/Gateable.h"
 #include "ui/Knob.h"
@@ -10,6 +9,7 @@
 #include "ui/PresetNavigator.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SpectrumMeter.h"
+#include "ui/StatusFooter.h"
 #include "ui/TitleReadout.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/VelkhornLookAndFeel.h"
@@ -144,21 +144,29 @@ public:
         std::function<void (juce::Graphics&)> painter;
     };
 
-    /** The 16 x 16 grip in the bottom-right corner, above everything else. */
+    /** The 16 x 16 grip in the bottom-right corner, above everything else. Dragging it
+        resizes the editor through its constrainer at the fixed aspect; only the
+        horizontal movement counts. Does nothing when the host gave no constrainer. */
     class ResizeHandle : public juce::Component
     {
     public:
         explicit ResizeHandle (PluginEditor& editorToResize);
         ~ResizeHandle() override;
 
+        void mouseDown (const juce::MouseEvent& event) override;
+        void mouseDrag (const juce::MouseEvent& event) override;
+        void paint (juce::Graphics& g) override;
+
     private:
-        // The drag state of the grip's mouse handling.
-        [[maybe_unused]] PluginEditor& owner;
-        [[maybe_unused]] juce::Point<int> dragStart;
-        [[maybe_unused]] int startWidth = 0;
+        PluginEditor& owner;
+        /** On the screen, at mouse-down. */
+        juce::Point<int> dragStart;
+        /** The editor's width at mouse-down. */
+        int startWidth = 0;
     };
 
-    /** The brand caption in the header, after the product title. */
+    /** The brand caption in the header, after the product title: highlights under the
+        mouse and opens the product page when a click is released on it. */
     class BrandLink : public juce::Component,
                       public juce::SettableTooltipClient
     {
@@ -166,8 +174,13 @@ public:
         BrandLink();
         ~BrandLink() override;
 
+        void mouseEnter (const juce::MouseEvent& event) override;
+        void mouseExit (const juce::MouseEvent& event) override;
+        void mouseUp (const juce::MouseEvent& event) override;
+        void paint (juce::Graphics& g) override;
+
     private:
-        [[maybe_unused]] bool hovered = false;
+        bool hovered = false;
     };
 
 private:

@@ -9,6 +9,12 @@ namespace velkhorn::test
 class BareProcessor : public juce::AudioProcessor
 {
 public:
+    using Buses = BusesProperties;
+
+    /** No buses unless given. */
+    explicit BareProcessor (const Buses& buses = Buses()) : juce::AudioProcessor (buses) {}
+
+    const juce::String getName() const override { return "bare"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}

@@ -51,6 +51,16 @@ inline juce::Component* findNamed (juce::Component& root, const juce::String& na
     return nullptr;
 }
 
+/** The showing desktop window of that name, newest first (a popup menu's is "menu"). */
+inline juce::Component* desktopComponentNamed (const juce::String& name)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* component = desktop.getComponent (i); component->getName() == name && component->isShowing())
+            return component;
+    return nullptr;
+}
+
 /** The component and its children painted into an image of its own size. */
 inline juce::Image snapshotOf (juce::Component& component)
 {

@@ -30,15 +30,6 @@ protected:
         lookAndFeel.reset();
     }
 
-    static juce::Component* desktopComponentNamed (const juce::String& name)
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* component = desktop.getComponent (i); component->getName() == name && component->isShowing())
-                return component;
-        return nullptr;
-    }
-
     std::shared_ptr<VelkhornLookAndFeel> lookAndFeel;
 };
 
