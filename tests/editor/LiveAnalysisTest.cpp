@@ -105,7 +105,7 @@ TEST (LiveAnalysis, MetersReadoutSubtitleAndGlowsFollowABassLinePlayedOnAnAudioT
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
         while (juce::Time::getMillisecondCounter() < end)
         {
-            runMessageLoop (10);
+            runMessageLoopFor (10);
             subtitles.insert (voice->subtitle);
         }
     };

@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetBarName, ::testing::Values (
                {
                    t.makeCurrent (deepFile (t));
                    t.setPlain ("knock", 50.0f);
-                   velkhorn::test::runMessageLoop (200);
+                   velkhorn::test::runMessageLoopFor (200);
                    t.setPlain ("knock", 25.0f);
                },
                "Deep" },
