@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -111,35 +111,49 @@ TEST (LiveAnalysis, MetersReadoutSubtitleAndGlowsFollowABassLinePlayedOnAnAudioT
         }
     };
 
-    const auto changedIn = [&editor] (const juce::Image& a, const juce::Image& b, const char* name)
-    {
-        auto* widget = findNamed (editor, name);
-        return widget == nullptr ? 0 : pixelsChanged (a, b, boundsInEditor (editor, *widget));
-    };
     const auto meters = { "spectrum", "correlation", "loudness", "outputReadout" };
+    const auto meterPictures = [&editor, &meters]
+    {
+        std::vector<juce::Image> pictures;
+        for (const auto* name : meters)
+            if (auto* widget = findNamed (editor, name))
+                pictures.push_back (snapshotOf (*widget));
+        return pictures;
+    };
+    const auto changedPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        return pixelsChanged (a, b, a.getBounds().getIntersection (b.getBounds()));
+    };
 
     play (1500);
     const auto first = snapshotOf (editor);
-    // The second picture comes once every meter has moved, or after three seconds: a
-    // sanitizer build may play slower than real time, and a level can hold for a while.
-    auto second = first;
-    for (int waited = 0; waited < 3000; waited += 100)
+    const auto metersBefore = meterPictures();
+    ASSERT_EQ (metersBefore.size(), meters.size());
+    // The meters are compared once every one of them has moved, or after three seconds:
+    // a sanitizer build may play and paint far slower than real time, and a level can
+    // hold for a while. Only the meters are painted meanwhile, which is quick.
+    auto metersAfter = metersBefore;
+    for (const auto start = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - start < 3000;)
     {
         play (100);
-        second = snapshotOf (editor);
-        if (std::all_of (meters.begin(), meters.end(),
-                         [&] (const char* name) { return changedIn (first, second, name) > 50; }))
+        metersAfter = meterPictures();
+        bool allMoved = true;
+        for (size_t i = 0; i < metersBefore.size(); ++i)
+            allMoved = allMoved && changedPixels (metersBefore[i], metersAfter[i]) > 50;
+        if (allMoved)
             break;
     }
+    const auto second = snapshotOf (editor);
     saveScreenshot (first, "live-analysis-1");
     saveScreenshot (second, "live-analysis-2");
     ASSERT_GT (audio.blocksPlayed.load(), 50);
 
+    size_t index = 0;
     for (const auto* name : meters)
     {
         SCOPED_TRACE (name);
-        ASSERT_NE (findNamed (editor, name), nullptr);
-        EXPECT_GT (changedIn (first, second, name), 50);
+        EXPECT_GT (changedPixels (metersBefore[index], metersAfter[index]), 50);
+        ++index;
     }
 
     // The per-note meter lists the notes played, so it no longer asks to play.
