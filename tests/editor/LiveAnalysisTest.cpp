@@ -18,6 +18,18 @@ namespace
 {
 using namespace velkhorn::test;
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool builtWithThreadSanitizer = true;
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+constexpr bool builtWithThreadSanitizer = true;
+ #else
+constexpr bool builtWithThreadSanitizer = false;
+ #endif
+#else
+constexpr bool builtWithThreadSanitizer = false;
+#endif
+
 /** Renders the bass line block by block in real time until stopped. */
 class AudioThread
 {
@@ -95,8 +107,14 @@ TEST (LiveAnalysis, MetersReadoutSubtitleAndGlowsFollowABassLinePlayedOnAnAudioT
     AudioThread audio (*fixture.processor, 48000.0, 512);
 
     auto& editor = fixture.openEditor();
-    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor.setVisible (true);
+    // Under ThreadSanitizer, which runs this test for the races between the audio, meter
+    // and message threads, a window's own repaints outrun the frame timers, and JUCE's
+    // message loop never drains; there the pictures come from snapshots alone.
+    if (! builtWithThreadSanitizer)
+    {
+        editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor.setVisible (true);
+    }
 
     auto* voice = dynamic_cast<PluginEditor::Section*> (findNamed (editor, "voice"));
     ASSERT_NE (voice, nullptr);
