@@ -81,7 +81,7 @@ protected:
         deep = writePreset ("Bass/Deep.velkhorn", "Deep", 25.0f);
         makeCurrent (deep);
         setPlain ("knock", 44.0f);
-        ASSERT_EQ (shownAfterPoll(), "Deep *");
+        ASSERT_TRUE (showsAfterPoll ("Deep *"));
     }
 
     /** Chooses Import or Export and, in its file chooser, that file. */
@@ -155,7 +155,7 @@ TEST_P (SaveFaults, SayItCouldNotSaveThenOfferSaveAs)
     EXPECT_EQ (field->getText(), "Bass/Deep");
     ASSERT_TRUE (pressButton ("Cancel"));
 
-    EXPECT_EQ (shownAfterPoll(), c.shownAfterwards);
+    EXPECT_TRUE (showsAfterPoll (c.shownAfterwards));
     expectUnchangedExcept (before, { deep });
     if (deep.existsAsFile())
         EXPECT_TRUE (holdsKnock (deep, 25.0f));
@@ -208,7 +208,7 @@ TEST_F (PresetActions, SaveAsFromAFactoryPresetStartsEmptyAndFilesIntoTheTypedFo
     EXPECT_TRUE (holdsKnock (written, 61.0f));
     EXPECT_EQ (navigator->getShownText(), "Deep");
     EXPECT_EQ (currentDisplayName(), "Bass/Deep");
-    EXPECT_EQ (shownAfterPoll(), "Deep");
+    EXPECT_TRUE (showsAfterPoll ("Deep"));
     expectUnchangedExcept (before, { written });
 }
 
@@ -382,7 +382,7 @@ TEST_F (PresetActions, DeleteAsksThenRemovesOnlyTheFileItNamed)
     expectUnchangedExcept (before, { deep });
     EXPECT_EQ (currentIndex(), -1);
     EXPECT_EQ (navigator->getShownText(), "(unsaved)");
-    EXPECT_EQ (shownAfterPoll(), "(unsaved)");
+    EXPECT_TRUE (showsAfterPoll ("(unsaved)"));
 
     clickNext();
     EXPECT_EQ (currentIndex(), 1);
@@ -581,7 +581,7 @@ TEST_F (PresetExport, TakesThePresetExtensionAndTheFilesName)
     EXPECT_TRUE (holdsKnock (written, 44.0f));
     EXPECT_FALSE (exports.getChildFile ("Patch.txt").exists());
     EXPECT_EQ (currentDisplayName(), "Bass/Deep");
-    EXPECT_EQ (shownAfterPoll(), "Deep *");
+    EXPECT_TRUE (showsAfterPoll ("Deep *"));
     expectUnchangedExcept (before, { written });
 }
 

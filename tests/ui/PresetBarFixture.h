@@ -186,10 +186,16 @@ public:
     }
 
     /** The bar's text once its poll has run. */
-    juce::String shownAfterPoll()
+    /** Whether the bar shows that text after one poll, or later, up to 2 s: a loaded test
+        machine can hold a poll back. */
+    ::testing::AssertionResult showsAfterPoll (const juce::String& expected)
     {
         runMessageLoopFor (ui::PresetNavigator::pollIntervalMs + 60);
-        return navigator->getShownText();
+        runMessageLoopUntil ([&] { return navigator->getShownText() == expected; }, 2000);
+        const auto shown = navigator->getShownText();
+        if (shown == expected)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the bar shows \"" << shown << "\", not \"" << expected << "\"";
     }
 
     int currentIndex()
