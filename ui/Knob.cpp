@@ -290,16 +290,25 @@ void Knob::drawBody (juce::Graphics& g, juce::Rectangle<float> body)
     const juce::DropShadow shadow (Palette::knobShadow, 7, { 0, 2 });
     const auto area = (body.getSmallestIntegerContainer() + shadow.offset).expanded (shadow.radius + 1);
 
+    // The image starts at the whole device pixel at or left of and above the area, with the
+    // rest of the offset drawn into it, so it is copied without resampling (the knob's own
+    // origin lies on a device pixel when its drawing is cached).
+    const juce::Point<float> deviceOrigin ((float) area.getX() * scale, (float) area.getY() * scale);
+    const juce::Point<int> wholeOrigin ((int) std::floor (deviceOrigin.x), (int) std::floor (deviceOrigin.y));
+
     if (! bodyImage.isValid() || body != bodyImageBounds || scale != bodyImageScale)
     {
         bodyImageBounds = body;
         bodyImageScale = scale;
-        bodyImage = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
-                                 juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), true);
+        bodyImageOrigin = wholeOrigin;
+        bodyImage = juce::Image (juce::Image::ARGB,
+                                 juce::jmax (1, (int) std::ceil ((float) area.getWidth() * scale) + 1),
+                                 juce::jmax (1, (int) std::ceil ((float) area.getHeight() * scale) + 1), true);
 
         juce::Graphics bodyGraphics (bodyImage);
         bodyGraphics.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY())
-                                       .scaled (scale));
+                                       .scaled (scale)
+                                       .translated (deviceOrigin - wholeOrigin.toFloat()));
         const float b = body.getWidth();
         juce::Path disc;
         disc.addEllipse (body);
@@ -313,8 +322,11 @@ void Knob::drawBody (juce::Graphics& g, juce::Rectangle<float> body)
                                   juce::jmax (0.0f, b - 1.0f), 1.0f);
     }
 
-    g.drawImageTransformed (bodyImage, juce::AffineTransform::scale (1.0f / scale)
-                                           .translated ((float) area.getX(), (float) area.getY()));
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (bodyImage, juce::AffineTransform::translation (bodyImageOrigin.toFloat())
+                                           .scaled (1.0f / scale));
 }
 
 void Knob::drawValueText (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification) const
