@@ -62,6 +62,55 @@ double Knob::BipolarSlider::snapValue (double attemptedValue, juce::Slider::Drag
     return attemptedValue;
 }
 
+void Knob::BipolarSlider::mouseDown (const juce::MouseEvent& event)
+{
+    fineTravelValid = false;
+    insideFineDrag = isFineDrag (event.mods);
+    juce::Slider::mouseDown (event);
+    insideFineDrag = false;
+}
+
+void Knob::BipolarSlider::mouseDrag (const juce::MouseEvent& event)
+{
+    // JUCE's velocity drag moves from the last value by the mouse's speed and converts each
+    // small step through the range, which snaps it back to where it was on a parameter with
+    // notes, semitones or voices as its steps. The position is carried unsnapped instead,
+    // and the value changes (and the host hears of it) only when it reaches another step.
+    insideFineDrag = isFineDrag (event.mods);
+    if (! insideFineDrag)
+        fineTravelValid = false;
+
+    juce::Slider::mouseDrag (event);
+    insideFineDrag = false;
+}
+
+double Knob::BipolarSlider::proportionOfLengthToValue (double proportion)
+{
+    const double value = juce::Slider::proportionOfLengthToValue (proportion);
+    if (insideFineDrag)
+    {
+        fineTravel = juce::jlimit (0.0, 1.0, proportion);
+        fineTravelValue = value;
+        fineTravelValid = true;
+    }
+    return value;
+}
+
+double Knob::BipolarSlider::valueToProportionOfLength (double value)
+{
+    if (insideFineDrag && fineTravelValid && value == fineTravelValue)
+        return fineTravel;
+    return juce::Slider::valueToProportionOfLength (value);
+}
+
+bool Knob::BipolarSlider::isFineDrag (const juce::ModifierKeys& mods) const
+{
+    // JUCE's rule for a velocity drag, with its default mode-swapping keys; a rotary slider
+    // falls back to an absolute drag only when its whole range is less than one step.
+    const bool swapped = getVelocityModeIsSwappable() && mods.testFlags (juce::ModifierKeys::ctrlAltCommandModifiers);
+    return getVelocityBasedMode() != swapped && getMaximum() - getMinimum() >= getInterval();
+}
+
 //==============================================================================
 Knob::Knob (juce::String nameToShow, Lane laneToUse, KnobStyle styleToUse, bool isBipolar)
     : name (std::move (nameToShow)), lane (laneToUse), style (styleToUse), bipolar (isBipolar)
