@@ -352,6 +352,16 @@ protected:
         return *control;
     }
 
+    /** A knob's slider, its parameter set to a value first, checked to take the mouse at
+        its centre. */
+    juce::Component& knobFrom (const char* id, float value)
+    {
+        setPlain (id, value);
+        auto& slider = target (id);
+        EXPECT_TRUE (reaches (slider, slider.getLocalBounds().getCentre().toFloat()));
+        return slider;
+    }
+
     /** Asserts that the mouse at a point of a component reaches that component. */
     ::testing::AssertionResult reaches (juce::Component& component, juce::Point<float> local)
     {
@@ -449,10 +459,8 @@ class KnobFineDrag : public EditorGestures, public ::testing::WithParamInterface
 TEST_P (KnobFineDrag, KeepsMovingOverCoarseStepsAsOneGesture)
 {
     const auto& c = GetParam();
-    setPlain (c.id, c.startValue);
-    auto& slider = target (c.id);
+    auto& slider = knobFrom (c.id, c.startValue);
     const auto centre = slider.getLocalBounds().getCentre().toFloat();
-    ASSERT_TRUE (reaches (slider, centre));
 
     mouse->press (slider, centre, juce::ModifierKeys::ctrlModifier);
     auto at = centre;
@@ -522,10 +530,8 @@ class KnobClicks : public EditorGestures, public ::testing::WithParamInterface<C
 TEST_P (KnobClicks, ReturnToTheDefaultOrToZeroAsWholeGestures)
 {
     const auto& c = GetParam();
-    setPlain (c.id, c.startValue);
-    auto& slider = target (c.id);
+    auto& slider = knobFrom (c.id, c.startValue);
     const auto centre = slider.getLocalBounds().getCentre().toFloat();
-    ASSERT_TRUE (reaches (slider, centre));
 
     const juce::ModifierKeys alt (juce::ModifierKeys::altModifier);
     switch (c.action)
