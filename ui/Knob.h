@@ -59,9 +59,9 @@ inline const KnobStyle KnobStyle::matrix { 46, 52, 4, 1 };
     The mouse goes to an embedded slider that a slider attachment binds to the parameter:
     a vertical drag of 200 px covers the range (a mode-swapping key held gives JUCE's
     slower velocity drag, which keeps moving over a coarse interval: its small steps add
-    up until they reach the next legal value), a double-click or an Alt-click returns to the default. A
-    bipolar knob's absolute drags land on exactly 0 within 2 % of the range around it,
-    and Alt + double-click sets 0. Closed by a gate, the knob fades to 32 % opacity in
+    up until they reach the next legal value), a double-click or an Alt-click returns to
+    the default. A bipolar knob's absolute drags land on exactly 0 within 2 % of the range
+    around it, and Alt + double-click sets 0. Closed by a gate, the knob fades to 32 % opacity in
     16 ms steps while on screen and stops taking the mouse. Message thread only. */
 class Knob : public juce::Component,
              public Gateable,
