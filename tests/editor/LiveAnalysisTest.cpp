@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -105,26 +106,40 @@ TEST (LiveAnalysis, MetersReadoutSubtitleAndGlowsFollowABassLinePlayedOnAnAudioT
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
         while (juce::Time::getMillisecondCounter() < end)
         {
-            runMessageLoop (10);
+            runMessageLoopFor (10);
             subtitles.insert (voice->subtitle);
         }
     };
 
+    const auto changedIn = [&editor] (const juce::Image& a, const juce::Image& b, const char* name)
+    {
+        auto* widget = findNamed (editor, name);
+        return widget == nullptr ? 0 : pixelsChanged (a, b, boundsInEditor (editor, *widget));
+    };
+    const auto meters = { "spectrum", "correlation", "loudness", "outputReadout" };
+
     play (1500);
     const auto first = snapshotOf (editor);
-    play (350);
-    const auto second = snapshotOf (editor);
+    // The second picture comes once every meter has moved, or after three seconds: a
+    // sanitizer build may play slower than real time, and a level can hold for a while.
+    auto second = first;
+    for (int waited = 0; waited < 3000; waited += 100)
+    {
+        play (100);
+        second = snapshotOf (editor);
+        if (std::all_of (meters.begin(), meters.end(),
+                         [&] (const char* name) { return changedIn (first, second, name) > 50; }))
+            break;
+    }
     saveScreenshot (first, "live-analysis-1");
     saveScreenshot (second, "live-analysis-2");
-    // A sanitizer build may play slower than real time; the meters follow what it plays.
     ASSERT_GT (audio.blocksPlayed.load(), 50);
 
-    for (const auto* name : { "spectrum", "correlation", "loudness", "outputReadout" })
+    for (const auto* name : meters)
     {
         SCOPED_TRACE (name);
-        auto* widget = findNamed (editor, name);
-        ASSERT_NE (widget, nullptr);
-        EXPECT_GT (pixelsChanged (first, second, boundsInEditor (editor, *widget)), 50);
+        ASSERT_NE (findNamed (editor, name), nullptr);
+        EXPECT_GT (changedIn (first, second, name), 50);
     }
 
     // The per-note meter lists the notes played, so it no longer asks to play.

@@ -437,7 +437,7 @@ TEST_F (PresetImport, ChooserOpensOnThePresetsFolderAndCancelChangesNothing)
     EXPECT_FALSE (browser->isSaveMode());
     EXPECT_TRUE (saveScreenshot (snapshotOf (*box), "preset-import-chooser"));
     ASSERT_TRUE (pressButton ("Cancel"));
-    runMessageLoop (50);
+    runMessageLoopFor (50);
     EXPECT_EQ (frontModal<juce::Component>(), nullptr);
     expectUnchangedExcept (before);
 }
@@ -662,13 +662,13 @@ TEST_P (LateAnswers, DoNothingOnceTheEditorHasClosed)
         field->setText ("Bass/Fresh");
 
     closeEditor();
-    runMessageLoop (50);
+    runMessageLoopFor (50);
     if (c.button != nullptr)
         ASSERT_TRUE (pressButton (c.button));
     else
         EXPECT_EQ (frontModal<juce::Component>(), nullptr);
 
-    runMessageLoop (100);
+    runMessageLoopFor (100);
     expectUnchangedExcept (before);
     EXPECT_EQ (currentDisplayName(), "Bass/Deep");
 }

@@ -89,7 +89,7 @@ protected:
         closeEditor();
         other.reset();
         processor.reset();
-        runMessageLoop (20);
+        runMessageLoopFor (20);
     }
 
 public:
@@ -188,7 +188,7 @@ public:
     /** The bar's text once its poll has run. */
     juce::String shownAfterPoll()
     {
-        runMessageLoop (ui::PresetNavigator::pollIntervalMs + 60);
+        runMessageLoopFor (ui::PresetNavigator::pollIntervalMs + 60);
         return navigator->getShownText();
     }
 
@@ -372,7 +372,7 @@ public:
         button->triggerClick();
         if (! runMessageLoopUntil ([&] { return window == nullptr || ! window->isCurrentlyModal(); }))
             return ::testing::AssertionFailure() << window->getName() << " stayed open after " << text;
-        runMessageLoop (10);
+        runMessageLoopFor (10);
         return ::testing::AssertionSuccess();
     }
 
@@ -431,9 +431,9 @@ public:
             if (modal == nullptr)
                 break;
             modal->exitModalState (0);
-            runMessageLoop (10);
+            runMessageLoopFor (10);
         }
-        runMessageLoop (20);
+        runMessageLoopFor (20);
     }
 
     TemporaryHome home;

@@ -208,7 +208,7 @@ const NameCase nameCases[] {
                {
                    t.makeCurrent (deepFile (t));
                    t.setPlain ("knock", 50.0f);
-                   velkhorn::test::runMessageLoop (200);
+                   velkhorn::test::runMessageLoopFor (200);
                    t.setPlain ("knock", 25.0f);
                },
                "Deep" },
