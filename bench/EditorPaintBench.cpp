@@ -1,5 +1,5 @@
-// The editor's cost on the host's message thread: one full paint of the editor at the
-// design size and at one and a half times, one knob's and one segmented control's
+// The editor's cost on the host's message thread: one full paint of the editor at half,
+// one and one and a half times the design size, one knob's and one segmented control's
 // drawing, and the text functions every widget calls while it paints (each takes
 // the theme's lock and builds a font, so they must stay cheap while the look-and-feel
 // keeps the faces loaded).
@@ -44,7 +44,7 @@ void BM_EditorPaint (benchmark::State& state)
     processor.editorBeingDeleted (editor.get());
     editor.reset();
 }
-BENCHMARK (BM_EditorPaint)->ArgName ("scalePercent")->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EditorPaint)->ArgName ("scalePercent")->Arg (50)->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
 
 /** One section's own surface, without its controls: the grain, the accent strip, the
     title and subtitle, at the width of the GRIND PATH row. */
@@ -63,7 +63,7 @@ void BM_SectionPaint (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelAt (4, 150));
     }
 }
-BENCHMARK (BM_SectionPaint)->ArgName ("scalePercent")->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SectionPaint)->ArgName ("scalePercent")->Arg (50)->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
 
 // One knob's drawing, as it is renewed into its cached image on each value change during a
 // drag and on each visible step of its modulation ring: the large style, with a secondary

@@ -2,6 +2,7 @@
 #include "editor/HelpTexts.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "ui/DevicePixelCache.h"
 #include "ui/TextStyles.h"
 
 using velkhorn::ui::Knob;
@@ -19,14 +20,14 @@ int dragDistanceForValues (const juce::Slider& slider)
     return juce::jmax (60, 24 * values);
 }
 
-/** What every control gets once it exists: its parameter's name and help, a cached
-    drawing, and its place in the parent. */
+/** What every control gets once it exists: its parameter's name and help, a drawing
+    cached at device pixels, and its place in the parent. */
 template <typename Control>
 void finishControl (Control& control, juce::Component& parent, const juce::String& parameterId)
 {
     control.setName (parameterId);
     control.setTooltip (velkhorn::editor::helpTextFor (parameterId));
-    control.setBufferedToImage (true);
+    velkhorn::ui::DevicePixelCache::attachTo (control);
     parent.addAndMakeVisible (control);
 }
 } // namespace

@@ -101,5 +101,11 @@ PluginEditor::~PluginEditor()
 
 void PluginEditor::paint (juce::Graphics& g)
 {
+    // The panel fills all it covers with the same colour, so only the sliver it may leave
+    // at the edges is filled here; its scaled bounds are taken to the whole pixels inside.
+    const auto covered = getLocalArea (&panel, panel.getLocalBounds().toFloat());
+    g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+        (int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()), (int) std::floor (covered.getRight()),
+        (int) std::floor (covered.getBottom())));
     g.fillAll (velkhorn::ui::Palette::editorBackground);
 }

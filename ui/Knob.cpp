@@ -62,6 +62,55 @@ double Knob::BipolarSlider::snapValue (double attemptedValue, juce::Slider::Drag
     return attemptedValue;
 }
 
+void Knob::BipolarSlider::mouseDown (const juce::MouseEvent& event)
+{
+    fineTravelValid = false;
+    insideFineDrag = isFineDrag (event.mods);
+    juce::Slider::mouseDown (event);
+    insideFineDrag = false;
+}
+
+void Knob::BipolarSlider::mouseDrag (const juce::MouseEvent& event)
+{
+    // JUCE's velocity drag moves from the last value by the mouse's speed and converts each
+    // small step through the range, which snaps it back to where it was on a parameter with
+    // notes, semitones or voices as its steps. The position is carried unsnapped instead,
+    // and the value changes (and the host hears of it) only when it reaches another step.
+    insideFineDrag = isFineDrag (event.mods);
+    if (! insideFineDrag)
+        fineTravelValid = false;
+
+    juce::Slider::mouseDrag (event);
+    insideFineDrag = false;
+}
+
+double Knob::BipolarSlider::proportionOfLengthToValue (double proportion)
+{
+    const double value = juce::Slider::proportionOfLengthToValue (proportion);
+    if (insideFineDrag)
+    {
+        fineTravel = juce::jlimit (0.0, 1.0, proportion);
+        fineTravelValue = value;
+        fineTravelValid = true;
+    }
+    return value;
+}
+
+double Knob::BipolarSlider::valueToProportionOfLength (double value)
+{
+    if (insideFineDrag && fineTravelValid && value == fineTravelValue)
+        return fineTravel;
+    return juce::Slider::valueToProportionOfLength (value);
+}
+
+bool Knob::BipolarSlider::isFineDrag (const juce::ModifierKeys& mods) const
+{
+    // JUCE's rule for a velocity drag, with its default mode-swapping keys; a rotary slider
+    // falls back to an absolute drag only when its whole range is less than one step.
+    const bool swapped = getVelocityModeIsSwappable() && mods.testFlags (juce::ModifierKeys::ctrlAltCommandModifiers);
+    return getVelocityBasedMode() != swapped && getMaximum() - getMinimum() >= getInterval();
+}
+
 //==============================================================================
 Knob::Knob (juce::String nameToShow, Lane laneToUse, KnobStyle styleToUse, bool isBipolar)
     : name (std::move (nameToShow)), lane (laneToUse), style (styleToUse), bipolar (isBipolar)
@@ -290,16 +339,25 @@ void Knob::drawBody (juce::Graphics& g, juce::Rectangle<float> body)
     const juce::DropShadow shadow (Palette::knobShadow, 7, { 0, 2 });
     const auto area = (body.getSmallestIntegerContainer() + shadow.offset).expanded (shadow.radius + 1);
 
+    // The image starts at the whole device pixel at or left of and above the area, with the
+    // rest of the offset drawn into it, so it is copied without resampling (the knob's own
+    // origin lies on a device pixel when its drawing is cached).
+    const juce::Point<float> deviceOrigin ((float) area.getX() * scale, (float) area.getY() * scale);
+    const juce::Point<int> wholeOrigin ((int) std::floor (deviceOrigin.x), (int) std::floor (deviceOrigin.y));
+
     if (! bodyImage.isValid() || body != bodyImageBounds || scale != bodyImageScale)
     {
         bodyImageBounds = body;
         bodyImageScale = scale;
-        bodyImage = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
-                                 juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), true);
+        bodyImageOrigin = wholeOrigin;
+        bodyImage = juce::Image (juce::Image::ARGB,
+                                 juce::jmax (1, (int) std::ceil ((float) area.getWidth() * scale) + 1),
+                                 juce::jmax (1, (int) std::ceil ((float) area.getHeight() * scale) + 1), true);
 
         juce::Graphics bodyGraphics (bodyImage);
         bodyGraphics.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY())
-                                       .scaled (scale));
+                                       .scaled (scale)
+                                       .translated (deviceOrigin - wholeOrigin.toFloat()));
         const float b = body.getWidth();
         juce::Path disc;
         disc.addEllipse (body);
@@ -313,8 +371,11 @@ void Knob::drawBody (juce::Graphics& g, juce::Rectangle<float> body)
                                   juce::jmax (0.0f, b - 1.0f), 1.0f);
     }
 
-    g.drawImageTransformed (bodyImage, juce::AffineTransform::scale (1.0f / scale)
-                                           .translated ((float) area.getX(), (float) area.getY()));
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (bodyImage, juce::AffineTransform::translation (bodyImageOrigin.toFloat())
+                                           .scaled (1.0f / scale));
 }
 
 void Knob::drawValueText (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification) const

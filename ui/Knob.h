@@ -58,9 +58,10 @@ inline const KnobStyle KnobStyle::matrix { 46, 52, 4, 1 };
 
     The mouse goes to an embedded slider that a slider attachment binds to the parameter:
     a vertical drag of 200 px covers the range (a mode-swapping key held gives JUCE's
-    slower velocity drag), a double-click or an Alt-click returns to the default. A
-    bipolar knob's absolute drags land on exactly 0 within 2 % of the range around it,
-    and Alt + double-click sets 0. Closed by a gate, the knob fades to 32 % opacity in
+    slower velocity drag, which keeps moving over a coarse interval: its small steps add
+    up until they reach the next legal value), a double-click or an Alt-click returns to
+    the default. A bipolar knob's absolute drags land on exactly 0 within 2 % of the range
+    around it, and Alt + double-click sets 0. Closed by a gate, the knob fades to 32 % opacity in
     16 ms steps while on screen and stops taking the mouse. Message thread only. */
 class Knob : public juce::Component,
              public Gateable,
@@ -79,10 +80,26 @@ public:
         void mouseDoubleClick (const juce::MouseEvent& event) override;
         double snapValue (double attemptedValue, juce::Slider::DragMode dragMode) override;
 
+        void mouseDown (const juce::MouseEvent& event) override;
+        void mouseDrag (const juce::MouseEvent& event) override;
+        /** During a fine drag these go through the unsnapped position of the drag, so that
+            steps too small for the parameter's interval add up instead of being lost. */
+        double proportionOfLengthToValue (double proportion) override;
+        double valueToProportionOfLength (double value) override;
+
         /** Alt + double-click sets 0 instead of the double-click value. */
         bool zeroOnAltDoubleClick = false;
         /** Absolute drags within 2 % of the range around 0 land on 0. */
         bool snapToZero = false;
+
+    private:
+        /** Whether a drag with these keys is JUCE's velocity (fine) drag. */
+        bool isFineDrag (const juce::ModifierKeys& mods) const;
+
+        bool insideFineDrag = false;
+        bool fineTravelValid = false;
+        double fineTravel = 0.0;     // unsnapped proportion reached by the fine drag
+        double fineTravelValue = 0.0; // the snapped value it gave
     };
 
     Knob (juce::String nameToShow, Lane laneToUse, KnobStyle styleToUse, bool isBipolar);

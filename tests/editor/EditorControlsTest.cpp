@@ -352,6 +352,16 @@ protected:
         return *control;
     }
 
+    /** A knob's slider, its parameter set to a value first, checked to take the mouse at
+        its centre. */
+    juce::Component& knobFrom (const char* id, float value)
+    {
+        setPlain (id, value);
+        auto& slider = target (id);
+        EXPECT_TRUE (reaches (slider, slider.getLocalBounds().getCentre().toFloat()));
+        return slider;
+    }
+
     /** Asserts that the mouse at a point of a component reaches that component. */
     ::testing::AssertionResult reaches (juce::Component& component, juce::Point<float> local)
     {
@@ -426,6 +436,61 @@ TEST_F (EditorGestures, AFineDragWithTheModifierMovesLessAndIsNeverSnapped)
     EXPECT_NEAR (plain ("lfoToCut"), draggedTo ("lfoToCut", 0.5f, -60.0f, 200.0f), 0.011f);
 }
 
+/** A fine drag: the mode-swapping key held and the mouse moved down in even steps of
+    10 px, as a hand moves it slowly (down, so that it stays on the screen: JUCE moves
+    the pointer back when it leaves). */
+struct FineDragCase
+{
+    const char* name;
+    const char* id;
+    float startValue;
+    float expected;
+};
+
+std::ostream& operator<< (std::ostream& stream, const FineDragCase& dragCase)
+{
+    return stream << dragCase.name;
+}
+
+class KnobFineDrag : public EditorGestures, public ::testing::WithParamInterface<FineDragCase>
+{
+};
+
+TEST_P (KnobFineDrag, KeepsMovingOverCoarseStepsAsOneGesture)
+{
+    const auto& c = GetParam();
+    auto& slider = knobFrom (c.id, c.startValue);
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+
+    mouse->press (slider, centre, juce::ModifierKeys::ctrlModifier);
+    auto at = centre;
+    for (int i = 0; i < 60; ++i)
+    {
+        at.y += 10.0f;
+        mouse->dragTo (slider, at, 1);
+    }
+    mouse->release();
+
+    // JUCE's velocity curve moves each 10 px step by 0.2 x (1 - cos (pi x 9 / 200)) of the
+    // travel, 11.97 % in all; none of it may be lost to the parameter's steps.
+    const float interval = parameter (c.id).getNormalisableRange().interval;
+    EXPECT_NEAR (plain (c.id), c.expected, 0.5f * interval + 1.0e-3f);
+    EXPECT_EQ (host->shapeOf (parameter (c.id)), "BCE");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Knobs, KnobFineDrag,
+    ::testing::Values (
+        // 0..100 % in 0.01 steps.
+        FineDragCase { "continuous", "grindPos", 50.0f, 38.03f },
+        // 0..24 st in whole semitones: 2.88 st down.
+        FineDragCase { "semitoneSteps", "bendRange", 12.0f, 9.0f },
+        // 1..7 voices: 0.72 of a voice down.
+        FineDragCase { "voices", "uniVoices", 7.0f, 6.0f },
+        // -100..100 % in 0.5 steps, across 0 without sticking to it: 23.96 down from 10.
+        FineDragCase { "bipolarThroughZero", "lfoToPos", 10.0f, -14.0f }),
+    caseName);
+
 TEST_F (EditorGestures, ABipolarKnobLandsOnZeroWithinTwoPercentAndAPlainOneDoesNot)
 {
     // lfoToPos: -100..100, so 2 % of the range is 4. From 50, a drag down towards +2.
@@ -465,10 +530,8 @@ class KnobClicks : public EditorGestures, public ::testing::WithParamInterface<C
 TEST_P (KnobClicks, ReturnToTheDefaultOrToZeroAsWholeGestures)
 {
     const auto& c = GetParam();
-    setPlain (c.id, c.startValue);
-    auto& slider = target (c.id);
+    auto& slider = knobFrom (c.id, c.startValue);
     const auto centre = slider.getLocalBounds().getCentre().toFloat();
-    ASSERT_TRUE (reaches (slider, centre));
 
     const juce::ModifierKeys alt (juce::ModifierKeys::altModifier);
     switch (c.action)

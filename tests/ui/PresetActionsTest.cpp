@@ -158,11 +158,14 @@ TEST_P (SaveFaults, SayItCouldNotSaveThenOfferSaveAs)
     EXPECT_TRUE (showsAfterPoll (c.shownAfterwards));
     expectUnchangedExcept (before, { deep });
     if (deep.existsAsFile())
+    {
         EXPECT_TRUE (holdsKnock (deep, 25.0f));
+    }
     EXPECT_EQ (hiddenFilesBelow (home.getFolder()), juce::StringArray());
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, SaveFaults, ::testing::Values (
+// Outside the instantiation macro, whose own locals the lambdas' parameters would shadow.
+const SaveFaultCase saveFaultCases[] {
     SaveFaultCase { "full_disk",
                     [] (PresetActions&, const juce::File&) -> std::shared_ptr<void>
                     {
@@ -184,8 +187,9 @@ INSTANTIATE_TEST_SUITE_P (Table, SaveFaults, ::testing::Values (
                         t.otherInstance();
                         return file.deleteFile() ? std::make_shared<int> (0) : nullptr;
                     },
-                    "(unsaved)" }),
-    velkhorn::test::caseName);
+                    "(unsaved)" } };
+
+INSTANTIATE_TEST_SUITE_P (Table, SaveFaults, ::testing::ValuesIn (saveFaultCases), velkhorn::test::caseName);
 
 // ---- Save As -----------------------------------------------------------------------------------
 

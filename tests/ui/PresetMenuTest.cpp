@@ -148,7 +148,9 @@ TEST_F (PresetBarTest, MenuOpensBelowTheNameField)
 
     ASSERT_TRUE (pressMenuItem ({ "Bass", "Sub" }));
     if (auto* subMenu = newestMenuWindow(); subMenu != nullptr && subMenu != menu)
+    {
         EXPECT_TRUE (saveScreenshot (snapshotOf (*subMenu), "preset-menu-user-folder"));
+    }
     juce::PopupMenu::dismissAllActiveMenus();
 }
 

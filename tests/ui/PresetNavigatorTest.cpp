@@ -183,7 +183,8 @@ juce::File deepFile (PresetBarName& t)
     return t.store().userFolder.getChildFile ("Bass/Deep.velkhorn");
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, PresetBarName, ::testing::Values (
+// Outside the instantiation macro, whose own locals the lambdas' parameters would shadow.
+const NameCase nameCases[] {
     NameCase { "init_at_start", [] (PresetBarName&) {}, "Init" },
     NameCase { "host_program_change", [] (PresetBarName& t) { t.processor->setCurrentProgram (5); },
                nullptr },
@@ -219,8 +220,9 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetBarName, ::testing::Values (
                    const juce::ScopedLock lock (t.processor->getPresetLock());
                    t.store().setCurrentIndex (-1);
                },
-               "(unsaved)" }),
-    velkhorn::test::caseName);
+               "(unsaved)" } };
+
+INSTANTIATE_TEST_SUITE_P (Table, PresetBarName, ::testing::ValuesIn (nameCases), velkhorn::test::caseName);
 
 TEST_F (PresetBarTest, NewEditorShowsTheCurrentPresetAtOnceAndItsMarkAfterThePoll)
 {
