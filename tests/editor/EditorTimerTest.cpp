@@ -178,12 +178,20 @@ TEST (EditorTimerOnScreen, RepaintsTheVoiceSectionOnlyWhenTheNoteChangesAndNothi
 
     editor.addToDesktop (0);
     editor.setVisible (true);
-    runMessageLoopFor (300);
 
     int voicePaints = 0, subPaints = 0, grindPaints = 0;
     countPaints (*voice, voicePaints);
     countPaints (*sub, subPaints);
     countPaints (*grind, grindPaints);
+    // The window's first paints come when the X server asks for them, late on a loaded
+    // machine: wait until the sections have stayed unpainted for 200 ms (or 3 s pass).
+    for (int tries = 0; tries < 15; ++tries)
+    {
+        voicePaints = subPaints = grindPaints = 0;
+        runMessageLoopFor (200);
+        if (voicePaints == 0 && subPaints == 0 && grindPaints == 0)
+            break;
+    }
 
     // Silent scopes, empty glows, no note: the ticks repaint none of the sections.
     runMessageLoopFor (400);
