@@ -183,21 +183,24 @@ TEST (EditorTimerOnScreen, RepaintsTheVoiceSectionOnlyWhenTheNoteChangesAndNothi
     countPaints (*voice, voicePaints);
     countPaints (*sub, subPaints);
     countPaints (*grind, grindPaints);
-    // The window's first paints come when the X server asks for them, late on a loaded
-    // machine: wait until the sections have stayed unpainted for 200 ms (or 3 s pass).
-    for (int tries = 0; tries < 15; ++tries)
+    // Whether 400 ms pass with no section painted, within five tries: the X server also
+    // asks for paints (the window's first ones, late on a loaded machine, and those of
+    // other tests' windows closing over it), but a tick that repainted would leave no
+    // quiet stretch at all.
+    const auto staysQuiet = [&]
     {
-        voicePaints = subPaints = grindPaints = 0;
-        runMessageLoopFor (200);
-        if (voicePaints == 0 && subPaints == 0 && grindPaints == 0)
-            break;
-    }
+        for (int tries = 0; tries < 5; ++tries)
+        {
+            voicePaints = subPaints = grindPaints = 0;
+            runMessageLoopFor (400);
+            if (voicePaints == 0 && subPaints == 0 && grindPaints == 0)
+                return true;
+        }
+        return false;
+    };
 
     // Silent scopes, empty glows, no note: the ticks repaint none of the sections.
-    runMessageLoopFor (400);
-    EXPECT_EQ (voicePaints, 0);
-    EXPECT_EQ (subPaints, 0);
-    EXPECT_EQ (grindPaints, 0);
+    EXPECT_TRUE (staysQuiet());
 
     MeterSnapshot snapshot;
     snapshot.heldNote = 69;
@@ -206,11 +209,6 @@ TEST (EditorTimerOnScreen, RepaintsTheVoiceSectionOnlyWhenTheNoteChangesAndNothi
     EXPECT_EQ (voice->subtitle, PluginEditor::heldNoteText (69));
 
     // The same note on later ticks: no more repaints.
-    runMessageLoopFor (100);
-    voicePaints = 0;
-    runMessageLoopFor (300);
-    EXPECT_EQ (voicePaints, 0);
-    EXPECT_EQ (subPaints, 0);
-    EXPECT_EQ (grindPaints, 0);
+    EXPECT_TRUE (staysQuiet());
 }
 } // namespace

@@ -35,8 +35,15 @@ inline bool runMessageLoopUntil (const std::function<bool()>& condition, int mil
         while (juce::Time::getMillisecondCounter() <= end && juce::dispatchNextMessageOnSystemQueue (true))
         {
         }
-        if (condition() || juce::Time::getMillisecondCounter() > end)
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounter() > end)
+        {
+            // What the last messages posted (an X event's asynchronous follow-up, say) is
+            // still delivered, as a host's loop would before it next calls the plug-in.
+            runPendingMessages();
             return condition();
+        }
         juce::Thread::sleep (2);
     }
 }
