@@ -151,6 +151,8 @@ void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
 
 void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexcept
 {
+    if (count != lanes.liveVoices)
+        lanes.state.singleRingsCurrent = false;
     for (int k = count; k < lanes.liveVoices; ++k)
     {
         storeLane (lanes, k, voices[(size_t) k]);
@@ -274,6 +276,7 @@ void clearGrindLanes (GrindLanes& lanes) noexcept
     auto& st = lanes.state;
     clearStage (st.outer);
     clearStage (st.inner);
+    st.singleRingsCurrent = false;
     for (auto* row : { &st.driveInput, &st.driveIntegral, &st.resonantState1, &st.resonantState2,
                        &st.butterworthState1, &st.butterworthState2, &st.shaperInput, &st.shaperIntegral })
         std::fill (*row, *row + GrindLaneState::laneCount, 0.0);
