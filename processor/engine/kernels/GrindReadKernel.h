@@ -30,6 +30,7 @@
 #undef __ieee754_rem_pio2
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace velkhorn::engine::VELKHORN_READ_KERNEL_NAMESPACE
@@ -112,8 +113,73 @@ struct VoiceReadLanes
         return sum;
     }
 
+    /** read for voice 0 alone, one double at a time: the same operations in the same order
+        as its lane, without the gathers and turns of a register of lanes. */
+    static void readOne (const GrindTableRead& table, const GrindVoiceReads& voices, double* output) noexcept
+    {
+        for (int l = 0; l < GrindLaneState::laneCount; ++l)
+            output[l] = 0.0;
+        double phase = voices.phase[0];
+        const double frequency = voices.frequencyHz[0];
+        if (table.samples == nullptr || ! (table.sampleRate > 0.0)
+            || ! (std::isfinite (frequency) && frequency > 0.0 && std::isfinite (phase)))
+            return;
+        if (phase < 0.0 || phase >= 1.0)
+            phase = phase - std::floor (phase);
+
+        const double top = (double) (WavetableBank::levelCount - 1);
+        const double wanted = table.sharedLevel + voices.octaves[0];
+        double d = wanted < 0.0 ? 0.0 : (top < wanted ? top : wanted);
+        d = d == d ? d : 0.0;
+        const double level = std::floor (d);
+        const double t = d - level;
+
+        const double p = phase * (double) cycleLength;
+        const double whole = std::floor (p);
+        const double u = p - whole;
+        const double um1 = u - 1.0, um2 = u - 2.0, um3 = u - 3.0, up1 = u + 1.0, up2 = u + 2.0;
+        const double low = up2 * up1, mid = u * um1, high = um2 * um3;
+        const double w[taps] = { -(up1 * mid * high) * (1.0 / 120.0), (up2 * mid * high) * (1.0 / 24.0),
+                                 -(low * um1 * high) * (1.0 / 12.0),  (low * u * high) * (1.0 / 12.0),
+                                 -(low * mid * um3) * (1.0 / 24.0),   (low * mid * um2) * (1.0 / 120.0) };
+
+        const int k = (int) whole;
+        const int lower = (int) level;
+        const int levelSize = table.frames * cycleLength;
+        const int frameStep = (table.frameB - table.frameA) * cycleLength;
+        const auto cycleSum = [&w, k] (const float* cycle)
+        {
+            double sum = w[0] * (double) cycle[(k - 2) & WavetableBank::cycleMask];
+            for (int j = 1; j < taps; ++j)
+                sum = sum + w[j] * (double) cycle[(k - 2 + j) & WavetableBank::cycleMask];
+            return sum;
+        };
+        const auto levelRead = [&] (int at)
+        {
+            const float* cycle = table.samples + at * levelSize + table.frameA * cycleLength;
+            const double fromA = cycleSum (cycle);
+            if (! (table.mix > 0.0))
+                return fromA;
+            const double fromB = cycleSum (cycle + frameStep);
+            return fromA + (fromB - fromA) * table.mix;
+        };
+
+        double y = levelRead (lower);
+        if (t > 0.0)
+        {
+            const double y2 = levelRead (std::min (lower, WavetableBank::levelCount - 2) + 1);
+            y = y + (y2 - y) * t;
+        }
+        output[0] = y;
+    }
+
     static void read (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
     {
+        if (count == 1)
+        {
+            readOne (table, voices, output);
+            return;
+        }
         const int runs = (count + W - 1) / W;
         for (int l = runs * W; l < GrindLaneState::laneCount; ++l)
             output[l] = 0.0;
