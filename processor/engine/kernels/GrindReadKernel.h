@@ -113,6 +113,21 @@ struct VoiceReadLanes
         return sum;
     }
 
+    /** The fifth-order Lagrange weights (nodes -2..3) at the fraction u, for a double or a
+        register of them: the factors shared between the weights are formed once. */
+    template <class T>
+    static void lagrangeWeights (T u, T (&w)[taps]) noexcept
+    {
+        const T um1 = u - T (1.0), um2 = u - T (2.0), um3 = u - T (3.0), up1 = u + T (1.0), up2 = u + T (2.0);
+        const T low = up2 * up1, mid = u * um1, high = um2 * um3;
+        w[0] = -(up1 * mid * high) * T (1.0 / 120.0);
+        w[1] = (up2 * mid * high) * T (1.0 / 24.0);
+        w[2] = -(low * um1 * high) * T (1.0 / 12.0);
+        w[3] = (low * u * high) * T (1.0 / 12.0);
+        w[4] = -(low * mid * um3) * T (1.0 / 24.0);
+        w[5] = (low * mid * um2) * T (1.0 / 120.0);
+    }
+
     /** read for voice 0 alone, one double at a time: the same operations in the same order
         as its lane, without the gathers and turns of a register of lanes. */
     static void readOne (const GrindTableRead& table, const GrindVoiceReads& voices, double* output) noexcept
@@ -137,11 +152,8 @@ struct VoiceReadLanes
         const double p = phase * (double) cycleLength;
         const double whole = std::floor (p);
         const double u = p - whole;
-        const double um1 = u - 1.0, um2 = u - 2.0, um3 = u - 3.0, up1 = u + 1.0, up2 = u + 2.0;
-        const double low = up2 * up1, mid = u * um1, high = um2 * um3;
-        const double w[taps] = { -(up1 * mid * high) * (1.0 / 120.0), (up2 * mid * high) * (1.0 / 24.0),
-                                 -(low * um1 * high) * (1.0 / 12.0),  (low * u * high) * (1.0 / 12.0),
-                                 -(low * mid * um3) * (1.0 / 24.0),   (low * mid * um2) * (1.0 / 120.0) };
+        double w[taps];
+        lagrangeWeights (u, w);
 
         const int k = (int) whole;
         const int lower = (int) level;
@@ -218,11 +230,8 @@ struct VoiceReadLanes
             const B p = phase * B ((double) cycleLength);
             const B whole = floorOfSmall (p);
             const B u = p - whole;
-            const B um1 = u - one, um2 = u - B (2.0), um3 = u - B (3.0), up1 = u + one, up2 = u + B (2.0);
-            const B low = up2 * up1, mid = u * um1, high = um2 * um3;
-            const B w[taps] = { -(up1 * mid * high) * B (1.0 / 120.0), (up2 * mid * high) * B (1.0 / 24.0),
-                                -(low * um1 * high) * B (1.0 / 12.0),  (low * u * high) * B (1.0 / 12.0),
-                                -(low * mid * um3) * B (1.0 / 24.0),   (low * mid * um2) * B (1.0 / 120.0) };
+            B w[taps];
+            lagrangeWeights (u, w);
 
             alignas (64) double wholes[W], levels[W], lives[W];
             whole.store_aligned (wholes);
