@@ -3,6 +3,7 @@
 // drawing, and the text functions every widget calls while it paints (each takes
 // the theme's lock and builds a font, so they must stay cheap while the look-and-feel
 // keeps the faces loaded).
+#include "bench/JuceBenchmarkMain.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "ui/Knob.h"
@@ -121,9 +122,5 @@ BENCHMARK (BM_DrawStyledTextTracked);
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velkhorn::bench::runBenchmarksWithJuce (argc, argv);
 }

@@ -5,6 +5,7 @@
 // as the window paints it (the editor clipped to the marked rectangles). "tickPercent"
 // is the share of a 33 ms tick that the work takes, in wall-clock time. The meter
 // thread's own cost is MeterHop.
+#include "bench/JuceBenchmarkMain.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/BassLine.h"
@@ -217,9 +218,5 @@ BENCHMARK (BM_LiveFrame)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velkhorn::bench::runBenchmarksWithJuce (argc, argv);
 }

@@ -1,6 +1,7 @@
 // The preset bar's cost on the host's message thread: its 100 ms poll (a copy and compare
 // of the whole parameter state, which must stay far below a frame), its paint, and the
 // menu it builds on a click, which rescans the user folder (here 200 presets in folders).
+#include "bench/JuceBenchmarkMain.h"
 #include "processor/PluginProcessor.h"
 #include "support/TemporaryHome.h"
 #include "ui/PresetNavigator.h"
@@ -66,9 +67,5 @@ BENCHMARK (BM_PresetMenuWithTwoHundredUserPresets)->Unit (benchmark::kMillisecon
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velkhorn::bench::runBenchmarksWithJuce (argc, argv);
 }

@@ -73,6 +73,8 @@ VelkhornLookAndFeel::VelkhornLookAndFeel()
     setColour (juce::FileChooserDialogBox::titleTextColourId, Palette::textPrimary);
 
     juce::LookAndFeel::setDefaultLookAndFeel (this);
+    // Fonts already resolved against the previous default would keep its faces.
+    juce::Typeface::clearTypefaceCache();
 }
 
 VelkhornLookAndFeel::~VelkhornLookAndFeel()
@@ -80,7 +82,15 @@ VelkhornLookAndFeel::~VelkhornLookAndFeel()
     // Hand JUCE's default back, unless another look-and-feel has taken over meanwhile.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
     resources.reset();
+}
+
+juce::Typeface::Ptr VelkhornLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
+        return resources->typefaces[font.isBold() ? 2u : 0u];
+    return juce::LookAndFeel_V4::getTypefaceForFont (font);
 }
 
 std::shared_ptr<VelkhornLookAndFeel> sharedLookAndFeel()

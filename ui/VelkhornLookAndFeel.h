@@ -23,6 +23,11 @@ public:
     VelkhornLookAndFeel();
     ~VelkhornLookAndFeel() override;
 
+    /** JUCE's default sans-serif font, which its stock parts draw in (the file chooser's
+        title and rows, the standalone program's device settings), maps to the theme's
+        Regular face, or its Bold one for a bold font; other names keep JUCE's lookup. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     // Scroll bar
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
                         bool isScrollbarVertical, int thumbStartPosition, int thumbSize,

@@ -294,7 +294,7 @@ TEST (EditorLookAndFeel, OpeningClosingAndReopeningOnOneProcessor)
         {
             editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             editor.setVisible (true);
-            runMessageLoop (80); // a few editor timer ticks and a paint
+            runMessageLoopFor (80); // a few editor timer ticks and a paint
         }
         fixture.closeEditor();
         EXPECT_EQ (fixture.processor->getActiveEditor(), nullptr);

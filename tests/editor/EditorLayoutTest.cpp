@@ -66,18 +66,6 @@ int busX()
 }
 
 //==============================================================================
-juce::Component* findNamed (juce::Component& root, const juce::String& name)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (child->getName() == name)
-            return child;
-        if (auto* found = findNamed (*child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 void collectDescendants (juce::Component& root, std::vector<juce::Component*>& into)
 {
     for (auto* child : root.getChildren())

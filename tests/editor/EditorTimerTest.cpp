@@ -178,7 +178,7 @@ TEST (EditorTimerOnScreen, RepaintsTheVoiceSectionOnlyWhenTheNoteChangesAndNothi
 
     editor.addToDesktop (0);
     editor.setVisible (true);
-    runMessageLoop (300);
+    runMessageLoopFor (300);
 
     int voicePaints = 0, subPaints = 0, grindPaints = 0;
     countPaints (*voice, voicePaints);
@@ -186,7 +186,7 @@ TEST (EditorTimerOnScreen, RepaintsTheVoiceSectionOnlyWhenTheNoteChangesAndNothi
     countPaints (*grind, grindPaints);
 
     // Silent scopes, empty glows, no note: the ticks repaint none of the sections.
-    runMessageLoop (400);
+    runMessageLoopFor (400);
     EXPECT_EQ (voicePaints, 0);
     EXPECT_EQ (subPaints, 0);
     EXPECT_EQ (grindPaints, 0);
@@ -198,9 +198,9 @@ TEST (EditorTimerOnScreen, RepaintsTheVoiceSectionOnlyWhenTheNoteChangesAndNothi
     EXPECT_EQ (voice->subtitle, PluginEditor::heldNoteText (69));
 
     // The same note on later ticks: no more repaints.
-    runMessageLoop (100);
+    runMessageLoopFor (100);
     voicePaints = 0;
-    runMessageLoop (300);
+    runMessageLoopFor (300);
     EXPECT_EQ (voicePaints, 0);
     EXPECT_EQ (subPaints, 0);
     EXPECT_EQ (grindPaints, 0);

@@ -12,10 +12,23 @@
 #include <chrono>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace
 {
 using namespace velkhorn::test;
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool builtWithThreadSanitizer = true;
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+constexpr bool builtWithThreadSanitizer = true;
+ #else
+constexpr bool builtWithThreadSanitizer = false;
+ #endif
+#else
+constexpr bool builtWithThreadSanitizer = false;
+#endif
 
 /** Renders the bass line block by block in real time until stopped. */
 class AudioThread
@@ -94,8 +107,14 @@ TEST (LiveAnalysis, MetersReadoutSubtitleAndGlowsFollowABassLinePlayedOnAnAudioT
     AudioThread audio (*fixture.processor, 48000.0, 512);
 
     auto& editor = fixture.openEditor();
-    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor.setVisible (true);
+    // Under ThreadSanitizer, which runs this test for the races between the audio, meter
+    // and message threads, a window's own repaints outrun the frame timers, and JUCE's
+    // message loop never drains; there the pictures come from snapshots alone.
+    if (! builtWithThreadSanitizer)
+    {
+        editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor.setVisible (true);
+    }
 
     auto* voice = dynamic_cast<PluginEditor::Section*> (findNamed (editor, "voice"));
     ASSERT_NE (voice, nullptr);
@@ -105,26 +124,54 @@ TEST (LiveAnalysis, MetersReadoutSubtitleAndGlowsFollowABassLinePlayedOnAnAudioT
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
         while (juce::Time::getMillisecondCounter() < end)
         {
-            runMessageLoop (10);
+            runMessageLoopFor (10);
             subtitles.insert (voice->subtitle);
         }
     };
 
+    const auto meters = { "spectrum", "correlation", "loudness", "outputReadout" };
+    const auto meterPictures = [&editor, &meters]
+    {
+        std::vector<juce::Image> pictures;
+        for (const auto* name : meters)
+            if (auto* widget = findNamed (editor, name))
+                pictures.push_back (snapshotOf (*widget));
+        return pictures;
+    };
+    const auto changedPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        return pixelsChanged (a, b, a.getBounds().getIntersection (b.getBounds()));
+    };
+
     play (1500);
     const auto first = snapshotOf (editor);
-    play (350);
+    const auto metersBefore = meterPictures();
+    ASSERT_EQ (metersBefore.size(), meters.size());
+    // The meters are compared once every one of them has moved, or after three seconds:
+    // a sanitizer build may play and paint far slower than real time, and a level can
+    // hold for a while. Only the meters are painted meanwhile, which is quick.
+    auto metersAfter = metersBefore;
+    for (const auto start = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - start < 3000;)
+    {
+        play (100);
+        metersAfter = meterPictures();
+        bool allMoved = true;
+        for (size_t i = 0; i < metersBefore.size(); ++i)
+            allMoved = allMoved && changedPixels (metersBefore[i], metersAfter[i]) > 50;
+        if (allMoved)
+            break;
+    }
     const auto second = snapshotOf (editor);
     saveScreenshot (first, "live-analysis-1");
     saveScreenshot (second, "live-analysis-2");
-    // A sanitizer build may play slower than real time; the meters follow what it plays.
     ASSERT_GT (audio.blocksPlayed.load(), 50);
 
-    for (const auto* name : { "spectrum", "correlation", "loudness", "outputReadout" })
+    size_t index = 0;
+    for (const auto* name : meters)
     {
         SCOPED_TRACE (name);
-        auto* widget = findNamed (editor, name);
-        ASSERT_NE (widget, nullptr);
-        EXPECT_GT (pixelsChanged (first, second, boundsInEditor (editor, *widget)), 50);
+        EXPECT_GT (changedPixels (metersBefore[index], metersAfter[index]), 50);
+        ++index;
     }
 
     // The per-note meter lists the notes played, so it no longer asks to play.

@@ -31,7 +31,7 @@ TEST (EditorWindow, OpensOnTheDesktopAtTheDesignSizeAndCloses)
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
     ASSERT_NE (editor->getPeer(), nullptr);
-    runMessageLoop (100);
+    runMessageLoopFor (100);
 
     // Painting into an image goes through the same code the window's repaint runs.
     auto snapshot = snapshotOf (*editor);
@@ -75,14 +75,14 @@ protected:
             return nullptr;
         window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         window->setVisible (true);
-        runMessageLoop (150);
+        runMessageLoopFor (150);
         return window;
     }
 
     static void closeWindow (std::unique_ptr<juce::AudioProcessorEditor>& window)
     {
         window.reset();
-        runMessageLoop (50);
+        runMessageLoopFor (50);
     }
 
     TemporaryHome home;
@@ -115,13 +115,13 @@ TEST_F (HostedEditor, OpensAtTheStoredScaleAndFollowsTheHostWithinItsLimits)
     for (const auto& request : requests)
     {
         window->setSize (request.width, request.height);
-        runMessageLoop (100);
+        runMessageLoopFor (100);
         EXPECT_EQ (window->getWidth(), request.expectedWidth) << request.what;
         EXPECT_EQ (window->getHeight(), request.expectedHeight) << request.what;
     }
 
     window->setSize (300, 200);
-    runMessageLoop (100);
+    runMessageLoopFor (100);
     EXPECT_GE (window->getWidth(), 856);
     EXPECT_GE (window->getHeight(), 538);
     EXPECT_LE (window->getWidth(), 857);
@@ -130,7 +130,7 @@ TEST_F (HostedEditor, OpensAtTheStoredScaleAndFollowsTheHostWithinItsLimits)
     // The plug-in keeps the last width as its scale (width / 1711): the next window opens
     // at that width, with the height that scale gives (1077 x 2566 / 1711 = 1615.2).
     window->setSize (2567, 1616);
-    runMessageLoop (100);
+    runMessageLoopFor (100);
     closeWindow (window);
     window = openWindow (*instance);
     ASSERT_NE (window, nullptr);
@@ -154,14 +154,14 @@ TEST_F (HostedEditor, OpensClosesAndReopensWithTwoInstancesAtOnce)
         ASSERT_NE (b, nullptr);
         EXPECT_EQ (a->getWidth(), 1711);
         EXPECT_EQ (b->getWidth(), 1711);
-        runMessageLoop (100);
+        runMessageLoopFor (100);
 
         // Close them in either order; the remaining one keeps working.
         if (round % 2 == 0)
             closeWindow (a);
         else
             closeWindow (b);
-        runMessageLoop (80);
+        runMessageLoopFor (80);
         closeWindow (round % 2 == 0 ? b : a);
         EXPECT_EQ (first->getActiveEditor(), nullptr);
         EXPECT_EQ (second->getActiveEditor(), nullptr);
@@ -171,7 +171,7 @@ TEST_F (HostedEditor, OpensClosesAndReopensWithTwoInstancesAtOnce)
     auto b = openWindow (*second);
     ASSERT_NE (b, nullptr);
     first.reset();
-    runMessageLoop (80);
+    runMessageLoopFor (80);
     closeWindow (b);
     second.reset();
 }

@@ -73,7 +73,7 @@ protected:
         if (app != nullptr)
         {
             juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-            runMessageLoop (50);
+            runMessageLoopFor (50);
             app->shutdown();
             app.reset();
         }
@@ -147,7 +147,7 @@ TEST_F (StandaloneAppTest, AQuitRequestClosesTheSettingsDialogAndQuitsOnTheRetry
 
     // The dialog goes at once; the quit waits for the retry.
     settings().removeValue ("filterState");
-    runMessageLoop (30);
+    runMessageLoopFor (30);
     EXPECT_EQ (openDialog.getComponent(), nullptr);
     EXPECT_FALSE (quitWasRequested());
 

@@ -70,14 +70,14 @@ protected:
         options.settings = settings.get();
         window = std::make_unique<StandaloneWindow> ("Velkhorn", Palette::windowBackground, options);
         window->setVisible (true);
-        runMessageLoop (100);
+        runMessageLoopFor (100);
     }
 
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        runMessageLoop (50);
+        runMessageLoopFor (50);
         window.reset();
         settings.reset();
         lookAndFeel.reset();
@@ -146,7 +146,7 @@ TEST_F (StandaloneWindowTest, TitleBarButtonsMenuButtonAndTheEditorAtItsSize)
 
     // After a resize the menu button stays where it was against the left border.
     window->setSize (1300, 900);
-    runMessageLoop (50);
+    runMessageLoopFor (50);
     EXPECT_EQ (menuButton.getBounds(), juce::Rectangle<int> (border.getLeft() + 3, border.getTop(), 30, 30));
 }
 
@@ -285,7 +285,7 @@ TEST_F (StandaloneWindowTest, AudioMidiSettingsDialog)
     window->onMenuResult (1);
     auto* dialog = dynamic_cast<juce::DialogWindow*> (modalComponent());
     ASSERT_NE (dialog, nullptr);
-    runMessageLoop (200);
+    runMessageLoopFor (200);
 
     EXPECT_EQ (dialog->getName(), "Audio/MIDI Settings");
     EXPECT_FALSE (dialog->isUsingNativeTitleBar());
@@ -340,7 +340,7 @@ TEST_F (StandaloneWindowTest, AudioMidiSettingsDialog)
 TEST_F (StandaloneWindowTest, ADismissedMenuOrAGoneWindowDoesNothing)
 {
     window->onMenuResult (0);
-    runMessageLoop (50);
+    runMessageLoopFor (50);
     EXPECT_EQ (modalComponent(), nullptr);
 
     // The menu's answer arrives after its window went.
@@ -351,7 +351,7 @@ TEST_F (StandaloneWindowTest, ADismissedMenuOrAGoneWindowDoesNothing)
     ASSERT_NE (desktopComponentNamed ("menu"), nullptr);
     window.reset();
     juce::PopupMenu::dismissAllActiveMenus();
-    runMessageLoop (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (modalComponent(), nullptr);
 }
 

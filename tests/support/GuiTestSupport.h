@@ -32,12 +32,6 @@ inline bool haveDisplay()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
-/** Runs the message loop (timers, async calls, window events) for a while. */
-inline void runMessageLoop (int milliseconds)
-{
-    runMessageLoopFor (milliseconds);
-}
-
 /** The first component of that name in the tree below root (depth first), or null. */
 inline juce::Component* findNamed (juce::Component& root, const juce::String& name)
 {

@@ -30,7 +30,9 @@ inline bool runMessageLoopUntil (const std::function<bool()>& condition, int mil
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     for (;;)
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+        // Bounded by the clock as well: in a slow (sanitizer) build the timers can come
+        // faster than their repaints, and the queue never runs dry.
+        while (juce::Time::getMillisecondCounter() <= end && juce::dispatchNextMessageOnSystemQueue (true))
         {
         }
         if (condition() || juce::Time::getMillisecondCounter() > end)

@@ -52,6 +52,22 @@ TEST (SharedLookAndFeel, LeavesInPlaceADefaultSetByOthersMeanwhile)
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
+TEST (SharedLookAndFeel, DrawsJucesDefaultFontInTheThemeFacesWhileHeld)
+{
+    const auto faceOf = [] (int styleFlags)
+    {
+        const auto typeface = juce::Font (14.0f, styleFlags).getTypefacePtr();
+        return typeface->getName() + " " + typeface->getStyle();
+    };
+    const auto before = faceOf (juce::Font::plain);
+    {
+        const auto held = sharedLookAndFeel();
+        EXPECT_EQ (faceOf (juce::Font::plain), "JetBrains Mono Regular");
+        EXPECT_EQ (faceOf (juce::Font::bold), "JetBrains Mono Bold");
+    }
+    EXPECT_EQ (faceOf (juce::Font::plain), before);
+}
+
 TEST (VelkhornLookAndFeel, SetsTheStockColourIdsFromThePalette)
 {
     const auto lookAndFeel = sharedLookAndFeel();

@@ -81,7 +81,7 @@ protected:
         deep = writePreset ("Bass/Deep.velkhorn", "Deep", 25.0f);
         makeCurrent (deep);
         setPlain ("knock", 44.0f);
-        ASSERT_EQ (shownAfterPoll(), "Deep *");
+        ASSERT_TRUE (showsAfterPoll ("Deep *"));
     }
 
     /** Chooses Import or Export and, in its file chooser, that file. */
@@ -155,7 +155,7 @@ TEST_P (SaveFaults, SayItCouldNotSaveThenOfferSaveAs)
     EXPECT_EQ (field->getText(), "Bass/Deep");
     ASSERT_TRUE (pressButton ("Cancel"));
 
-    EXPECT_EQ (shownAfterPoll(), c.shownAfterwards);
+    EXPECT_TRUE (showsAfterPoll (c.shownAfterwards));
     expectUnchangedExcept (before, { deep });
     if (deep.existsAsFile())
         EXPECT_TRUE (holdsKnock (deep, 25.0f));
@@ -208,7 +208,7 @@ TEST_F (PresetActions, SaveAsFromAFactoryPresetStartsEmptyAndFilesIntoTheTypedFo
     EXPECT_TRUE (holdsKnock (written, 61.0f));
     EXPECT_EQ (navigator->getShownText(), "Deep");
     EXPECT_EQ (currentDisplayName(), "Bass/Deep");
-    EXPECT_EQ (shownAfterPoll(), "Deep");
+    EXPECT_TRUE (showsAfterPoll ("Deep"));
     expectUnchangedExcept (before, { written });
 }
 
@@ -382,7 +382,7 @@ TEST_F (PresetActions, DeleteAsksThenRemovesOnlyTheFileItNamed)
     expectUnchangedExcept (before, { deep });
     EXPECT_EQ (currentIndex(), -1);
     EXPECT_EQ (navigator->getShownText(), "(unsaved)");
-    EXPECT_EQ (shownAfterPoll(), "(unsaved)");
+    EXPECT_TRUE (showsAfterPoll ("(unsaved)"));
 
     clickNext();
     EXPECT_EQ (currentIndex(), 1);
@@ -433,7 +433,7 @@ TEST_F (PresetImport, ChooserOpensOnThePresetsFolderAndCancelChangesNothing)
     EXPECT_FALSE (browser->isSaveMode());
     EXPECT_TRUE (saveScreenshot (snapshotOf (*box), "preset-import-chooser"));
     ASSERT_TRUE (pressButton ("Cancel"));
-    runMessageLoop (50);
+    runMessageLoopFor (50);
     EXPECT_EQ (frontModal<juce::Component>(), nullptr);
     expectUnchangedExcept (before);
 }
@@ -581,7 +581,7 @@ TEST_F (PresetExport, TakesThePresetExtensionAndTheFilesName)
     EXPECT_TRUE (holdsKnock (written, 44.0f));
     EXPECT_FALSE (exports.getChildFile ("Patch.txt").exists());
     EXPECT_EQ (currentDisplayName(), "Bass/Deep");
-    EXPECT_EQ (shownAfterPoll(), "Deep *");
+    EXPECT_TRUE (showsAfterPoll ("Deep *"));
     expectUnchangedExcept (before, { written });
 }
 
@@ -658,13 +658,13 @@ TEST_P (LateAnswers, DoNothingOnceTheEditorHasClosed)
         field->setText ("Bass/Fresh");
 
     closeEditor();
-    runMessageLoop (50);
+    runMessageLoopFor (50);
     if (c.button != nullptr)
         ASSERT_TRUE (pressButton (c.button));
     else
         EXPECT_EQ (frontModal<juce::Component>(), nullptr);
 
-    runMessageLoop (100);
+    runMessageLoopFor (100);
     expectUnchangedExcept (before);
     EXPECT_EQ (currentDisplayName(), "Bass/Deep");
 }

@@ -89,7 +89,7 @@ protected:
         closeEditor();
         other.reset();
         processor.reset();
-        runMessageLoop (20);
+        runMessageLoopFor (20);
     }
 
 public:
@@ -186,10 +186,16 @@ public:
     }
 
     /** The bar's text once its poll has run. */
-    juce::String shownAfterPoll()
+    /** Whether the bar shows that text after one poll, or later, up to 2 s: a loaded test
+        machine can hold a poll back. */
+    ::testing::AssertionResult showsAfterPoll (const juce::String& expected)
     {
-        runMessageLoop (ui::PresetNavigator::pollIntervalMs + 60);
-        return navigator->getShownText();
+        runMessageLoopFor (ui::PresetNavigator::pollIntervalMs + 60);
+        runMessageLoopUntil ([&] { return navigator->getShownText() == expected; }, 2000);
+        const auto shown = navigator->getShownText();
+        if (shown == expected)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the bar shows \"" << shown << "\", not \"" << expected << "\"";
     }
 
     int currentIndex()
@@ -372,7 +378,7 @@ public:
         button->triggerClick();
         if (! runMessageLoopUntil ([&] { return window == nullptr || ! window->isCurrentlyModal(); }))
             return ::testing::AssertionFailure() << window->getName() << " stayed open after " << text;
-        runMessageLoop (10);
+        runMessageLoopFor (10);
         return ::testing::AssertionSuccess();
     }
 
@@ -431,9 +437,9 @@ public:
             if (modal == nullptr)
                 break;
             modal->exitModalState (0);
-            runMessageLoop (10);
+            runMessageLoopFor (10);
         }
-        runMessageLoop (20);
+        runMessageLoopFor (20);
     }
 
     TemporaryHome home;

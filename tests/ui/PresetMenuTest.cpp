@@ -179,7 +179,7 @@ TEST_F (PresetBarTest, ChoosingAPresetWhoseFileVanishedLeavesTheCurrentOne)
     const auto before = filesBelow (home.getFolder());
 
     ASSERT_TRUE (pressMenuItem ({ "Doomed" }));
-    runMessageLoop (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (currentIndex(), 0);
     EXPECT_FLOAT_EQ (plain ("knock"), 33.0f);
     EXPECT_EQ (navigator->getShownText(), "Init *");
@@ -194,7 +194,7 @@ TEST_F (PresetBarTest, ChoosingAFactoryPresetInTheAuthorsFolderTellsTheHostOnce)
     ASSERT_NE (openMenuByClick(), nullptr);
     ASSERT_TRUE (pressMenuItem ({ "ZEPH", "SubWa" }));
     ASSERT_TRUE (runMessageLoopUntil ([this] { return currentIndex() == 33; }));
-    runMessageLoop (50);
+    runMessageLoopFor (50);
     EXPECT_EQ (host.programChanges, 1);
     EXPECT_EQ (navigator->getShownText(), "SubWa");
     processor->removeListener (&host);
@@ -208,7 +208,7 @@ TEST_F (PresetBarTest, DismissingTheMenuChangesNothing)
     ASSERT_NE (openMenuByClick(), nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     releaseMouse();
-    runMessageLoop (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (currentIndex(), 0);
     EXPECT_FLOAT_EQ (plain ("knock"), 5.0f);
     EXPECT_EQ (frontModal<juce::Component>(), nullptr);
@@ -221,7 +221,7 @@ TEST_F (PresetBarTest, MenuOfAClosedEditorAnswersNothing)
     ASSERT_NE (openMenuByClick(), nullptr);
     releaseMouse();
     closeEditor();
-    runMessageLoop (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (newestMenuWindow(), nullptr) << "the menu goes with the editor";
     EXPECT_EQ (currentIndex(), 0);
 }

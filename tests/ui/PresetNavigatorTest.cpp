@@ -159,7 +159,7 @@ TEST_P (PresetBarName, FollowsTheStoreWithinOnePoll)
     writePreset ("Bass/Deep.velkhorn", "Deep", 25.0f);
     c.change (*this);
     const juce::String expected = c.shown != nullptr ? juce::String (c.shown) : velkhorn::parameters::factoryPresets()[5].name;
-    EXPECT_EQ (shownAfterPoll(), expected);
+    EXPECT_TRUE (showsAfterPoll (expected));
 }
 
 /** The state blob of another instance with Bass/Deep current, its knock at that value. */
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PresetBarName, ::testing::Values (
                {
                    t.makeCurrent (deepFile (t));
                    t.setPlain ("knock", 50.0f);
-                   velkhorn::test::runMessageLoop (200);
+                   velkhorn::test::runMessageLoopFor (200);
                    t.setPlain ("knock", 25.0f);
                },
                "Deep" },
@@ -234,7 +234,7 @@ TEST_F (PresetBarTest, NewEditorShowsTheCurrentPresetAtOnceAndItsMarkAfterThePol
     EXPECT_TRUE (navigator->isTimerRunning());
     EXPECT_EQ (navigator->getTimerInterval(), PresetNavigator::pollIntervalMs);
     EXPECT_EQ (navigator->getBounds(), juce::Rectangle<int> (671, 11, 368, 34));
-    EXPECT_EQ (shownAfterPoll(), "Deep *");
+    EXPECT_TRUE (showsAfterPoll ("Deep *"));
 }
 
 // ---- The host ----------------------------------------------------------------------------------
@@ -270,7 +270,7 @@ TEST_F (PresetBarTest, TellsTheHostOnceForEveryPresetItLoads)
     host.programChanges = 0;
     processor->setCurrentProgram (7);
     const int toldByTheProgramChange = host.programChanges;
-    EXPECT_EQ (shownAfterPoll(), velkhorn::parameters::factoryPresets()[7].name);
+    EXPECT_TRUE (showsAfterPoll (velkhorn::parameters::factoryPresets()[7].name));
     EXPECT_EQ (host.programChanges, toldByTheProgramChange);
 
     processor->removeListener (&host);
@@ -327,7 +327,7 @@ TEST_F (PresetBarTest, LongNameEndsInAnEllipsisBeforeTheTriangle)
     ASSERT_EQ (longName.length(), 64);
     makeCurrent (writePreset ("Long.velkhorn", longName, 10.0f));
     setPlain ("knock", 90.0f);
-    ASSERT_EQ (shownAfterPoll(), longName + " *");
+    ASSERT_TRUE (showsAfterPoll (longName + " *"));
 
     const auto image = snapshotOf (*navigator);
     EXPECT_TRUE (saveScreenshot (image, "preset-navigator-long-name"));
@@ -341,7 +341,7 @@ TEST_F (PresetBarTest, NoCurrentPresetShowsUnsaved)
         const juce::ScopedLock lock (processor->getPresetLock());
         store().setCurrentIndex (-1);
     }
-    ASSERT_EQ (shownAfterPoll(), "(unsaved)");
+    ASSERT_TRUE (showsAfterPoll ("(unsaved)"));
     EXPECT_TRUE (saveScreenshot (snapshotOf (*navigator), "preset-navigator-unsaved"));
 }
 } // namespace

@@ -165,13 +165,13 @@ protected:
         footer->setBounds (400, 300, 300, 56);
         footer->addToDesktop (0);
         footer->setVisible (true);
-        runMessageLoop (50);
+        runMessageLoopFor (50);
     }
 
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        runMessageLoop (50);
+        runMessageLoopFor (50);
         footer.reset();
         processor.reset();
         lookAndFeel.reset();
@@ -203,7 +203,7 @@ TEST_F (StatusFooterOnScreen, AnyButtonAnywhereOpensTheMenuAtTheFooter)
         }
     }
     // Dismissed menus opened nothing.
-    runMessageLoop (50);
+    runMessageLoopFor (50);
     EXPECT_TRUE (desktop.getOpenedUrls().empty());
     EXPECT_TRUE (desktop.getRevealedFiles().empty());
 }
@@ -215,7 +215,7 @@ TEST_F (StatusFooterOnScreen, AMenuOutlivingItsFooterDoesNothing)
     ASSERT_NE (desktopComponentNamed ("menu"), nullptr);
     footer.reset();
     juce::PopupMenu::dismissAllActiveMenus();
-    runMessageLoop (100);
+    runMessageLoopFor (100);
     EXPECT_TRUE (desktop.getOpenedUrls().empty());
     EXPECT_TRUE (desktop.getRevealedFiles().empty());
 }

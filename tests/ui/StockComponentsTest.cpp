@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        runMessageLoop (50);
+        runMessageLoopFor (50);
         lookAndFeel.reset();
     }
 
@@ -83,7 +83,7 @@ TEST_F (StockComponents, AsynchronousAlertWindow)
     auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
     auto* alert = dynamic_cast<juce::AlertWindow*> (modal);
     ASSERT_NE (alert, nullptr);
-    runMessageLoop (100);
+    runMessageLoopFor (100);
 
     const auto image = snapshotOf (*alert);
     EXPECT_TRUE (saveScreenshot (image, "alert-window"));
@@ -110,7 +110,7 @@ TEST_F (StockComponents, DocumentWindowTitleBarAndButtons)
     window.setTitleBarHeight (30);
     window.setBounds (300, 300, 520, 240);
     window.setVisible (true);
-    runMessageLoop (100);
+    runMessageLoopFor (100);
 
     // Hover the close button so that its colour and glyph show.
     auto* close = window.getCloseButton();
