@@ -91,38 +91,74 @@ void BM_GrindVoice (benchmark::State& state)
     reportRate (state);
 }
 
+/** One set of voices on the lanes, set up as the benchmarks below play them. */
+struct LaneVoices
+{
+    LaneVoices (const EngineKernels& kernels, int voiceCount) : count (voiceCount)
+    {
+        for (auto& v : voices)
+            v.prepare (rate);
+        prepareGrindLanes (lanes, voices, rate, kernels);
+        setLaneFilterDrive (lanes, 0.3);
+        setLaneFilterResonance (lanes, 0.7);
+        setLaneShaperCurve (lanes, velkhorn::engine::ShaperCurve::tanh);
+        setLaneShaperDriveDecibels (lanes, 12.0);
+        setLaneShaperMix (lanes, 1.0);
+        layoutUnison (voices, count, 12.0, 0.6);
+    }
+
+    double render (const WavetableReader& reader) noexcept
+    {
+        mainPhase += 110.0 / rate;
+        mainPhase -= std::floor (mainPhase);
+        const auto pair = renderGrindLanes (lanes, voices, count, reader, mainPhase, 110.0, 1.0, 2000.0);
+        return pair.left + pair.right;
+    }
+
+    UnisonVoices voices {};
+    GrindLanes lanes;
+    int count;
+    double mainPhase = 0.0;
+};
+
+const EngineKernels& kernelsOfArgument (std::int64_t argument) noexcept
+{
+    return argument == 0   ? shippedEngineKernels()
+         : argument == 2 ? engineKernels (InstructionSet::avx2)
+                         : engineKernels (InstructionSet::sse2);
+}
+
 /** The same voices on the lanes, with the kernels the engine ships with on this processor
     (second argument 0), the SSE2 ones (1), or AVX2 where the processor has it (2). */
 void BM_GrindLanes (benchmark::State& state)
 {
     const WavetableReader reader = benchReader();
-
-    UnisonVoices voices {};
-    for (auto& v : voices)
-        v.prepare (rate);
-    GrindLanes lanes;
-    const auto& kernels = state.range (1) == 0   ? shippedEngineKernels()
-                         : state.range (1) == 2 ? engineKernels (InstructionSet::avx2)
-                                                : engineKernels (InstructionSet::sse2);
-    prepareGrindLanes (lanes, voices, rate, kernels);
-    setLaneFilterDrive (lanes, 0.3);
-    setLaneFilterResonance (lanes, 0.7);
-    setLaneShaperCurve (lanes, velkhorn::engine::ShaperCurve::tanh);
-    setLaneShaperDriveDecibels (lanes, 12.0);
-    setLaneShaperMix (lanes, 1.0);
-    const int count = (int) state.range (0);
-    layoutUnison (voices, count, 12.0, 0.6);
-    double mainPhase = 0.0, sum = 0.0;
+    LaneVoices one (kernelsOfArgument (state.range (1)), (int) state.range (0));
+    double sum = 0.0;
     for (auto _ : state)
-    {
-        mainPhase += 110.0 / rate;
-        mainPhase -= std::floor (mainPhase);
-        const auto pair = renderGrindLanes (lanes, voices, count, reader, mainPhase, 110.0, 1.0, 2000.0);
-        sum += pair.left + pair.right;
-    }
+        sum += one.render (reader);
     benchmark::DoNotOptimize (sum);
-    state.SetLabel (lanes.kernels->name);
+    state.SetLabel (one.lanes.kernels->name);
     reportRate (state);
+}
+
+/** Two independent sets of voices, a sample of each in turn, with the shipped kernels: the
+    time per sample of one set, against BM_GrindLanes, shows how much of a sample's time is
+    the wait along its own chain (filter recurrence, then upsampling, drive, shaper and
+    decimation of the same sample), which work from another sample could fill. */
+void BM_GrindLanesTwoApart (benchmark::State& state)
+{
+    const WavetableReader reader = benchReader();
+    LaneVoices first (shippedEngineKernels(), (int) state.range (0));
+    LaneVoices second (shippedEngineKernels(), (int) state.range (0));
+    double sum = 0.0;
+    for (auto _ : state)
+        sum += first.render (reader) + second.render (reader);
+    benchmark::DoNotOptimize (sum);
+    state.SetLabel (first.lanes.kernels->name);
+    // Per sample of one set.
+    state.counters["samples_per_second"] = benchmark::Counter (2.0 * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["realtime_factor"] = benchmark::Counter (2.0 * (double) state.iterations() / rate, benchmark::Counter::kIsRate);
 }
 } // namespace
 
@@ -130,5 +166,6 @@ BENCHMARK (BM_Oversampler);
 BENCHMARK (BM_GrindVoice)->Arg (1)->Arg (7);
 BENCHMARK (BM_GrindLanes)->Args ({ 1, 0 })->Args ({ 2, 0 })->Args ({ 3, 0 })->Args ({ 4, 0 })->Args ({ 5, 0 })->Args ({ 7, 0 })->Args ({ 1, 1 })->Args ({ 7, 1 })
     ->Args ({ 7, 2 });
+BENCHMARK (BM_GrindLanesTwoApart)->Arg (1)->Arg (7);
 
 BENCHMARK_MAIN();

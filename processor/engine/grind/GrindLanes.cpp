@@ -17,6 +17,7 @@
 // Voices beyond the unison count stand still: their lanes are parked in the voices' own records
 // and taken back, re-aligned to the shared ring positions, when the count grows again.
 #include "processor/engine/grind/GrindLanes.h"
+#include "processor/engine/blocks/SvfSection.h"
 
 
 #include <algorithm>
@@ -151,6 +152,8 @@ void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
 
 void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexcept
 {
+    if (count != lanes.liveVoices)
+        lanes.state.singleRingsCurrent = false;
     for (int k = count; k < lanes.liveVoices; ++k)
     {
         storeLane (lanes, k, voices[(size_t) k]);
@@ -172,7 +175,8 @@ void updateLaneSections (GrindLaneSettings& c) noexcept
 
 void updateLaneCutoff (GrindLaneSettings& c) noexcept
 {
-    c.g = std::tan (std::numbers::pi * c.cutoffHz / c.filterRate);
+    // A modulated cutoff asks for this every sample: the series where it is as exact as tan.
+    c.g = quickPrewarp (std::numbers::pi * c.cutoffHz / c.filterRate);
     updateLaneSections (c);
 }
 
@@ -274,6 +278,7 @@ void clearGrindLanes (GrindLanes& lanes) noexcept
     auto& st = lanes.state;
     clearStage (st.outer);
     clearStage (st.inner);
+    st.singleRingsCurrent = false;
     for (auto* row : { &st.driveInput, &st.driveIntegral, &st.resonantState1, &st.resonantState2,
                        &st.butterworthState1, &st.butterworthState2, &st.shaperInput, &st.shaperIntegral })
         std::fill (*row, *row + GrindLaneState::laneCount, 0.0);
@@ -382,7 +387,8 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
                                 : 0.0;
     }
     table.sharedLevel = lanes.sharedLevel;
-    GrindVoiceReads reads;
+    // Lanes past the count read phase 0 at frequency 0, which reads 0.
+    GrindVoiceReads reads {};
     alignas (64) double input[GrindLaneState::laneCount];
     alignas (64) double output[GrindLaneState::laneCount];
 
@@ -400,12 +406,6 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
         reads.phase[k] = readPhase;
         reads.frequencyHz[k] = frequency * dropRatio;
         reads.octaves[k] = k > 0 ? lanes.detuneOctaves[(size_t) k] : 0.0;
-    }
-    for (int k = count; k < GrindLaneState::laneCount; ++k)
-    {
-        reads.phase[k] = 0.0;
-        reads.frequencyHz[k] = 0.0;
-        reads.octaves[k] = 0.0;
     }
     lanes.kernels->readVoices (table, reads, input, count);
 

@@ -64,6 +64,20 @@ struct alignas (64) GrindLaneState
     // Shaper: previous input (before its pre-gain) and G of it under the current settings.
     alignas (64) Row shaperInput;
     alignas (64) Row shaperIntegral;
+
+    /** Lane 0's interpolator and odd rings of both stages once more, as plain runs of doubles
+        at the same slots (and mirrored alike), so that the one-voice kernel reads a sum's 48
+        values with whole-register loads. Only that kernel reads them; it writes both copies,
+        and takes lane 0 across again when `singleRingsCurrent` is false, which everything else
+        that writes the rings sets. */
+    struct SingleRings
+    {
+        alignas (64) double up[2 * historyLength];
+        alignas (64) double odd[2 * historyLength];
+    };
+    SingleRings outerSingle;
+    SingleRings innerSingle;
+    bool singleRingsCurrent = false;
 };
 
 /** What all seven voices share in a sample: the filter and shaper settings that

@@ -537,6 +537,7 @@ struct LaneBlock
         storeRow (st.butterworthState2, v.t2);
         storeRow (st.shaperInput, v.shaperInput);
         storeRow (st.shaperIntegral, v.shaperIntegral);
+        st.singleRingsCurrent = false;
     }
 
     static void renderAnyCurve (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
@@ -570,20 +571,37 @@ struct SingleVoice
         void setCurrent (int k, B v) noexcept { v.store_unaligned (x + 1 + k * W); }
     };
 
-    /** LaneBlock::foldedSum on lane 0: the same four accumulators, tap j into accumulator j mod 4. */
-    static double foldedSum (const GrindLaneState::Row* ring, const GrindLaneSettings& c) noexcept
+    /** x with its lanes in the opposite order. */
+    static B reversed (B x) noexcept
+    {
+        if constexpr (W == 4)
+            return B (_mm256_permute4x64_pd (x, 0x1b));
+        else
+            return B (_mm_shuffle_pd (x, x, 1));
+    }
+
+    /** LaneBlock::foldedSum on lane 0, from its contiguous copy (ring[0] the newest): tap j
+        into accumulator j mod 4 in the same order, the four accumulators being the lanes of
+        one register of four (or two of two), so the sum is the same to the last bit. */
+    static double foldedSum (const double* ring, const GrindLaneSettings& c) noexcept
     {
         const double* h = c.foldedTaps.data();
-        const auto tap = [ring, h] (int j, double acc) { return ScalarMaths::fma (h[j], ring[j][0] + ring[history - 1 - j][0], acc); };
-        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+        B acc[tickBatches];
+        for (int k = 0; k < tickBatches; ++k)
+            acc[k] = B (0.0);
         for (int j = 0; j < history / 2; j += 4)
-        {
-            a0 = tap (j, a0);
-            a1 = tap (j + 1, a1);
-            a2 = tap (j + 2, a2);
-            a3 = tap (j + 3, a3);
-        }
-        return (a0 + a1) + (a2 + a3);
+            for (int k = 0; k < tickBatches; ++k)
+            {
+                // Taps j + kW .. j + kW + W - 1 with their partners 47 - j - kW down to 48 - j - (k + 1) W.
+                const int first = j + k * W;
+                const B newer = B::load_unaligned (ring + first);
+                const B older = reversed (B::load_unaligned (ring + history - first - W));
+                acc[k] = Maths::fma (B::load_unaligned (h + first), newer + older, acc[k]);
+            }
+        alignas (64) double a[4];
+        for (int k = 0; k < tickBatches; ++k)
+            acc[k].store_aligned (a + k * W);
+        return (a[0] + a[1]) + (a[2] + a[3]);
     }
 
     static void stepBack (int& index, int length) noexcept
@@ -591,26 +609,53 @@ struct SingleVoice
         index = index == 0 ? length - 1 : index - 1;
     }
 
-    static void interpolate (GrindLaneState::Stage& s, const GrindLaneSettings& c, double x, double& even, double& odd) noexcept
+    /** A value into lane 0 of a mirrored ring and into its contiguous copy. */
+    static void write (GrindLaneState::Row* ring, double* copy, int slot, double x) noexcept
     {
-        stepBack (s.upIndex, history);
-        s.up[s.upIndex][0] = x;
-        s.up[s.upIndex + history][0] = x;
-        even = s.up[s.upIndex + 24][0];
-        odd = 2.0 * foldedSum (&s.up[s.upIndex], c);
+        ring[slot][0] = x;
+        ring[slot + history][0] = x;
+        copy[slot] = x;
+        copy[slot + history] = x;
     }
 
-    static double decimate (GrindLaneState::Stage& s, const GrindLaneSettings& c, double even, double odd) noexcept
+    static void interpolate (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneSettings& c, double x,
+                             double& even, double& odd) noexcept
     {
-        const double sum = foldedSum (&s.odd[s.oddIndex], c);
+        stepBack (s.upIndex, history);
+        write (s.up, copy.up, s.upIndex, x);
+        even = copy.up[s.upIndex + 24];
+        odd = 2.0 * foldedSum (copy.up + s.upIndex, c);
+    }
+
+    static double decimate (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneSettings& c, double even,
+                            double odd) noexcept
+    {
+        const double sum = foldedSum (copy.odd + s.oddIndex, c);
         stepBack (s.oddIndex, history);
-        s.odd[s.oddIndex][0] = odd;
-        s.odd[s.oddIndex + history][0] = odd;
+        write (s.odd, copy.odd, s.oddIndex, odd);
         stepBack (s.evenIndex, GrindLaneState::evenLength);
         s.even[s.evenIndex][0] = even;
         const int centre = s.evenIndex + 24 >= GrindLaneState::evenLength ? s.evenIndex + 24 - GrindLaneState::evenLength
                                                                           : s.evenIndex + 24;
         return 0.5 * s.even[centre][0] + sum;
+    }
+
+    /** The contiguous copies taken from lane 0, where anything else wrote the rings since. */
+    static void takeSingleRings (GrindLaneState& st) noexcept
+    {
+        if (st.singleRingsCurrent)
+            return;
+        const auto take = [] (const GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy)
+        {
+            for (int slot = 0; slot < 2 * history; ++slot)
+            {
+                copy.up[slot] = s.up[slot][0];
+                copy.odd[slot] = s.odd[slot][0];
+            }
+        };
+        take (st.outer, st.outerSingle);
+        take (st.inner, st.innerSingle);
+        st.singleRingsCurrent = true;
     }
 
     /** The input drive on the four ticks (in place). */
@@ -688,11 +733,12 @@ struct SingleVoice
     template <int Curve>
     static void render (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output) noexcept
     {
+        takeSingleRings (st);
         Ticks t;
         double outerEven, outerOdd;
-        interpolate (st.outer, c, input[0], outerEven, outerOdd);
-        interpolate (st.inner, c, outerEven, t.x[1], t.x[2]);
-        interpolate (st.inner, c, outerOdd, t.x[3], t.x[4]);
+        interpolate (st.outer, st.outerSingle, c, input[0], outerEven, outerOdd);
+        interpolate (st.inner, st.innerSingle, c, outerEven, t.x[1], t.x[2]);
+        interpolate (st.inner, st.innerSingle, c, outerOdd, t.x[3], t.x[4]);
 
         drive (st, c, t);
 
@@ -709,9 +755,9 @@ struct SingleVoice
 
         shape<Curve> (st, c, t);
 
-        const double first = decimate (st.inner, c, t.x[1], t.x[2]);
-        const double second = decimate (st.inner, c, t.x[3], t.x[4]);
-        output[0] = decimate (st.outer, c, first, second);
+        const double first = decimate (st.inner, st.innerSingle, c, t.x[1], t.x[2]);
+        const double second = decimate (st.inner, st.innerSingle, c, t.x[3], t.x[4]);
+        output[0] = decimate (st.outer, st.outerSingle, c, first, second);
         for (int l = 1; l < lanes; ++l)
             output[l] = 0.0;
     }

@@ -30,6 +30,7 @@
 #undef __ieee754_rem_pio2
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace velkhorn::engine::VELKHORN_READ_KERNEL_NAMESPACE
@@ -112,8 +113,85 @@ struct VoiceReadLanes
         return sum;
     }
 
+    /** The fifth-order Lagrange weights (nodes -2..3) at the fraction u, for a double or a
+        register of them: the factors shared between the weights are formed once. */
+    template <class T>
+    static void lagrangeWeights (T u, T (&w)[taps]) noexcept
+    {
+        const T um1 = u - T (1.0), um2 = u - T (2.0), um3 = u - T (3.0), up1 = u + T (1.0), up2 = u + T (2.0);
+        const T low = up2 * up1, mid = u * um1, high = um2 * um3;
+        w[0] = -(up1 * mid * high) * T (1.0 / 120.0);
+        w[1] = (up2 * mid * high) * T (1.0 / 24.0);
+        w[2] = -(low * um1 * high) * T (1.0 / 12.0);
+        w[3] = (low * u * high) * T (1.0 / 12.0);
+        w[4] = -(low * mid * um3) * T (1.0 / 24.0);
+        w[5] = (low * mid * um2) * T (1.0 / 120.0);
+    }
+
+    /** read for voice 0 alone, one double at a time: the same operations in the same order
+        as its lane, without the gathers and turns of a register of lanes. */
+    static void readOne (const GrindTableRead& table, const GrindVoiceReads& voices, double* output) noexcept
+    {
+        for (int l = 0; l < GrindLaneState::laneCount; ++l)
+            output[l] = 0.0;
+        double phase = voices.phase[0];
+        const double frequency = voices.frequencyHz[0];
+        if (table.samples == nullptr || ! (table.sampleRate > 0.0)
+            || ! (std::isfinite (frequency) && frequency > 0.0 && std::isfinite (phase)))
+            return;
+        if (phase < 0.0 || phase >= 1.0)
+            phase = phase - std::floor (phase);
+
+        const double top = (double) (WavetableBank::levelCount - 1);
+        const double wanted = table.sharedLevel + voices.octaves[0];
+        double d = wanted < 0.0 ? 0.0 : (top < wanted ? top : wanted);
+        d = d == d ? d : 0.0;
+        const double level = std::floor (d);
+        const double t = d - level;
+
+        const double p = phase * (double) cycleLength;
+        const double whole = std::floor (p);
+        const double u = p - whole;
+        double w[taps];
+        lagrangeWeights (u, w);
+
+        const int k = (int) whole;
+        const int lower = (int) level;
+        const int levelSize = table.frames * cycleLength;
+        const int frameStep = (table.frameB - table.frameA) * cycleLength;
+        const auto cycleSum = [&w, k] (const float* cycle)
+        {
+            double sum = w[0] * (double) cycle[(k - 2) & WavetableBank::cycleMask];
+            for (int j = 1; j < taps; ++j)
+                sum = sum + w[j] * (double) cycle[(k - 2 + j) & WavetableBank::cycleMask];
+            return sum;
+        };
+        const auto levelRead = [&] (int at)
+        {
+            const float* cycle = table.samples + at * levelSize + table.frameA * cycleLength;
+            const double fromA = cycleSum (cycle);
+            if (! (table.mix > 0.0))
+                return fromA;
+            const double fromB = cycleSum (cycle + frameStep);
+            return fromA + (fromB - fromA) * table.mix;
+        };
+
+        double y = levelRead (lower);
+        if (t > 0.0)
+        {
+            const double y2 = levelRead (std::min (lower, WavetableBank::levelCount - 2) + 1);
+            y = y + (y2 - y) * t;
+        }
+        output[0] = y;
+    }
+
     static void read (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
     {
+        if (count == 1)
+        {
+            readOne (table, voices, output);
+            return;
+        }
         const int runs = (count + W - 1) / W;
         for (int l = runs * W; l < GrindLaneState::laneCount; ++l)
             output[l] = 0.0;
@@ -152,11 +230,8 @@ struct VoiceReadLanes
             const B p = phase * B ((double) cycleLength);
             const B whole = floorOfSmall (p);
             const B u = p - whole;
-            const B um1 = u - one, um2 = u - B (2.0), um3 = u - B (3.0), up1 = u + one, up2 = u + B (2.0);
-            const B low = up2 * up1, mid = u * um1, high = um2 * um3;
-            const B w[taps] = { -(up1 * mid * high) * B (1.0 / 120.0), (up2 * mid * high) * B (1.0 / 24.0),
-                                -(low * um1 * high) * B (1.0 / 12.0),  (low * u * high) * B (1.0 / 12.0),
-                                -(low * mid * um3) * B (1.0 / 24.0),   (low * mid * um2) * B (1.0 / 120.0) };
+            B w[taps];
+            lagrangeWeights (u, w);
 
             alignas (64) double wholes[W], levels[W], lives[W];
             whole.store_aligned (wholes);

@@ -53,6 +53,12 @@ struct TapRows<Arch>
 
 void kernels::readVoicesAvx2 (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
 {
+    // One or two voices fill a register of two: the four-lane gathers and turns would be half idle.
+    if (count <= 2)
+    {
+        readVoicesSse2 (table, voices, output, count);
+        return;
+    }
     readKernelAvx2::VoiceReadLanes<readKernelAvx2::Arch>::read (table, voices, output, count);
 }
 } // namespace velkhorn::engine
