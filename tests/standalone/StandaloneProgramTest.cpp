@@ -191,8 +191,18 @@ protected:
             case QuitBy::closeButton:
             {
                 // The close button's circle is centred 18 px from the title bar's right end.
-                const auto bounds = desktop.boundsOf (window.id).value_or (window.bounds);
-                desktop.click ({ bounds.getRight() - border - 18, bounds.getY() + border + titleBar / 2 });
+                // The window is raised first, since other tests' windows share the screen; and
+                // clicked again should a click have reached another window meanwhile.
+                for (int tries = 0; tries < 3 && process.isRunning(); ++tries)
+                {
+                    const auto bounds = desktop.boundsOf (window.id);
+                    if (! bounds.has_value())
+                        break;
+                    desktop.raise (window.id);
+                    desktop.click ({ bounds->getRight() - border - 18, bounds->getY() + border + titleBar / 2 });
+                    if (process.waitForEnd (5000).has_value())
+                        break;
+                }
                 break;
             }
             case QuitBy::terminateSignal: process.sendSignal (SIGTERM); break;

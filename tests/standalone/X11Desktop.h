@@ -109,6 +109,13 @@ public:
         XSync (display, False);
     }
 
+    /** Puts the window above the others on the screen (other tests' windows among them). */
+    void raise (::Window window) const
+    {
+        XRaiseWindow (display, window);
+        XSync (display, False);
+    }
+
     /** A press and release of the left button at a screen position. */
     void click (juce::Point<int> position) const
     {
