@@ -88,7 +88,7 @@ VelkhornLookAndFeel::~VelkhornLookAndFeel()
 
 juce::Typeface::Ptr VelkhornLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
-    if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
+    if (resources != nullptr && font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
         return resources->typefaces[font.isBold() ? 2u : 0u];
     return juce::LookAndFeel_V4::getTypefaceForFont (font);
 }
