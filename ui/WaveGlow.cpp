@@ -1,5 +1,7 @@
 #include "ui/WaveGlow.h"
 
+#include "ui/FreshAnalysis.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -149,7 +151,7 @@ bool WaveGlow::advance (const Trace& trace)
             tracePath.clear();
             for (size_t i = 0; i < trace.size(); ++i)
             {
-                const float v = std::isfinite (trace[i]) ? trace[i] : 0.0f;
+                const float v = finiteOr (trace[i], 0.0f);
                 const juce::Point<float> point (step * (float) i, centreY - v * amplitude);
                 if (i == 0)
                     tracePath.startNewSubPath (point);

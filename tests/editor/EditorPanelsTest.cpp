@@ -99,11 +99,7 @@ TEST (SectionGrain, IsTheSameTextureEachTimeItIsBuilt)
     ASSERT_TRUE (second.isValid());
     ASSERT_EQ (second.getBounds(), first.getBounds());
 
-    int differing = 0;
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x)
-            differing += second.getPixelAt (x, y) != first.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (velkhorn::test::pixelsDiffering (first, second, first.getBounds()), 0);
 }
 
 TEST_F (SectionPaint, GrainIsTheBaseColourWithItsBrightnessJitteredByTwoPercent)

@@ -78,16 +78,6 @@ private:
     std::thread thread;
 };
 
-/** How many pixels of a rectangle differ between two pictures. */
-int pixelsChanged (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    int changed = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            changed += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return changed;
-}
-
 /** The component's bounds in the editor's coordinates. */
 juce::Rectangle<int> boundsInEditor (juce::Component& editor, juce::Component& component)
 {
@@ -140,7 +130,7 @@ TEST (LiveAnalysis, MetersReadoutSubtitleAndGlowsFollowABassLinePlayedOnAnAudioT
     };
     const auto changedPixels = [] (const juce::Image& a, const juce::Image& b)
     {
-        return pixelsChanged (a, b, a.getBounds().getIntersection (b.getBounds()));
+        return pixelsDiffering (a, b, a.getBounds().getIntersection (b.getBounds()));
     };
 
     play (1500);
@@ -193,7 +183,7 @@ TEST (LiveAnalysis, MetersReadoutSubtitleAndGlowsFollowABassLinePlayedOnAnAudioT
         ASSERT_NE (section, nullptr);
         auto band = boundsInEditor (editor, *section).withTrimmedLeft (8);
         band.setHeight (juce::jmin (band.getHeight(), 90));
-        EXPECT_GT (pixelsChanged (first, second, band), 200);
+        EXPECT_GT (pixelsDiffering (first, second, band), 200);
     }
 }
 } // namespace

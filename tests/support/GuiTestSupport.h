@@ -55,6 +55,16 @@ inline juce::Component* desktopComponentNamed (const juce::String& name)
     return nullptr;
 }
 
+/** How many pixels of an area differ between two pictures. */
+inline int pixelsDiffering (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return differing;
+}
+
 /** The component and its children painted into an image of its own size. */
 inline juce::Image snapshotOf (juce::Component& component)
 {
