@@ -89,8 +89,32 @@ run_ctest() {
         failures="$(junit_count "$report" failures)"
         skipped="$(junit_count "$report" skipped)"
         echo "$((total - failures - skipped)) $failures $skipped" > "$results/$stage.counts"
+        failure_excerpts "$report" > "$results/$stage.failed"
     fi
     return "$rc"
+}
+
+# The failed tests of a JUnit report, each with the lines of its output that
+# say what went wrong (a few a test), for the summary at the end of the run.
+failure_excerpts() {
+    awk '
+        /<testcase / {
+            failed = ($0 ~ /status="fail"/)
+            shown = 0
+            if (failed) {
+                match($0, /name="[^"]*"/)
+                print "  - " substr($0, RSTART + 6, RLENGTH - 7)
+            }
+            next
+        }
+        /<\/testcase>/ { failed = 0; next }
+        failed && shown < 12 && /Failure|Expected|Which is|Value of|Actual|ERROR: |SUMMARY: |Timeout|Exception|Segmentation|Aborted|error:/ {
+            line = $0
+            sub(/^[ \t]+/, "", line)
+            print "      " substr(line, 1, 200)
+            shown++
+        }
+    ' "$1"
 }
 
 stage_release() {
@@ -199,6 +223,12 @@ for stage in $stages; do
 done
 
 echo "=== summary"
+for stage in $stages; do
+    if [ -s "$results/$stage.failed" ]; then
+        echo "failed in $stage:"
+        cat "$results/$stage.failed"
+    fi
+done
 for line in "${summary[@]}"; do
     echo "  $line"
 done
