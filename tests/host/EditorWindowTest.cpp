@@ -115,13 +115,14 @@ TEST_F (HostedEditor, OpensAtTheStoredScaleAndFollowsTheHostWithinItsLimits)
     for (const auto& request : requests)
     {
         window->setSize (request.width, request.height);
-        runMessageLoopFor (100);
+        runMessageLoopUntil ([&] { return window->getWidth() == request.expectedWidth
+                                          && window->getHeight() == request.expectedHeight; });
         EXPECT_EQ (window->getWidth(), request.expectedWidth) << request.what;
         EXPECT_EQ (window->getHeight(), request.expectedHeight) << request.what;
     }
 
     window->setSize (300, 200);
-    runMessageLoopFor (100);
+    runMessageLoopUntil ([&] { return window->getWidth() >= 856 && window->getHeight() >= 538; });
     EXPECT_GE (window->getWidth(), 856);
     EXPECT_GE (window->getHeight(), 538);
     EXPECT_LE (window->getWidth(), 857);

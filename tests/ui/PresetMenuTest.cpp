@@ -196,6 +196,7 @@ TEST_F (PresetBarTest, ChoosingAFactoryPresetInTheAuthorsFolderTellsTheHostOnce)
     ASSERT_NE (openMenuByClick(), nullptr);
     ASSERT_TRUE (pressMenuItem ({ "ZEPH", "SubWa" }));
     ASSERT_TRUE (runMessageLoopUntil ([this] { return currentIndex() == 33; }));
+    EXPECT_TRUE (runMessageLoopUntil ([&host] { return host.programChanges > 0; }));
     runMessageLoopFor (50);
     EXPECT_EQ (host.programChanges, 1);
     EXPECT_EQ (navigator->getShownText(), "SubWa");
@@ -223,8 +224,9 @@ TEST_F (PresetBarTest, MenuOfAClosedEditorAnswersNothing)
     ASSERT_NE (openMenuByClick(), nullptr);
     releaseMouse();
     closeEditor();
-    runMessageLoopFor (100);
-    EXPECT_EQ (newestMenuWindow(), nullptr) << "the menu goes with the editor";
+    // The menu notices on its own timer that its editor has gone.
+    EXPECT_TRUE (runMessageLoopUntil ([] { return newestMenuWindow() == nullptr; }))
+        << "the menu goes with the editor";
     EXPECT_EQ (currentIndex(), 0);
 }
 } // namespace
