@@ -127,14 +127,15 @@ void PresetNavigator::openMenu()
         snapshot.currentDisplayName = store.currentDisplayName();
     }
 
-    auto menu = createMenu (snapshot.entries, current);
+    auto items = createMenu (snapshot.entries, current);
     const auto nameField = localAreaToGlobal (juce::Rectangle<int> (34, 0, 300, 34));
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (nameField),
-                        [safe = SafePointer<PresetNavigator> (this), snapshot = std::move (snapshot)] (int result)
-                        {
-                            if (auto* navigator = safe.getComponent())
-                                navigator->onMenuResult (result, snapshot);
-                        });
+    menu.show (std::move (items),
+               juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (nameField),
+               [safe = SafePointer<PresetNavigator> (this), snapshot = std::move (snapshot)] (int result)
+               {
+                   if (auto* navigator = safe.getComponent())
+                       navigator->onMenuResult (result, snapshot);
+               });
 }
 
 void PresetNavigator::onMenuResult (int result, const MenuSnapshot& snapshot)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/PresetStore.h"
+#include "ui/AttachedMenu.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -124,6 +125,7 @@ private:
     juce::String cachedName;
     bool cachedModified = false;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    AttachedMenu menu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetNavigator)
 };

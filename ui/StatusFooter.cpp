@@ -39,12 +39,12 @@ juce::PopupMenu StatusFooter::buildMenu()
 
 void StatusFooter::mouseDown (const juce::MouseEvent&)
 {
-    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                               [footer = juce::Component::SafePointer<StatusFooter> (this)] (int result)
-                               {
-                                   if (footer != nullptr)
-                                       footer->onMenuResult (result);
-                               });
+    menu.show (buildMenu(), juce::PopupMenu::Options().withTargetComponent (this),
+               [footer = juce::Component::SafePointer<StatusFooter> (this)] (int result)
+               {
+                   if (footer != nullptr)
+                       footer->onMenuResult (result);
+               });
 }
 
 void StatusFooter::onMenuResult (int result)

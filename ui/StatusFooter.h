@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/AttachedMenu.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,6 +40,7 @@ public:
 
 private:
     juce::AudioProcessor& processor;
+    AttachedMenu menu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusFooter)
 };

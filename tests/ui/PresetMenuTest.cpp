@@ -221,10 +221,14 @@ TEST_F (PresetBarTest, DismissingTheMenuChangesNothing)
 TEST_F (PresetBarTest, MenuOfAClosedEditorAnswersNothing)
 {
     writePreset ("Mid.velkhorn", "Mid", 20.0f);
-    ASSERT_NE (openMenuByClick(), nullptr);
+    juce::Component::SafePointer<juce::Component> menu (openMenuByClick());
+    ASSERT_NE (menu, nullptr);
     releaseMouse();
     closeEditor();
-    // The menu notices on its own timer that its editor has gone.
+    // The keyboard focus stays in this process, as when a host closes the editor under
+    // an open menu: only the bar can take its menu down then.
+    if (auto* peer = menu != nullptr ? menu->getPeer() : nullptr)
+        peer->grabFocus();
     EXPECT_TRUE (runMessageLoopUntil ([] { return newestMenuWindow() == nullptr; }))
         << "the menu goes with the editor";
     EXPECT_EQ (currentIndex(), 0);

@@ -208,14 +208,19 @@ TEST_F (StatusFooterOnScreen, AnyButtonAnywhereOpensTheMenuAtTheFooter)
     EXPECT_TRUE (desktop.getRevealedFiles().empty());
 }
 
-TEST_F (StatusFooterOnScreen, AMenuOutlivingItsFooterDoesNothing)
+TEST_F (StatusFooterOnScreen, TheMenuGoesWithItsFooterAndAnswersNothing)
 {
     DesktopLauncher::ScopedOverride desktop;
     footer->mouseDown (mouseEventAt (*footer, { 290.0f, 28.0f }));
-    ASSERT_NE (desktopComponentNamed ("menu"), nullptr);
+    juce::Component::SafePointer<juce::Component> menu (desktopComponentNamed ("menu"));
+    ASSERT_NE (menu, nullptr);
     footer.reset();
-    juce::PopupMenu::dismissAllActiveMenus();
-    runMessageLoopFor (100);
+    // The keyboard focus stays in this process, as when a host closes the editor under
+    // an open menu: only its owner can take the menu down then.
+    if (auto* peer = menu != nullptr ? menu->getPeer() : nullptr)
+        peer->grabFocus();
+    EXPECT_TRUE (runMessageLoopUntil ([] { return desktopComponentNamed ("menu") == nullptr; }));
+    runMessageLoopFor (50);
     EXPECT_TRUE (desktop.getOpenedUrls().empty());
     EXPECT_TRUE (desktop.getRevealedFiles().empty());
 }
