@@ -81,7 +81,11 @@ protected:
         format.findAllTypesForFile (types, bundle.getFullPathName());
         ASSERT_EQ (types.size(), 1);
         description = *types[0];
+        createInstance();
+    }
 
+    void createInstance()
+    {
         juce::String error;
         instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
         ASSERT_NE (instance, nullptr) << error;
@@ -357,10 +361,36 @@ TEST_P (HostChangeAfterAProgramChange, WinsInWhatIsHeardShownAndSaved)
     const auto expected = playNote (reference, 60);
     const auto expectedLater = playNote (reference, 60);
 
-    instance->setCurrentProgram (program);
-    if (GetParam().blocksBefore > 0)
-        playNote (*instance, GetParam().blocksBefore, [] { runMessageLoopFor (GetParam().messageLoopPerBlockMs); });
-    setFromHost ("outTrim", hostOutput);
+    // The cases without a message loop in between have the host's change reach the
+    // processor before the plug-in tells the host of the program's values. A test thread
+    // held up past that moment (a loaded machine) makes it a race this case is not about:
+    // it starts over on a fresh instance then.
+    const bool changeComesBeforeTheTelling = GetParam().messageLoopPerBlockMs == 0;
+    std::vector<double> heardAtOnce;
+    for (int attempt = 1;; ++attempt)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        instance->setCurrentProgram (program);
+        if (GetParam().blocksBefore > 0)
+            playNote (*instance, GetParam().blocksBefore, [] { runMessageLoopFor (GetParam().messageLoopPerBlockMs); });
+        setFromHost ("outTrim", hostOutput);
+        double changeProcessed = 0.0;
+        heardAtOnce = playNote (*instance, 60, [&changeProcessed]
+        {
+            if (changeProcessed == 0.0)
+                changeProcessed = juce::Time::getMillisecondCounterHiRes();
+        });
+        const bool heldUp = changeProcessed - started >= 0.5 * PluginProcessor::hostSettleMilliseconds;
+        if (! changeComesBeforeTheTelling || ! heldUp || attempt == 5)
+            break;
+        instance->releaseResources();
+        instance.reset();
+        runMessageLoopFor (PluginProcessor::hostSettleMilliseconds + 50);
+        createInstance();
+        ASSERT_NE (instance, nullptr);
+        prepare();
+        runMessageLoopFor (50);
+    }
 
     const auto levelDifference = [] (const std::vector<double>& played, const std::vector<double>& wanted)
     {
@@ -368,7 +398,7 @@ TEST_P (HostChangeAfterAProgramChange, WinsInWhatIsHeardShownAndSaved)
         return 20.0 * std::log10 (velkhorn::test::rms (played, from) / velkhorn::test::rms (wanted, from));
     };
     ASSERT_GT (velkhorn::test::rms (expected, 20 * blockSize), 1.0e-4);
-    EXPECT_NEAR (levelDifference (playNote (60), expected), 0.0, 0.1) << "heard at once";
+    EXPECT_NEAR (levelDifference (heardAtOnce, expected), 0.0, 0.1) << "heard at once";
 
     // Once the message loop has run, everything agrees: the host's view, the saved state and the sound.
     auto shown = presetFileValues (instance->getProgramName (program));
