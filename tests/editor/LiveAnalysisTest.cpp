@@ -171,7 +171,16 @@ TEST (LiveAnalysis, MetersReadoutSubtitleAndGlowsFollowABassLinePlayedOnAnAudioT
     fixture.processor->getMeterFeed().copySnapshot (live);
     EXPECT_GT (live.noteCount, 3);
 
-    // The bass line's notes showed in the VOICE subtitle.
+    // The bass line's notes showed in the VOICE subtitle. A sanitizer build on a busy
+    // machine may play far slower than real time and tick the editor's timer seldom, so
+    // the line plays on, for up to ten seconds, until both have shown.
+    const auto bothShown = [&subtitles]
+    {
+        return subtitles.count (PluginEditor::heldNoteText (36)) == 1 && subtitles.count (PluginEditor::heldNoteText (48)) == 1;
+    };
+    for (const auto start = juce::Time::getMillisecondCounter();
+         ! bothShown() && juce::Time::getMillisecondCounter() - start < 10000;)
+        play (100);
     for (const int note : { 36, 48 })
         EXPECT_EQ (subtitles.count (PluginEditor::heldNoteText (note)), 1u) << note;
 
