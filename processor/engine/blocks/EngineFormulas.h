@@ -54,6 +54,34 @@ inline constexpr double pi = std::numbers::pi;
 inline constexpr double twoOverPi = 0.63661977236758138;
 inline constexpr double fourOverPiSquared = 0.4052847345693511;
 
+// ---- The sine of a phase in cycles --------------------------------------------------------------
+
+/** sin (2 pi phase) for any finite phase: the phase folded exactly onto -1/4..1/4 of a cycle
+    (sin (pi - x) = sin x), then the odd Taylor series up to x^23, whose truncation at |x| <= pi/2
+    lies below 1e-20; the result is within a few units in the last place of the C library's. */
+template <class M>
+VELKHORN_FORMULA typename M::T sineOfCycle (typename M::T phase) noexcept
+{
+    using T = typename M::T;
+    T r = phase - M::floor (phase + T (0.5)); // -1/2 .. 1/2
+    r = M::select (r > T (0.25), T (0.5) - r, M::select (r < T (-0.25), T (-0.5) - r, r));
+    const T x = T (2.0 * pi) * r;
+    const T z = x * x;
+    // 1/k! for k = 23, 21, ..., 3 with alternating signs.
+    T p = T (-1.0 / 25852016738884976640000.0);
+    p = M::fma (p, z, T (1.0 / 51090942171709440000.0));
+    p = M::fma (p, z, T (-1.0 / 121645100408832000.0));
+    p = M::fma (p, z, T (1.0 / 355687428096000.0));
+    p = M::fma (p, z, T (-1.0 / 1307674368000.0));
+    p = M::fma (p, z, T (1.0 / 6227020800.0));
+    p = M::fma (p, z, T (-1.0 / 39916800.0));
+    p = M::fma (p, z, T (1.0 / 362880.0));
+    p = M::fma (p, z, T (-1.0 / 5040.0));
+    p = M::fma (p, z, T (1.0 / 120.0));
+    p = M::fma (p, z, T (-1.0 / 6.0));
+    return M::fma (x * z, p, x);
+}
+
 // ---- Log-cosh: the antiderivative behind every antialiased tanh of the engine ----------------
 
 /** F(u) = ln(cosh(g u)) n / g, written as (log1p(exp(-2 |g u|)) + |g u| - ln 2) scale with
