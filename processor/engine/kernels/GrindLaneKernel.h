@@ -32,6 +32,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <immintrin.h>
 #include <numbers>
 #include <type_traits>
 
@@ -853,14 +854,16 @@ void stepSectionPair (SvfSection& first, SvfSection& second, double firstInput, 
     using B = typename Maths::B;
     constexpr int W = (int) B::size;
     static_assert (W >= 2);
+    // Built in registers, not through memory: the store and reload would sit on the chain.
     const auto pair = [] (double a, double b, double rest)
     {
-        alignas (64) double v[W];
-        v[0] = a;
-        v[1] = b;
-        for (int l = 2; l < W; ++l)
-            v[l] = rest;
-        return B::load_aligned (v);
+        if constexpr (W == 2)
+            return B (_mm_set_pd (b, a));
+        else
+        {
+            static_assert (W == 4);
+            return B (_mm256_set_pd (rest, rest, b, a));
+        }
     };
     const B g = pair (first.coefficient, second.coefficient, 0.0);
     const auto terms = formulas::SvfTerms<Maths>::of (g, pair (first.damping, second.damping, 2.0),
