@@ -41,13 +41,6 @@ int divisionIndex (float value) noexcept
     return value >= 0.0f ? (value < 20.0f ? (int) value : 19) : 0;
 }
 
-double glideCoefficientFor (double glideMs, double rate) noexcept
-{
-    if (! (rate > 0.0) || ! (glideMs > 0.0))
-        return 1.0;
-    return 1.0 - std::exp (-1.0 / (glideMs * 0.001 / ln10 * rate));
-}
-
 double decayPerSample (double milliseconds, double rate) noexcept
 {
     return std::exp (-ln10 / (milliseconds * 0.001 * rate));

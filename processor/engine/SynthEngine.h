@@ -6,6 +6,7 @@
 #include "processor/engine/grind/ReferenceRenderer.h"
 #include "processor/engine/blocks/LatencyRing.h"
 #include "processor/engine/modulation/Lfo.h"
+#include "processor/engine/modulation/ModulationMatrix.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
 #include "processor/engine/blocks/ParameterSmoother.h"
 #include "processor/engine/RawParameterSet.h"
@@ -90,6 +91,7 @@ struct SynthEngine
     ParameterSmoother wheel {};
     std::array<double, 12> modulationDepths { 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0 };
     std::array<double, 4> modulationOffsets {};
+    NoteToHzCache cutoffHzOfNote {};
     double grindGain = 1.0;
     int unisonCount = 1;
     double unisonDetuneCents = 12.0;

@@ -217,3 +217,45 @@ TEST (Pitch, NoteToHz)
     EXPECT_NEAR (noteToHz (60.0), 261.6255653005986, 1e-9);
 }
 } // namespace
+
+namespace
+{
+/** |a - b| in units in the last place of b. */
+double unitsApart (double a, double b)
+{
+    return std::abs (a - b) / std::abs (std::nextafter (b, INFINITY) - b);
+}
+
+// The quick 2^x the shipped engine's pitch and cutoff take: within a few units in the last place
+// of std::exp2 over every note and far beyond, and std::exp2's own answer where it hands over.
+TEST (QuickExp2, StaysWithinAFewUnitsInTheLastPlaceOfExp2)
+{
+    double worst = 0.0;
+    for (double x = -1000.0; x <= 1000.0; x += 0.0137)
+        worst = std::max (worst, unitsApart (quickExp2 (x), std::exp2 (x)));
+    for (double note = -20.0; note <= 160.0; note += 0.001)
+    {
+        const double x = (note - 69.0) / 12.0;
+        worst = std::max (worst, unitsApart (quickExp2 (x), std::exp2 (x)));
+    }
+    EXPECT_LE (worst, 4.0);
+    EXPECT_EQ (quickExp2 (0.0), 1.0);
+    EXPECT_EQ (quickExp2 (5.0), 32.0);
+    EXPECT_EQ (quickExp2 (-3.0), 0.125);
+    EXPECT_EQ (quickExp2 (2000.0), std::exp2 (2000.0));
+    EXPECT_EQ (quickExp2 (-2000.0), std::exp2 (-2000.0));
+    EXPECT_TRUE (std::isnan (quickExp2 (std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST (NoteToHzCache, FollowsTheNoteInBothForms)
+{
+    for (const bool quick : { false, true })
+    {
+        NoteToHzCache hzOf;
+        hzOf.quick = quick;
+        for (const double note : { 69.0, 69.0, 57.0, 81.5, 81.5, 69.0 })
+            EXPECT_NEAR (hzOf (note), noteToHz (note), 1e-12 * noteToHz (note)) << note << (quick ? " quick" : "");
+        EXPECT_EQ (hzOf (69.0), 440.0);
+    }
+}
+} // namespace

@@ -1,4 +1,5 @@
 // The sub oscillator and the knock, driven stage by stage on a prepared engine.
+#include "processor/engine/blocks/EngineFormulas.h"
 #include "processor/engine/EngineStages.h"
 #include "processor/engine/SynthEngine.h"
 
@@ -101,10 +102,32 @@ TEST (SubOscillator, OctaveDownStaysLockedToTheMainPhase)
         (odd ? oddCycles : evenCycles)++;
         const double subPhase = odd ? 0.5 + 0.5 * e->mainPhase : 0.5 * e->mainPhase;
         const double expected = reference.process (std::sin (2.0 * std::numbers::pi * subPhase));
-        ASSERT_DOUBLE_EQ (renderSubOscillator (*e), expected) << i;
+        // The engine's quick sine rounds differently from the C library's, and the saturator's
+        // difference quotient magnifies that unit in the last place by 1 / step near the crest;
+        // a sub off its lock would be wrong by far more.
+        ASSERT_NEAR (renderSubOscillator (*e), expected, 1e-10) << i;
     }
     EXPECT_GT (evenCycles, 1000);
     EXPECT_GT (oddCycles, 1000);
+}
+
+// The quick sine of the shipped sub: a few units of full scale from the C library's over the
+// cycle the sub's phase stays in, phases below 0 and beyond 1 too (where 2 pi phase itself
+// rounds by more), and exact at the quarter cycles.
+TEST (SubOscillator, QuickSineFollowsTheLibrarySine)
+{
+    const auto apart = [] (double phase)
+    { return std::abs (formulas::sineOfCycle<ScalarMaths> (phase) - std::sin (2.0 * std::numbers::pi * phase)); };
+    double worstInside = 0.0, worstOutside = 0.0;
+    for (double phase = 0.0; phase < 1.0; phase += 0.0000173)
+        worstInside = std::max (worstInside, apart (phase));
+    for (double phase = -2.0; phase <= 3.0; phase += 0.000173)
+        worstOutside = std::max (worstOutside, apart (phase));
+    EXPECT_LT (worstInside, 1.0e-15);
+    EXPECT_LT (worstOutside, 1.0e-14);
+    EXPECT_EQ (formulas::sineOfCycle<ScalarMaths> (0.0), 0.0);
+    EXPECT_EQ (formulas::sineOfCycle<ScalarMaths> (0.25), 1.0);
+    EXPECT_EQ (formulas::sineOfCycle<ScalarMaths> (0.75), -1.0);
 }
 
 TEST (SubOscillator, SilentSubClearsItsSaturatorOnce)

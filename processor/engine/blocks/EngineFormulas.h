@@ -10,7 +10,9 @@
 // kernels/GrindLaneKernel.h). Audio thread; no allocation.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 // The formulas sit in the innermost loops of the kernels: always inlined.
@@ -47,12 +49,71 @@ struct ScalarMaths
     }
 };
 
+// ---- Quick scalar forms of the C library's functions ------------------------------------------
+
+/** 2^x as a quick form: x split exactly into a whole number n and f in -1/2..1/2, e^(f ln 2) by
+    its Taylor series up to the 13th power (truncation below 1e-17 of the result) and 2^n put
+    into the exponent; within a few units in the last place of std::exp2, which it takes for
+    |x| beyond 1000 and for values that are not numbers. */
+inline double quickExp2 (double x) noexcept
+{
+    if (! (std::abs (x) <= 1000.0))
+        return std::exp2 (x);
+    constexpr double shifter = 6755399441055744.0; // 2^52 + 2^51: the sum rounds x to a whole number
+    const double whole = (x + shifter) - shifter;
+    const double y = (x - whole) * 0.69314718055994531;
+    double p = 1.0 / 6227020800.0;
+    p = p * y + 1.0 / 479001600.0;
+    p = p * y + 1.0 / 39916800.0;
+    p = p * y + 1.0 / 3628800.0;
+    p = p * y + 1.0 / 362880.0;
+    p = p * y + 1.0 / 40320.0;
+    p = p * y + 1.0 / 5040.0;
+    p = p * y + 1.0 / 720.0;
+    p = p * y + 1.0 / 120.0;
+    p = p * y + 1.0 / 24.0;
+    p = p * y + 1.0 / 6.0;
+    p = p * y + 0.5;
+    p = p * y + 1.0;
+    p = p * y + 1.0;
+    const auto exponent = (std::uint64_t) ((std::int64_t) whole + 1023) << 52;
+    return p * std::bit_cast<double> (exponent);
+}
+
 namespace formulas
 {
 inline constexpr double ln2 = std::numbers::ln2;
 inline constexpr double pi = std::numbers::pi;
 inline constexpr double twoOverPi = 0.63661977236758138;
 inline constexpr double fourOverPiSquared = 0.4052847345693511;
+
+// ---- The sine of a phase in cycles --------------------------------------------------------------
+
+/** sin (2 pi phase) for any finite phase: the phase folded exactly onto -1/4..1/4 of a cycle
+    (sin (pi - x) = sin x), then the odd Taylor series up to x^23, whose truncation at |x| <= pi/2
+    lies below 1e-20; the result is within a few units in the last place of the C library's. */
+template <class M>
+VELKHORN_FORMULA typename M::T sineOfCycle (typename M::T phase) noexcept
+{
+    using T = typename M::T;
+    T r = phase - M::floor (phase + T (0.5)); // -1/2 .. 1/2
+    r = M::select (r > T (0.25), T (0.5) - r, M::select (r < T (-0.25), T (-0.5) - r, r));
+    const T x = T (2.0 * pi) * r;
+    const T z = x * x;
+    // 1/k! for k = 23, 21, ..., 3 with alternating signs.
+    T p = T (-1.0 / 25852016738884976640000.0);
+    p = M::fma (p, z, T (1.0 / 51090942171709440000.0));
+    p = M::fma (p, z, T (-1.0 / 121645100408832000.0));
+    p = M::fma (p, z, T (1.0 / 355687428096000.0));
+    p = M::fma (p, z, T (-1.0 / 1307674368000.0));
+    p = M::fma (p, z, T (1.0 / 6227020800.0));
+    p = M::fma (p, z, T (-1.0 / 39916800.0));
+    p = M::fma (p, z, T (1.0 / 362880.0));
+    p = M::fma (p, z, T (-1.0 / 5040.0));
+    p = M::fma (p, z, T (1.0 / 120.0));
+    p = M::fma (p, z, T (-1.0 / 6.0));
+    return M::fma (x * z, p, x);
+}
 
 // ---- Log-cosh: the antiderivative behind every antialiased tanh of the engine ----------------
 

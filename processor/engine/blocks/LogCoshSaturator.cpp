@@ -17,19 +17,21 @@ constexpr double smallestGain = 1.0e-9;
 
 LogCoshSaturator::LogCoshSaturator (int fixedScaleFlag) noexcept
     : fixedScale (fixedScaleFlag),
-      normalisation (fixedScaleFlag != 0 ? 1.0 : 1.3130352854993315)
+      normalisation (fixedScaleFlag != 0 ? 1.0 : 1.3130352854993315),
+      scale (normalisation / gain)
 {
 }
 
 double LogCoshSaturator::antiderivative (double u) const noexcept
 {
-    return formulas::logCoshIntegral<ScalarMaths> (u, gain, normalisation / gain);
+    return formulas::logCoshIntegral<ScalarMaths> (u, gain, scale);
 }
 
 void LogCoshSaturator::setGain (double g) noexcept
 {
     gain = std::abs (g) < smallestGain ? (g < 0.0 ? -smallestGain : smallestGain) : g;
     normalisation = fixedScale == 0 ? 1.0 / std::tanh (gain) : 1.0;
+    scale = normalisation / gain;
     previousAntiderivative = antiderivative (previousInput);
 }
 

@@ -15,6 +15,8 @@ struct LogCoshSaturator
     int fixedScale = 0;
     double gain = 1.0;
     double normalisation = 1.3130352854993315;
+    /** normalisation / gain, the antiderivative's factor: it moves only with the gain. */
+    double scale = 1.3130352854993315;
     double previousInput = 0.0;
     double previousAntiderivative = 0.0;
 

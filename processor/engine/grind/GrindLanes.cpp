@@ -98,6 +98,7 @@ double laneDriveAntiderivative (const GrindLaneSettings& c, double x) noexcept
     LogCoshSaturator drive;
     drive.gain = c.driveGain;
     drive.normalisation = c.driveNormalisation;
+    drive.scale = c.driveScale;
     return drive.antiderivative (x);
 }
 

@@ -32,6 +32,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <immintrin.h>
 #include <numbers>
 #include <type_traits>
 
@@ -805,22 +806,27 @@ void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
     constexpr int W = (int) B::size;
     constexpr int count = 5;
     constexpr int padded = (count + W - 1) / W * W;
-    alignas (64) double gain[padded], norm[padded], previous[padded], previousIntegral[padded], input[padded];
-    alignas (64) double output[padded], integral[padded];
-    for (int k = 0; k < padded; ++k)
+    alignas (64) double gain[padded], norm[padded], scale[padded], previous[padded], previousIntegral[padded];
+    alignas (64) double input[padded], output[padded], integral[padded];
+    for (int k = 0; k < count; ++k)
     {
-        const bool used = k < count;
-        gain[k] = used ? saturators[k].gain : 1.0;
-        norm[k] = used ? saturators[k].normalisation : 1.0;
-        previous[k] = used ? saturators[k].previousInput : 0.0;
-        previousIntegral[k] = used ? saturators[k].previousAntiderivative : 0.0;
-        input[k] = used ? values[k] : 0.0;
+        gain[k] = saturators[k].gain;
+        norm[k] = saturators[k].normalisation;
+        scale[k] = saturators[k].scale;
+        previous[k] = saturators[k].previousInput;
+        previousIntegral[k] = saturators[k].previousAntiderivative;
+        input[k] = values[k];
+    }
+    for (int k = count; k < padded; ++k)
+    {
+        gain[k] = norm[k] = scale[k] = 1.0;
+        previous[k] = previousIntegral[k] = input[k] = 0.0;
     }
     for (int k = 0; k < padded; k += W)
     {
         const B u = B::load_aligned (input + k), g = B::load_aligned (gain + k), n = B::load_aligned (norm + k);
         const B before = B::load_aligned (previous + k);
-        const B f = formulas::logCoshIntegral<Maths> (u, g, n / g);
+        const B f = formulas::logCoshIntegral<Maths> (u, g, B::load_aligned (scale + k));
         const B step = u - before;
         B y = (f - B::load_aligned (previousIntegral + k)) / step;
         const auto midpoint = xsimd::abs (step) < B (1.0e-6);
@@ -848,14 +854,16 @@ void stepSectionPair (SvfSection& first, SvfSection& second, double firstInput, 
     using B = typename Maths::B;
     constexpr int W = (int) B::size;
     static_assert (W >= 2);
+    // Built in registers, not through memory: the store and reload would sit on the chain.
     const auto pair = [] (double a, double b, double rest)
     {
-        alignas (64) double v[W];
-        v[0] = a;
-        v[1] = b;
-        for (int l = 2; l < W; ++l)
-            v[l] = rest;
-        return B::load_aligned (v);
+        if constexpr (W == 2)
+            return B (_mm_set_pd (b, a));
+        else
+        {
+            static_assert (W == 4);
+            return B (_mm256_set_pd (rest, rest, b, a));
+        }
     };
     const B g = pair (first.coefficient, second.coefficient, 0.0);
     const auto terms = formulas::SvfTerms<Maths>::of (g, pair (first.damping, second.damping, 2.0),

@@ -41,7 +41,8 @@ void renderPitch (SynthEngine& engine) noexcept
     const double pitch = engine.pitch();
     if (! (pitch == engine.fundamentalPitch && engine.fundamentalHz == engine.fundamentalPitchHz))
     {
-        engine.fundamentalHz = noteToHz (pitch);
+        // The shipped engine takes the quick form of 2^x (the same pitch up to rounding).
+        engine.fundamentalHz = engine.reference == nullptr ? 440.0 * quickExp2 ((pitch - 69.0) / 12.0) : noteToHz (pitch);
         engine.fundamentalPitch = pitch;
         engine.fundamentalPitchHz = engine.fundamentalHz;
     }
@@ -73,7 +74,9 @@ void renderModulation (SynthEngine& engine, double envelope, double wheel) noexc
     bases.position = engine.positionBase;
     bases.driveDb = engine.shaperDriveDb;
 
-    const auto result = applyModulation (engine.modulationDepths.data(), bases, sources, engine.pitch(), engine.sampleRate);
+    engine.cutoffHzOfNote.quick = engine.reference == nullptr;
+    const auto result = applyModulation (engine.modulationDepths.data(), bases, sources, engine.pitch(), engine.sampleRate,
+                                         engine.cutoffHzOfNote);
 
     engine.cutoffHz = result.cutoffHz;
     engine.wavetableReader.position = result.position;

@@ -39,6 +39,13 @@ double resonanceDamping (double q) noexcept
 ModulationResult applyModulation (const double* depths, const ModulationBases& bases,
                                   const ModulationSources& sources, double pitch, double sampleRate) noexcept
 {
+    NoteToHzCache cutoffHzOfNote;
+    return applyModulation (depths, bases, sources, pitch, sampleRate, cutoffHzOfNote);
+}
+
+ModulationResult applyModulation (const double* depths, const ModulationBases& bases, const ModulationSources& sources,
+                                  double pitch, double sampleRate, NoteToHzCache& cutoffHzOfNote) noexcept
+{
     ModulationResult r;
     const double l = sources.lfo, e = sources.envelope, w = sources.wheel;
     const auto depth = [depths] (int source, int target) { return depths[source * 4 + target]; };
@@ -51,7 +58,7 @@ ModulationResult applyModulation (const double* depths, const ModulationBases& b
 
     const double top = 0.45 * sampleRate;
     const double bottom = std::min (10.0, top);
-    r.cutoffHz = clampFinite (noteToHz (r.cutoffNote), bottom, top);
+    r.cutoffHz = clampFinite (cutoffHzOfNote (r.cutoffNote), bottom, top);
 
     const double position = bases.position + depth (wheelSource, positionTarget) * w
                           + depth (envelopeSource, positionTarget) * e + depth (lfoSource, positionTarget) * l;

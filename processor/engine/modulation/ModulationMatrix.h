@@ -1,6 +1,9 @@
 #pragma once
 
+#include "processor/engine/blocks/EngineFormulas.h"
+
 #include <cmath>
+#include <limits>
 
 namespace velkhorn::engine
 {
@@ -48,12 +51,34 @@ struct ModulationResult
     double offsets[4] {}; // position, cutoff (semitones), resonance, drive (fraction of 36 dB)
 };
 
+/** 440 x 2^((note - 69) / 12). */
+double noteToHz (double note) noexcept;
+
+/** noteToHz of the last note asked for, computed again only when the note moved: an unmodulated
+    cutoff keeps its note from sample to sample. With `quick` the conversion takes quickExp2. */
+struct NoteToHzCache
+{
+    double note = std::numeric_limits<double>::quiet_NaN();
+    double hz = 0.0;
+    bool quick = false;
+
+    double operator() (double n) noexcept
+    {
+        if (! (n == note))
+        {
+            note = n;
+            hz = quick ? 440.0 * quickExp2 ((n - 69.0) / 12.0) : noteToHz (n);
+        }
+        return hz;
+    }
+};
+
 /** One sample of the matrix; depths holds the twelve smoothed depths. */
 ModulationResult applyModulation (const double* depths, const ModulationBases& bases,
                                   const ModulationSources& sources, double pitch, double sampleRate) noexcept;
-
-/** 440 x 2^((note - 69) / 12). */
-double noteToHz (double note) noexcept;
+/** The same, with the cutoff's note-to-Hz conversion kept in `cutoffHzOfNote` between samples. */
+ModulationResult applyModulation (const double* depths, const ModulationBases& bases, const ModulationSources& sources,
+                                  double pitch, double sampleRate, NoteToHzCache& cutoffHzOfNote) noexcept;
 
 /** Per-sample glide factor that covers 90 % of a step in timeMs; 1 (no glide)
     for a time of 0 or below or a rate that is not above 0. */

@@ -1,5 +1,6 @@
 #include "processor/engine/post/Chorus.h"
 
+#include "processor/engine/blocks/EngineFormulas.h"
 #include "processor/engine/post/DelayLine.h"
 
 #include <cmath>
@@ -71,8 +72,10 @@ void processChorus (std::vector<double>& lineLeft, int& indexLeft,
         return;
 
     advanceChorusPhase (phase, settings);
-    const double sinP = std::sin (2.0 * std::numbers::pi * phase);
-    const double cosP = std::cos (2.0 * std::numbers::pi * phase);
+    // The quick forms' sine (the same sweep up to rounding) with the quick reads.
+    const double sinP = settings.quickReads ? formulas::sineOfCycle<ScalarMaths> (phase) : std::sin (2.0 * std::numbers::pi * phase);
+    const double cosP = settings.quickReads ? formulas::sineOfCycle<ScalarMaths> (phase + 0.25)
+                                            : std::cos (2.0 * std::numbers::pi * phase);
 
     const double base = 0.012 * settings.sampleRate;
     const double swing = 0.006 * settings.sampleRate * settings.depth;

@@ -22,7 +22,8 @@ struct ChorusSettings
     double mix = 0.0;
     bool on = false;
     bool stereo = false;
-    // The taps through readDelayLineQuick (the same reads up to rounding).
+    // The taps through readDelayLineQuick and the sweep through the quick sine (the same
+    // sound up to rounding).
     bool quickReads = false;
 };
 

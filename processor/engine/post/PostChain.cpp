@@ -45,12 +45,16 @@ void setSection (SvfSection& section, double hz, double rate, double damping) no
     section.setCoefficients (std::tan (pi * hz / rate), damping);
 }
 
-/** The section's coefficients for g and R, the normaliser's division only when they moved (the
-    same numbers: h follows from g and R alone). */
-void followSection (SvfSection& section, double g, double damping) noexcept
+/** A stereo pair of sections on the same g and R: the normaliser's division once for both, and
+    only when they moved (the same numbers: h follows from g and R alone). */
+void followSectionPair (SvfSection& left, SvfSection& right, double g, double damping) noexcept
 {
-    if (! (g == section.coefficient && damping == section.damping))
-        section.setCoefficients (g, damping);
+    if (g == left.coefficient && damping == left.damping && g == right.coefficient && damping == right.damping)
+        return;
+    left.setCoefficients (g, damping);
+    right.coefficient = g;
+    right.damping = damping;
+    right.normaliser = left.normaliser;
 }
 
 /** The shipped engine takes its kernels' forms of the post chain (the same sound up to
@@ -194,13 +198,11 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         auto& cache = engine.postCoefficients;
         const bool quick = shippedForms (engine);
         const double highPassG = prewarped (cache.highPassHz, cache.highPassG, engine.cleanupCutoff, rate, quick);
-        followSection (engine.cleanupSections[highPassLeft], highPassG, sqrt2);
-        followSection (engine.cleanupSections[highPassRight], highPassG, sqrt2);
+        followSectionPair (engine.cleanupSections[highPassLeft], engine.cleanupSections[highPassRight], highPassG, sqrt2);
         if (engine.cleanupTrack)
         {
             const double notchG = prewarped (cache.notchHz, cache.notchG, fc, rate, quick);
-            followSection (engine.cleanupSections[notchLeft], notchG, notchDamping);
-            followSection (engine.cleanupSections[notchRight], notchG, notchDamping);
+            followSectionPair (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], notchG, notchDamping);
         }
 
         auto& sections = engine.cleanupSections;
@@ -243,8 +245,8 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         tilt.tiltPivot = engine.tiltPivotNote;
         tilt.tiltGrindDb = engine.tiltGrindDbPerOct;
         tilt.tiltSubDb = engine.tiltSubDbPerOct;
-        tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltGrindDbPerOct);
-        tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltSubDbPerOct);
+        tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltGrindDbPerOct, shippedForms (engine));
+        tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltSubDbPerOct, shippedForms (engine));
     }
     const double grindTilt = tilt.grindTilt;
     const double subTilt = tilt.subTilt;

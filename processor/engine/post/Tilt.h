@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/engine/blocks/EngineFormulas.h"
+
 #include <cmath>
 
 namespace velkhorn::engine
@@ -7,10 +9,12 @@ namespace velkhorn::engine
 
 /** Level tilt that follows the sounding pitch: the slope in dB per octave times
     the octaves between the note and the pivot note, as a linear gain
-    2^((note - pivot) / 12 x dBPerOctave / 6.0206). 0 dB at the pivot. */
-inline double tiltGain (double note, double pivotNote, double dbPerOctave) noexcept
+    2^((note - pivot) / 12 x dBPerOctave / 6.0206). 0 dB at the pivot. With `quick` the power
+    takes quickExp2 (the same gain up to rounding). */
+inline double tiltGain (double note, double pivotNote, double dbPerOctave, bool quick = false) noexcept
 {
-    return std::exp2 (((note - pivotNote) * dbPerOctave / 12.0) / 6.020599913279624);
+    const double octaves = ((note - pivotNote) * dbPerOctave / 12.0) / 6.020599913279624;
+    return quick ? quickExp2 (octaves) : std::exp2 (octaves);
 }
 
 } // namespace velkhorn::engine

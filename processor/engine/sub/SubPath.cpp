@@ -2,6 +2,7 @@
 // down on request), softly saturated and scaled by the sub level; the knock bends its pitch down
 // from up to an octave above at the note start and gives the burst level that mixes a little of
 // the grind path into the sub.
+#include "processor/engine/blocks/EngineFormulas.h"
 #include "processor/engine/EngineStages.h"
 #include "processor/engine/modulation/Lfo.h"
 #include "processor/engine/SynthEngine.h"
@@ -91,10 +92,13 @@ double renderSubOscillator (SynthEngine& engine) noexcept
     }
     phase = wrapPhase (engine.knockPhase + phase);
 
+    // The shipped engine takes the quick form of the sine (the same sound up to rounding); an
+    // engine with a reference renderer the C library's.
+    const bool quick = engine.reference == nullptr;
     double wave = 0.0;
     if (engine.subWave == 0)
     {
-        wave = std::sin (2.0 * std::numbers::pi * phase);
+        wave = quick ? formulas::sineOfCycle<ScalarMaths> (phase) : std::sin (2.0 * std::numbers::pi * phase);
     }
     else if (engine.subTable.size() >= (size_t) (subTableLevels * subTableCycle))
     {
