@@ -5,8 +5,10 @@
 
 MeterFeed::MeterFeed()
     : juce::Thread ("Velkhorn meters"),
-      subScopeRing ((size_t) scopeRingSize, 0.0f),
-      grindScopeRing ((size_t) scopeRingSize, 0.0f),
+      subScopeRing ((size_t) (2 * scopeRingSize), 0.0f),
+      grindScopeRing ((size_t) (2 * scopeRingSize), 0.0f),
+      subBlockPeaks ((size_t) (scopeRingSize / scopePeakBlock), 0.0f),
+      grindBlockPeaks ((size_t) (scopeRingSize / scopePeakBlock), 0.0f),
       leftWindow ((size_t) windowSize, 0.0f),
       rightWindow ((size_t) windowSize, 0.0f),
       hopLeft ((size_t) hopSize, 0.0f),

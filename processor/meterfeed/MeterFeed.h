@@ -35,6 +35,8 @@ public:
     static constexpr int analysisFifoFrames = 16384;
     static constexpr int scopeFifoFrames = 65536;
     static constexpr int scopeRingSize = 32768;
+    /** The scope rings keep the peak of each block of this many positions. */
+    static constexpr int scopePeakBlock = 64;
 
     MeterFeed();
     ~MeterFeed() override;
@@ -120,8 +122,12 @@ private:
     StereoFifo analysisFifo { analysisFifoFrames };
     StereoFifo scopeFifo { scopeFifoFrames };
     std::atomic<int> scopeOverflows { 0 };
+    // The scope rings, each position stored twice (see analyseScope).
     std::vector<float> subScopeRing;
     std::vector<float> grindScopeRing;
+    // The largest absolute sample of each scopePeakBlock positions of the rings.
+    std::vector<float> subBlockPeaks;
+    std::vector<float> grindBlockPeaks;
     int scopeWritePos = 0;
     int scopeFreeze = 0;
     std::atomic<float> fundamentalHz { 0.0f };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -108,32 +109,39 @@ struct WeightedEnergy
     int tailFrom;
 };
 
-/** The largest absolute value of `count` ring samples from `start` on (positions taken modulo
-    the ring's power-of-two size), four at a time; a sample that is not a number is passed over,
-    as std::max (peak, |x|) passes it. */
-float ringPeak (const std::vector<float>& ring, int start, int count) noexcept
+/** The largest absolute value of `count` samples from x on, four at a time; a sample that is not a
+    number is passed over, as std::max (peak, |x|) passes it. */
+float peakOf (const float* x, int count) noexcept
 {
-    const int size = (int) ring.size();
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     __m128 peaks = _mm_setzero_ps();
     float peak = 0.0f;
-    int position = start & (size - 1);
-    while (count > 0)
-    {
-        const int run = std::min (count, size - position);
-        const float* x = ring.data() + position;
-        int i = 0;
-        for (; i + 4 <= run; i += 4)
-            peaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i), magnitude), peaks);
-        for (; i < run; ++i)
-            peak = std::max (peak, std::abs (x[i]));
-        count -= run;
-        position = 0;
-    }
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        peaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i), magnitude), peaks);
+    for (; i < count; ++i)
+        peak = std::max (peak, std::abs (x[i]));
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, peaks);
     for (const float lane : lanes)
         peak = std::max (peak, lane);
+    return peak;
+}
+
+/** The largest absolute value of `count` samples of a doubled scope ring from `start` on (taken
+    modulo the ring size): the partial blocks at either end sample by sample, the whole blocks
+    between them by their kept peaks. The same value as peakOf over the whole span. */
+float ringPeak (const std::vector<float>& ring, const std::vector<float>& blockPeaks, int start, int count) noexcept
+{
+    constexpr int block = MeterFeed::scopePeakBlock;
+    const int from = start & (MeterFeed::scopeRingSize - 1);
+    const int to = from + count;
+    const int firstWhole = std::min ((from + block - 1) / block * block, to);
+    const int lastWhole = std::max (to / block * block, firstWhole);
+
+    float peak = std::max (peakOf (ring.data() + from, firstWhole - from), peakOf (ring.data() + lastWhole, to - lastWhole));
+    for (int p = firstWhole; p < lastWhole; p += block)
+        peak = std::max (peak, blockPeaks[(size_t) ((p / block) % (MeterFeed::scopeRingSize / block))]);
     return peak;
 }
 
@@ -467,19 +475,38 @@ void MeterFeed::analyseScope()
         scopeFreeze = traceSpan + searchSpan;
 
     const auto region = scopeFifo.readRegion (scopeFifo.numReady());
+    // Each ring holds its samples twice, at p and p + scopeRingSize, so that any span of up to
+    // scopeRingSize positions can be read in one piece from its start modulo the ring size.
     const auto drain = [this] (const float* sub, const float* grind, int count)
     {
-        for (int i = 0; i < count; ++i)
+        while (count > 0)
         {
-            subScopeRing[(size_t) scopeWritePos] = sub[i];
-            grindScopeRing[(size_t) scopeWritePos] = grind[i];
-            scopeWritePos = (scopeWritePos + 1) & (scopeRingSize - 1);
+            const int run = std::min (count, scopeRingSize - scopeWritePos);
+            for (auto* half : { subScopeRing.data() + scopeWritePos, subScopeRing.data() + scopeWritePos + scopeRingSize })
+                std::memcpy (half, sub, (size_t) run * sizeof (float));
+            for (auto* half : { grindScopeRing.data() + scopeWritePos, grindScopeRing.data() + scopeWritePos + scopeRingSize })
+                std::memcpy (half, grind, (size_t) run * sizeof (float));
+            sub += run;
+            grind += run;
+            count -= run;
+            scopeWritePos = (scopeWritePos + run) & (scopeRingSize - 1);
         }
     };
+    const int firstWritten = scopeWritePos;
     drain (region.left1, region.right1, region.size1);
     drain (region.left2, region.right2, region.size2);
     const int drained = region.size1 + region.size2;
     scopeFifo.consume (drained);
+
+    // The peaks of the blocks the drain wrote to, taken again over their whole length.
+    const int touchedBlocks = std::min ((firstWritten % scopePeakBlock + drained + scopePeakBlock - 1) / scopePeakBlock,
+                                        scopeRingSize / scopePeakBlock);
+    for (int k = 0; k < touchedBlocks; ++k)
+    {
+        const int block = (firstWritten / scopePeakBlock + k) % (scopeRingSize / scopePeakBlock);
+        subBlockPeaks[(size_t) block] = peakOf (subScopeRing.data() + block * scopePeakBlock, scopePeakBlock);
+        grindBlockPeaks[(size_t) block] = peakOf (grindScopeRing.data() + block * scopePeakBlock, scopePeakBlock);
+    }
 
     // After an overflow the stream has a gap: the traces stand still (the
     // snapshot under construction still holds the last published ones) until
@@ -498,8 +525,8 @@ void MeterFeed::analyseScope()
     const int centre = end - half;
 
     const int searchStart = centre - searchSpan - half;
-    const float subPeak = ringPeak (subScopeRing, searchStart, end - searchStart);
-    const float grindPeak = ringPeak (grindScopeRing, searchStart, end - searchStart);
+    const float subPeak = ringPeak (subScopeRing, subBlockPeaks, searchStart, end - searchStart);
+    const float grindPeak = ringPeak (grindScopeRing, grindBlockPeaks, searchStart, end - searchStart);
 
     // The sub's rising zero crossing nearest the centre steadies the trace;
     // without one, the last rising edge of the grind through +-10 % of its
@@ -539,23 +566,43 @@ void MeterFeed::analyseScope()
         }
     }
 
-    // Each point is the mean of its bucket, the sub's and the grind's side by side (the same
-    // sums and quotients as one at a time).
-    const int start = trigger - half;
-    const float* sub = subScopeRing.data();
-    const float* grind = grindScopeRing.data();
+    // Each point is the mean of its bucket, four samples of the sub and of the grind at a time
+    // (a last, partial four masked; reading past a bucket stays inside the doubled ring). Buckets
+    // hold either traceSpan / scopePoints samples or one more, so the two quotients are taken once.
+    const auto from = (size_t) ((trigger - half) & (scopeRingSize - 1));
+    const float* sub = subScopeRing.data() + from;
+    const float* grind = grindScopeRing.data() + from;
+    const int shorter = traceSpan / MeterSnapshot::scopePoints;
+    const __m128d perShorter = _mm_set1_pd (1.0 / (double) shorter);
+    const __m128d perLonger = _mm_set1_pd (1.0 / (double) (shorter + 1));
+    alignas (16) static constexpr std::uint32_t firstLanes[4][4] {
+        { 0, 0, 0, 0 }, { ~0u, 0, 0, 0 }, { ~0u, ~0u, 0, 0 }, { ~0u, ~0u, ~0u, 0 }
+    };
+    const auto addFour = [] (__m128d& sums, __m128 four)
+    { sums = _mm_add_pd (sums, _mm_add_pd (_mm_cvtps_pd (four), _mm_cvtps_pd (_mm_movehl_ps (four, four)))); };
+
     int lo = 0;
     for (int j = 0; j < MeterSnapshot::scopePoints; ++j)
     {
         const int hi = traceSpan * (j + 1) / MeterSnapshot::scopePoints;
-        __m128d sums = _mm_setzero_pd();
-        for (int p = start + lo; p < start + hi; ++p)
+        __m128d subSums = _mm_setzero_pd();
+        __m128d grindSums = _mm_setzero_pd();
+        int p = lo;
+        for (; p + 4 <= hi; p += 4)
         {
-            const int slot = p & (scopeRingSize - 1);
-            sums = _mm_add_pd (sums, _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (sub + slot), _mm_load_ss (grind + slot))));
+            addFour (subSums, _mm_loadu_ps (sub + p));
+            addFour (grindSums, _mm_loadu_ps (grind + p));
         }
+        if (p < hi)
+        {
+            const __m128 mask = _mm_load_ps (reinterpret_cast<const float*> (firstLanes[hi - p]));
+            addFour (subSums, _mm_and_ps (_mm_loadu_ps (sub + p), mask));
+            addFour (grindSums, _mm_and_ps (_mm_loadu_ps (grind + p), mask));
+        }
+        // (sub, grind) sums, then means.
+        const __m128d sums = _mm_add_pd (_mm_unpacklo_pd (subSums, grindSums), _mm_unpackhi_pd (subSums, grindSums));
         alignas (16) float means[4];
-        _mm_store_ps (means, _mm_cvtpd_ps (_mm_div_pd (sums, _mm_set1_pd ((double) (hi - lo)))));
+        _mm_store_ps (means, _mm_cvtpd_ps (_mm_mul_pd (sums, hi - lo == shorter ? perShorter : perLonger)));
         building.scopeSub[(size_t) j] = means[0];
         building.scopeGrind[(size_t) j] = means[1];
         lo = hi;
