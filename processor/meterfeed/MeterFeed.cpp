@@ -15,6 +15,7 @@ MeterFeed::MeterFeed()
       hopRight ((size_t) hopSize, 0.0f)
 {
     bandLevels.fill (MeterSpectrum::floorDb);
+    useWideLanes (true);
     designAnalysis();
     startThread (juce::Thread::Priority::low);
 }
@@ -117,6 +118,11 @@ bool MeterFeed::analyseNextHop()
     analyseHop (hopLeft.data(), hopRight.data());
     analysisFifo.consume (hopSize);
     return true;
+}
+
+void MeterFeed::useWideLanes (bool wide) noexcept
+{
+    wideLanes = wide && __builtin_cpu_supports ("avx");
 }
 
 void MeterFeed::publishSnapshot()

@@ -104,6 +104,11 @@ public:
         queued. The meter thread's step; the same rule applies. */
     bool analyseNextHop();
 
+    /** Whether the analysis filters run on AVX registers, four lanes at a time (the default
+        where the processor has AVX), or on SSE2 pairs; both give the same numbers. Set only
+        while the thread is stopped. */
+    void useWideLanes (bool wide) noexcept;
+
 private:
     void run() override;
 
@@ -144,6 +149,7 @@ private:
     // title readout).
     std::atomic<double> sampleRate { 48000.0 };
     double analysisRate = 48000.0;
+    bool wideLanes = false;
     int trackedNote = -1;
     double trackedEnergy = 0.0;
     std::int64_t trackedSamples = 0;

@@ -33,81 +33,153 @@ int roundedCount (double value, int lowest, int highest) noexcept
     return (int) std::nearbyint (std::clamp (value, (double) lowest, (double) highest));
 }
 
-/** Two MeterBiquads stepped side by side on SSE2 lanes (a stereo pair, or the two channels of
-    one stage), held in registers over a run of frames: the same operations in the same order
-    as MeterBiquad::process, so the same numbers. */
-struct BiquadPair
+// The four-lane kernels are inlined into their callers only, so no value of 256 bits ever
+// crosses a call between code of the two widths (the compiler's note on that ABI, which it
+// gives at the end of the file, is turned off for the whole file).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+/** Four doubles side by side. The same source serves both widths: in a function compiled for
+    AVX the operations take one 256-bit register, elsewhere two SSE2 registers each. */
+using Quad = double __attribute__ ((vector_size (32)));
+using QuadLanes = long long __attribute__ ((vector_size (32)));
+
+/** (x1, x0, x3, x2): each lane's neighbour in its pair. */
+[[gnu::always_inline]] inline Quad swapPairs (Quad x) noexcept
 {
-    BiquadPair (const MeterBiquad& first, const MeterBiquad& second) noexcept
-        : b0 (_mm_set_pd (second.b0, first.b0)), b1 (_mm_set_pd (second.b1, first.b1)),
-          b2 (_mm_set_pd (second.b2, first.b2)), a1 (_mm_set_pd (second.a1, first.a1)),
-          a2 (_mm_set_pd (second.a2, first.a2)), s1 (_mm_set_pd (second.s1, first.s1)),
-          s2 (_mm_set_pd (second.s2, first.s2))
+    return __builtin_shuffle (x, QuadLanes { 1, 0, 3, 2 });
+}
+
+/** Four MeterBiquads stepped side by side: the same operations in the same order as
+    MeterBiquad::process, so the same numbers at either width. */
+struct BiquadQuad
+{
+    [[gnu::always_inline]] BiquadQuad (const MeterBiquad& w, const MeterBiquad& x, const MeterBiquad& y, const MeterBiquad& z) noexcept
+        : b0 { w.b0, x.b0, y.b0, z.b0 }, b1 { w.b1, x.b1, y.b1, z.b1 }, b2 { w.b2, x.b2, y.b2, z.b2 },
+          a1 { w.a1, x.a1, y.a1, z.a1 }, a2 { w.a2, x.a2, y.a2, z.a2 },
+          s1 { w.s1, x.s1, y.s1, z.s1 }, s2 { w.s2, x.s2, y.s2, z.s2 }
     {
     }
 
-    __m128d process (__m128d x) noexcept
+    [[gnu::always_inline]] Quad process (Quad x) noexcept
     {
-        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
-        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
-        s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+        const Quad y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
         return y;
     }
 
-    /** The states back into the two sections. */
-    void store (MeterBiquad& first, MeterBiquad& second) const noexcept
+    /** The states back into the sections of the lanes that are kept. */
+    [[gnu::always_inline]] void store (MeterBiquad* w, MeterBiquad* x, MeterBiquad* y, MeterBiquad* z) const noexcept
     {
-        alignas (16) double a[2], b[2];
-        _mm_store_pd (a, s1);
-        _mm_store_pd (b, s2);
-        first.s1 = a[0];
-        second.s1 = a[1];
-        first.s2 = b[0];
-        second.s2 = b[1];
+        MeterBiquad* const sections[4] { w, x, y, z };
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (sections[lane] != nullptr)
+            {
+                sections[lane]->s1 = s1[lane];
+                sections[lane]->s2 = s2[lane];
+            }
+        }
     }
 
-    __m128d b0, b1, b2, a1, a2, s1, s2;
+    Quad b0, b1, b2, a1, a2, s1, s2;
 };
 
-/** The frame of both windows at i as a pair (left low, right high). */
-inline __m128d framePair (const std::vector<float>& left, const std::vector<float>& right, int i) noexcept
+/** The correlation's filtering of `count` frames: each channel through the four low-pass and,
+    from the same input, the four high-pass sections, one stage of all four cascades (low L,
+    low R, high L, high R) at a time, and the six running means of the band products. */
+[[gnu::always_inline]] inline void filterCorrelation (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans,
+                                                      double keepShare, const float* left, const float* right, int count) noexcept
 {
-    return _mm_set_pd ((double) right[(size_t) i], (double) left[(size_t) i]);
+    BiquadQuad stage[4] { { crossover[0], crossover[1], crossover[2], crossover[3] },
+                          { crossover[4], crossover[5], crossover[6], crossover[7] },
+                          { crossover[8], crossover[9], crossover[10], crossover[11] },
+                          { crossover[12], crossover[13], crossover[14], crossover[15] } };
+    const Quad keep = Quad {} + keepShare;
+    const Quad take = Quad {} + (1.0 - keepShare);
+    // Means of (lowL^2, lowR^2, highL^2, highR^2) and of (lowL lowR, lowR lowL, highL highR, highR highL).
+    Quad squares { bandMeans[1], bandMeans[2], bandMeans[4], bandMeans[5] };
+    Quad products { bandMeans[0], bandMeans[0], bandMeans[3], bandMeans[3] };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const double l = (double) left[i];
+        const double r = (double) right[i];
+        Quad y { l, r, l, r };
+        for (auto& section : stage)
+            y = section.process (y);
+        squares = keep * squares + take * (y * y);
+        products = keep * products + take * (y * swapPairs (y));
+    }
+
+    for (int k = 0; k < 4; ++k)
+        stage[k].store (&crossover[(size_t) (4 * k)], &crossover[(size_t) (4 * k + 1)], &crossover[(size_t) (4 * k + 2)], &crossover[(size_t) (4 * k + 3)]);
+    bandMeans = { products[0], squares[0], squares[1], products[2], squares[2], squares[3] };
 }
 
-/** K-weighting (shelf, then high-pass, per channel) of a hop through one set of four sections:
-    the running energy plus yL^2 + yR^2 of each frame in turn, and the same over the hop's last
-    `tailFrames` frames alone. */
-struct WeightedEnergy
+/** What the K-weighting of a hop adds up: the momentary energy (sum of yL^2 + yR^2), that of the
+    hop's last frames alone, and the sounding note's energy. */
+struct WeightedEnergies
 {
-    WeightedEnergy (std::array<MeterBiquad, 4>& weighting, double startEnergy, int hopFrames, int tail) noexcept
-        : sections (weighting), shelf (weighting[0], weighting[2]), highPass (weighting[1], weighting[3]),
-          energy (startEnergy), tailFrom (hopFrames - tail)
-    {
-    }
+    double momentary = 0.0;
+    double momentaryTail = 0.0;
+    double note = 0.0;
+};
 
-    void add (__m128d frame, int i) noexcept
+/** K-weighting (shelf, then high-pass, per channel) of `count` frames through the momentary
+    sections and, side by side on the other two lanes, the note's (nullptr: no note sounds, and
+    its lanes are left unused). Frames from tailFrom on also count into the tail energy. */
+[[gnu::always_inline]] inline WeightedEnergies filterLoudness (std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note,
+                                                               double noteEnergy, const float* left, const float* right, int count, int tailFrom) noexcept
+{
+    const auto& n = note != nullptr ? *note : momentary;
+    BiquadQuad shelf { momentary[0], momentary[2], n[0], n[2] };
+    BiquadQuad highPass { momentary[1], momentary[3], n[1], n[3] };
+    Quad energy { 0.0, 0.0, noteEnergy, noteEnergy };
+    Quad tail {};
+
+    for (int i = 0; i < count; ++i)
     {
-        alignas (16) double y[2];
-        _mm_store_pd (y, highPass.process (shelf.process (frame)));
-        const double e = y[0] * y[0] + y[1] * y[1];
+        const double l = (double) left[i];
+        const double r = (double) right[i];
+        const Quad y = highPass.process (shelf.process (Quad { l, r, l, r }));
+        const Quad squares = y * y;
+        const Quad e = squares + swapPairs (squares); // yL^2 + yR^2 of each weighting
         energy += e;
         if (i >= tailFrom)
-            tailEnergy += e;
+            tail += e;
     }
 
-    void finish() noexcept
-    {
-        shelf.store (sections[0], sections[2]);
-        highPass.store (sections[1], sections[3]);
-    }
+    const bool held = note != nullptr;
+    shelf.store (&momentary[0], &momentary[2], held ? &(*note)[0] : nullptr, held ? &(*note)[2] : nullptr);
+    highPass.store (&momentary[1], &momentary[3], held ? &(*note)[1] : nullptr, held ? &(*note)[3] : nullptr);
+    return { energy[0], tail[0], energy[2] };
+}
 
-    std::array<MeterBiquad, 4>& sections;
-    BiquadPair shelf, highPass;
-    double energy;
-    double tailEnergy = 0.0;
-    int tailFrom;
-};
+// Each kernel at both widths; MeterFeed picks one by the processor it runs on.
+[[gnu::target ("avx")]] void filterCorrelationAvx (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans,
+                                                 double keepShare, const float* left, const float* right, int count) noexcept
+{
+    filterCorrelation (crossover, bandMeans, keepShare, left, right, count);
+}
+
+void filterCorrelationSse2 (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans,
+                            double keepShare, const float* left, const float* right, int count) noexcept
+{
+    filterCorrelation (crossover, bandMeans, keepShare, left, right, count);
+}
+
+[[gnu::target ("avx")]] WeightedEnergies filterLoudnessAvx (std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note,
+                                                          double noteEnergy, const float* left, const float* right, int count, int tailFrom) noexcept
+{
+    return filterLoudness (momentary, note, noteEnergy, left, right, count, tailFrom);
+}
+
+WeightedEnergies filterLoudnessSse2 (std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note,
+                                     double noteEnergy, const float* left, const float* right, int count, int tailFrom) noexcept
+{
+    return filterLoudness (momentary, note, noteEnergy, left, right, count, tailFrom);
+}
 
 /** The largest absolute value of `count` samples from x on, four at a time; a sample that is not a
     number is passed over, as std::max (peak, |x|) passes it. */
@@ -289,54 +361,9 @@ void MeterFeed::analyseCorrelation()
         }
     }
 
-    const double a = correlationCoeff;
-    const double b = 1.0 - a;
     constexpr int first = windowSize - hopSize;
-
-    // Both channels of each stage side by side; the low and the high cascades interleave.
-    BiquadPair low[4] { { crossover[0], crossover[1] }, { crossover[4], crossover[5] },
-                        { crossover[8], crossover[9] }, { crossover[12], crossover[13] } };
-    BiquadPair high[4] { { crossover[2], crossover[3] }, { crossover[6], crossover[7] },
-                         { crossover[10], crossover[11] }, { crossover[14], crossover[15] } };
-    const __m128d keep = _mm_set1_pd (a);
-    const __m128d take = _mm_set1_pd (b);
-    // Running means of (lowL lowR, lowL^2), (lowR^2, highL highR), (highL^2, highR^2).
-    __m128d means01 = _mm_set_pd (bandMeans[1], bandMeans[0]);
-    __m128d means23 = _mm_set_pd (bandMeans[3], bandMeans[2]);
-    __m128d means45 = _mm_set_pd (bandMeans[5], bandMeans[4]);
-
-    for (int i = first; i < windowSize; ++i)
-    {
-        const __m128d input = framePair (leftWindow, rightWindow, i);
-        __m128d lowPair = input;
-        __m128d highPair = input;
-        for (int k = 0; k < 4; ++k)
-        {
-            lowPair = low[k].process (lowPair);
-            highPair = high[k].process (highPair);
-        }
-
-        // (lowL, lowL) x (lowR, lowL) = (lowL lowR, lowL^2), and so on.
-        const __m128d lowLL = _mm_unpacklo_pd (lowPair, lowPair);
-        const __m128d lowRL = _mm_shuffle_pd (lowPair, lowPair, 1);
-        const __m128d p01 = _mm_mul_pd (lowLL, lowRL);
-        const __m128d lowRhighL = _mm_shuffle_pd (lowPair, highPair, 1);   // (lowR, highL)
-        const __m128d lowRhighR = _mm_unpackhi_pd (lowPair, highPair);     // (lowR, highR)
-        const __m128d p23 = _mm_mul_pd (lowRhighR, lowRhighL);
-        const __m128d p45 = _mm_mul_pd (highPair, highPair);
-        means01 = _mm_add_pd (_mm_mul_pd (keep, means01), _mm_mul_pd (take, p01));
-        means23 = _mm_add_pd (_mm_mul_pd (keep, means23), _mm_mul_pd (take, p23));
-        means45 = _mm_add_pd (_mm_mul_pd (keep, means45), _mm_mul_pd (take, p45));
-    }
-
-    for (int k = 0; k < 4; ++k)
-    {
-        low[k].store (crossover[(size_t) (4 * k + 0)], crossover[(size_t) (4 * k + 1)]);
-        high[k].store (crossover[(size_t) (4 * k + 2)], crossover[(size_t) (4 * k + 3)]);
-    }
-    _mm_storeu_pd (bandMeans.data(), means01);
-    _mm_storeu_pd (bandMeans.data() + 2, means23);
-    _mm_storeu_pd (bandMeans.data() + 4, means45);
+    (wideLanes ? filterCorrelationAvx : filterCorrelationSse2) (crossover, bandMeans, correlationCoeff,
+                                                                 leftWindow.data() + first, rightWindow.data() + first, hopSize);
 
     const double lowEnergy = (bandMeans[1] + bandMeans[2]) / 2.0;
     const double highEnergy = (bandMeans[4] + bandMeans[5]) / 2.0;
@@ -402,28 +429,13 @@ void MeterFeed::analyseLoudness()
 
     // The momentary and the per-note weighting filter the same frames, side by side.
     constexpr int first = windowSize - hopSize;
-    WeightedEnergy momentary (momentaryWeighting, 0.0, hopSize, tailSamples);
-    WeightedEnergy held (noteWeighting, trackedEnergy, hopSize, 0);
-    if (note >= 0)
-    {
-        for (int i = 0; i < hopSize; ++i)
-        {
-            const __m128d frame = framePair (leftWindow, rightWindow, first + i);
-            momentary.add (frame, i);
-            held.add (frame, i);
-        }
-        held.finish();
-    }
-    else
-    {
-        for (int i = 0; i < hopSize; ++i)
-            momentary.add (framePair (leftWindow, rightWindow, first + i), i);
-    }
-    momentary.finish();
+    const auto weighted = (wideLanes ? filterLoudnessAvx : filterLoudnessSse2) (
+        momentaryWeighting, note >= 0 ? &noteWeighting : nullptr, trackedEnergy,
+        leftWindow.data() + first, rightWindow.data() + first, hopSize, hopSize - tailSamples);
 
     // Momentary: the newest 400 ms.
-    loudnessWindow[(size_t) windowIndex] = momentary.energy;
-    loudnessTails[(size_t) windowIndex] = momentary.tailEnergy;
+    loudnessWindow[(size_t) windowIndex] = weighted.momentary;
+    loudnessTails[(size_t) windowIndex] = weighted.momentaryTail;
     windowIndex = (windowIndex + 1) % windowHops;
     windowCount = std::min (windowCount + 1, windowHops);
 
@@ -456,7 +468,7 @@ void MeterFeed::analyseLoudness()
     if (note < 0)
         return;
 
-    trackedEnergy = held.energy;
+    trackedEnergy = weighted.note;
     trackedSamples += hopSize;
 
     if (building.noteCount < MeterSnapshot::maxNotes)

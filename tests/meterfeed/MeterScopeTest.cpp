@@ -106,7 +106,7 @@ TEST_P (QuietScope, GivesAnUntriggeredTrace)
 
 // None, and more than the ring holds (so that the ring has wrapped).
 INSTANTIATE_TEST_SUITE_P (AfterLoudHops, QuietScope, testing::Values (0, 70),
-                          [] (const testing::TestParamInfo<int>& info) { return "after" + std::to_string (info.param) + "LoudHops"; });
+                          [] (const testing::TestParamInfo<int>& caseInfo) { return "after" + std::to_string (caseInfo.param) + "LoudHops"; });
 
 TEST (Scope, TracesStandStillAfterAnOverflow)
 {
