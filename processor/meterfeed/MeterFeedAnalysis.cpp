@@ -38,31 +38,59 @@ int roundedCount (double value, int lowest, int highest) noexcept
 // gives at the end of the file, is turned off for the whole file).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-/** Four doubles side by side. The same source serves both widths: in a function compiled for
-    AVX the operations take one 256-bit register, elsewhere two SSE2 registers each. */
+/** Four doubles side by side, in two forms: Quad, the compiler's vector of four, for code
+    compiled for AVX (one 256-bit register), and PairQuad, two SSE2 registers, for the rest. The
+    kernels below are written once over either. */
 using Quad = double __attribute__ ((vector_size (32)));
 using QuadLanes = long long __attribute__ ((vector_size (32)));
 
-/** (x1, x0, x3, x2): each lane's neighbour in its pair. */
-[[gnu::always_inline]] inline Quad swapPairs (Quad x) noexcept
+struct PairQuad
 {
-    return __builtin_shuffle (x, QuadLanes { 1, 0, 3, 2 });
+    __m128d low, high;
+
+    [[gnu::always_inline]] friend PairQuad operator+ (PairQuad a, PairQuad b) noexcept { return { _mm_add_pd (a.low, b.low), _mm_add_pd (a.high, b.high) }; }
+    [[gnu::always_inline]] friend PairQuad operator- (PairQuad a, PairQuad b) noexcept { return { _mm_sub_pd (a.low, b.low), _mm_sub_pd (a.high, b.high) }; }
+    [[gnu::always_inline]] friend PairQuad operator* (PairQuad a, PairQuad b) noexcept { return { _mm_mul_pd (a.low, b.low), _mm_mul_pd (a.high, b.high) }; }
+    [[gnu::always_inline]] PairQuad& operator+= (PairQuad b) noexcept { return *this = *this + b; }
+};
+
+template <typename Q>
+Q quadOf (double w, double x, double y, double z) noexcept;
+
+template <>
+[[gnu::always_inline]] inline Quad quadOf<Quad> (double w, double x, double y, double z) noexcept { return Quad { w, x, y, z }; }
+
+template <>
+[[gnu::always_inline]] inline PairQuad quadOf<PairQuad> (double w, double x, double y, double z) noexcept { return { _mm_set_pd (x, w), _mm_set_pd (z, y) }; }
+
+/** (x1, x0, x3, x2): each lane's neighbour in its pair. */
+[[gnu::always_inline]] inline Quad swapPairs (Quad x) noexcept { return __builtin_shuffle (x, QuadLanes { 1, 0, 3, 2 }); }
+[[gnu::always_inline]] inline PairQuad swapPairs (PairQuad x) noexcept { return { _mm_shuffle_pd (x.low, x.low, 1), _mm_shuffle_pd (x.high, x.high, 1) }; }
+
+[[gnu::always_inline]] inline double lane (Quad x, int i) noexcept { return x[i]; }
+[[gnu::always_inline]] inline double lane (PairQuad x, int i) noexcept
+{
+    alignas (16) double lanes[4];
+    _mm_store_pd (lanes, x.low);
+    _mm_store_pd (lanes + 2, x.high);
+    return lanes[i];
 }
 
 /** Four MeterBiquads stepped side by side: the same operations in the same order as
-    MeterBiquad::process, so the same numbers at either width. */
+    MeterBiquad::process, so the same numbers in either form. */
+template <typename Q>
 struct BiquadQuad
 {
     [[gnu::always_inline]] BiquadQuad (const MeterBiquad& w, const MeterBiquad& x, const MeterBiquad& y, const MeterBiquad& z) noexcept
-        : b0 { w.b0, x.b0, y.b0, z.b0 }, b1 { w.b1, x.b1, y.b1, z.b1 }, b2 { w.b2, x.b2, y.b2, z.b2 },
-          a1 { w.a1, x.a1, y.a1, z.a1 }, a2 { w.a2, x.a2, y.a2, z.a2 },
-          s1 { w.s1, x.s1, y.s1, z.s1 }, s2 { w.s2, x.s2, y.s2, z.s2 }
+        : b0 (quadOf<Q> (w.b0, x.b0, y.b0, z.b0)), b1 (quadOf<Q> (w.b1, x.b1, y.b1, z.b1)), b2 (quadOf<Q> (w.b2, x.b2, y.b2, z.b2)),
+          a1 (quadOf<Q> (w.a1, x.a1, y.a1, z.a1)), a2 (quadOf<Q> (w.a2, x.a2, y.a2, z.a2)),
+          s1 (quadOf<Q> (w.s1, x.s1, y.s1, z.s1)), s2 (quadOf<Q> (w.s2, x.s2, y.s2, z.s2))
     {
     }
 
-    [[gnu::always_inline]] Quad process (Quad x) noexcept
+    [[gnu::always_inline]] Q process (Q x) noexcept
     {
-        const Quad y = b0 * x + s1;
+        const Q y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
         return y;
@@ -72,40 +100,42 @@ struct BiquadQuad
     [[gnu::always_inline]] void store (MeterBiquad* w, MeterBiquad* x, MeterBiquad* y, MeterBiquad* z) const noexcept
     {
         MeterBiquad* const sections[4] { w, x, y, z };
-        for (int lane = 0; lane < 4; ++lane)
+        for (int i = 0; i < 4; ++i)
         {
-            if (sections[lane] != nullptr)
+            if (sections[i] != nullptr)
             {
-                sections[lane]->s1 = s1[lane];
-                sections[lane]->s2 = s2[lane];
+                sections[i]->s1 = lane (s1, i);
+                sections[i]->s2 = lane (s2, i);
             }
         }
     }
 
-    Quad b0, b1, b2, a1, a2, s1, s2;
+    Q b0, b1, b2, a1, a2, s1, s2;
 };
 
 /** The correlation's filtering of `count` frames: each channel through the four low-pass and,
     from the same input, the four high-pass sections, one stage of all four cascades (low L,
     low R, high L, high R) at a time, and the six running means of the band products. */
+template <typename Q>
 [[gnu::always_inline]] inline void filterCorrelation (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans,
                                                       double keepShare, const float* left, const float* right, int count) noexcept
 {
-    BiquadQuad stage[4] { { crossover[0], crossover[1], crossover[2], crossover[3] },
+    BiquadQuad<Q> stage[4] { { crossover[0], crossover[1], crossover[2], crossover[3] },
                           { crossover[4], crossover[5], crossover[6], crossover[7] },
                           { crossover[8], crossover[9], crossover[10], crossover[11] },
                           { crossover[12], crossover[13], crossover[14], crossover[15] } };
-    const Quad keep = Quad {} + keepShare;
-    const Quad take = Quad {} + (1.0 - keepShare);
+    const Q keep = quadOf<Q> (keepShare, keepShare, keepShare, keepShare);
+    const double takeShare = 1.0 - keepShare;
+    const Q take = quadOf<Q> (takeShare, takeShare, takeShare, takeShare);
     // Means of (lowL^2, lowR^2, highL^2, highR^2) and of (lowL lowR, lowR lowL, highL highR, highR highL).
-    Quad squares { bandMeans[1], bandMeans[2], bandMeans[4], bandMeans[5] };
-    Quad products { bandMeans[0], bandMeans[0], bandMeans[3], bandMeans[3] };
+    Q squares = quadOf<Q> (bandMeans[1], bandMeans[2], bandMeans[4], bandMeans[5]);
+    Q products = quadOf<Q> (bandMeans[0], bandMeans[0], bandMeans[3], bandMeans[3]);
 
     for (int i = 0; i < count; ++i)
     {
         const double l = (double) left[i];
         const double r = (double) right[i];
-        Quad y { l, r, l, r };
+        Q y = quadOf<Q> (l, r, l, r);
         for (auto& section : stage)
             y = section.process (y);
         squares = keep * squares + take * (y * y);
@@ -114,7 +144,7 @@ struct BiquadQuad
 
     for (int k = 0; k < 4; ++k)
         stage[k].store (&crossover[(size_t) (4 * k)], &crossover[(size_t) (4 * k + 1)], &crossover[(size_t) (4 * k + 2)], &crossover[(size_t) (4 * k + 3)]);
-    bandMeans = { products[0], squares[0], squares[1], products[2], squares[2], squares[3] };
+    bandMeans = { lane (products, 0), lane (squares, 0), lane (squares, 1), lane (products, 2), lane (squares, 2), lane (squares, 3) };
 }
 
 /** What the K-weighting of a hop adds up: the momentary energy (sum of yL^2 + yR^2), that of the
@@ -129,22 +159,23 @@ struct WeightedEnergies
 /** K-weighting (shelf, then high-pass, per channel) of `count` frames through the momentary
     sections and, side by side on the other two lanes, the note's (nullptr: no note sounds, and
     its lanes are left unused). Frames from tailFrom on also count into the tail energy. */
+template <typename Q>
 [[gnu::always_inline]] inline WeightedEnergies filterLoudness (std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note,
                                                                double noteEnergy, const float* left, const float* right, int count, int tailFrom) noexcept
 {
     const auto& n = note != nullptr ? *note : momentary;
-    BiquadQuad shelf { momentary[0], momentary[2], n[0], n[2] };
-    BiquadQuad highPass { momentary[1], momentary[3], n[1], n[3] };
-    Quad energy { 0.0, 0.0, noteEnergy, noteEnergy };
-    Quad tail {};
+    BiquadQuad<Q> shelf { momentary[0], momentary[2], n[0], n[2] };
+    BiquadQuad<Q> highPass { momentary[1], momentary[3], n[1], n[3] };
+    Q energy = quadOf<Q> (0.0, 0.0, noteEnergy, noteEnergy);
+    Q tail = quadOf<Q> (0.0, 0.0, 0.0, 0.0);
 
     for (int i = 0; i < count; ++i)
     {
         const double l = (double) left[i];
         const double r = (double) right[i];
-        const Quad y = highPass.process (shelf.process (Quad { l, r, l, r }));
-        const Quad squares = y * y;
-        const Quad e = squares + swapPairs (squares); // yL^2 + yR^2 of each weighting
+        const Q y = highPass.process (shelf.process (quadOf<Q> (l, r, l, r)));
+        const Q squares = y * y;
+        const Q e = squares + swapPairs (squares); // yL^2 + yR^2 of each weighting
         energy += e;
         if (i >= tailFrom)
             tail += e;
@@ -153,32 +184,32 @@ struct WeightedEnergies
     const bool held = note != nullptr;
     shelf.store (&momentary[0], &momentary[2], held ? &(*note)[0] : nullptr, held ? &(*note)[2] : nullptr);
     highPass.store (&momentary[1], &momentary[3], held ? &(*note)[1] : nullptr, held ? &(*note)[3] : nullptr);
-    return { energy[0], tail[0], energy[2] };
+    return { lane (energy, 0), lane (tail, 0), lane (energy, 2) };
 }
 
-// Each kernel at both widths; MeterFeed picks one by the processor it runs on.
+// Each kernel in both forms; MeterFeed picks one by the processor it runs on.
 [[gnu::target ("avx")]] void filterCorrelationAvx (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans,
                                                  double keepShare, const float* left, const float* right, int count) noexcept
 {
-    filterCorrelation (crossover, bandMeans, keepShare, left, right, count);
+    filterCorrelation<Quad> (crossover, bandMeans, keepShare, left, right, count);
 }
 
 void filterCorrelationSse2 (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans,
                             double keepShare, const float* left, const float* right, int count) noexcept
 {
-    filterCorrelation (crossover, bandMeans, keepShare, left, right, count);
+    filterCorrelation<PairQuad> (crossover, bandMeans, keepShare, left, right, count);
 }
 
 [[gnu::target ("avx")]] WeightedEnergies filterLoudnessAvx (std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note,
                                                           double noteEnergy, const float* left, const float* right, int count, int tailFrom) noexcept
 {
-    return filterLoudness (momentary, note, noteEnergy, left, right, count, tailFrom);
+    return filterLoudness<Quad> (momentary, note, noteEnergy, left, right, count, tailFrom);
 }
 
 WeightedEnergies filterLoudnessSse2 (std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note,
                                      double noteEnergy, const float* left, const float* right, int count, int tailFrom) noexcept
 {
-    return filterLoudness (momentary, note, noteEnergy, left, right, count, tailFrom);
+    return filterLoudness<PairQuad> (momentary, note, noteEnergy, left, right, count, tailFrom);
 }
 
 /** The largest absolute value of `count` samples from x on, four at a time; a sample that is not a
