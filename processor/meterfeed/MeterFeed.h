@@ -118,9 +118,15 @@ private:
     void designAnalysis();
 
     void analyseSpectrum();
-    void analyseCorrelation();
-    /** Momentary and per-note loudness: both weightings in one pass over the hop. */
-    void analyseLoudness();
+    /** The split-band correlation and the momentary and per-note loudness: the crossover and
+        both K-weightings filter the hop's frames side by side, in one pass. */
+    void analyseFiltered();
+    /** Places the split by the played note; redesigns the crossover when it has moved. */
+    void followSplit();
+    /** Finishes the tracked note's row when the held note has changed; returns the held note. */
+    int followNote();
+    void publishCorrelation();
+    void publishLoudness (int note, double momentaryEnergy, double momentaryTailEnergy, double noteEnergy);
     void analyseScope();
     void publishSnapshot();
 

@@ -113,40 +113,6 @@ struct BiquadQuad
     Q b0, b1, b2, a1, a2, s1, s2;
 };
 
-/** The correlation's filtering of `count` frames: each channel through the four low-pass and,
-    from the same input, the four high-pass sections, one stage of all four cascades (low L,
-    low R, high L, high R) at a time, and the six running means of the band products. */
-template <typename Q>
-[[gnu::always_inline]] inline void filterCorrelation (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans,
-                                                      double keepShare, const float* left, const float* right, int count) noexcept
-{
-    BiquadQuad<Q> stage[4] { { crossover[0], crossover[1], crossover[2], crossover[3] },
-                          { crossover[4], crossover[5], crossover[6], crossover[7] },
-                          { crossover[8], crossover[9], crossover[10], crossover[11] },
-                          { crossover[12], crossover[13], crossover[14], crossover[15] } };
-    const Q keep = quadOf<Q> (keepShare, keepShare, keepShare, keepShare);
-    const double takeShare = 1.0 - keepShare;
-    const Q take = quadOf<Q> (takeShare, takeShare, takeShare, takeShare);
-    // Means of (lowL^2, lowR^2, highL^2, highR^2) and of (lowL lowR, lowR lowL, highL highR, highR highL).
-    Q squares = quadOf<Q> (bandMeans[1], bandMeans[2], bandMeans[4], bandMeans[5]);
-    Q products = quadOf<Q> (bandMeans[0], bandMeans[0], bandMeans[3], bandMeans[3]);
-
-    for (int i = 0; i < count; ++i)
-    {
-        const double l = (double) left[i];
-        const double r = (double) right[i];
-        Q y = quadOf<Q> (l, r, l, r);
-        for (auto& section : stage)
-            y = section.process (y);
-        squares = keep * squares + take * (y * y);
-        products = keep * products + take * (y * swapPairs (y));
-    }
-
-    for (int k = 0; k < 4; ++k)
-        stage[k].store (&crossover[(size_t) (4 * k)], &crossover[(size_t) (4 * k + 1)], &crossover[(size_t) (4 * k + 2)], &crossover[(size_t) (4 * k + 3)]);
-    bandMeans = { lane (products, 0), lane (squares, 0), lane (squares, 1), lane (products, 2), lane (squares, 2), lane (squares, 3) };
-}
-
 /** What the K-weighting of a hop adds up: the momentary energy (sum of yL^2 + yR^2), that of the
     hop's last frames alone, and the sounding note's energy. */
 struct WeightedEnergies
@@ -156,13 +122,29 @@ struct WeightedEnergies
     double note = 0.0;
 };
 
-/** K-weighting (shelf, then high-pass, per channel) of `count` frames through the momentary
-    sections and, side by side on the other two lanes, the note's (nullptr: no note sounds, and
-    its lanes are left unused). Frames from tailFrom on also count into the tail energy. */
+/** The filtering of a hop's `count` frames, in one pass over them:
+    - the correlation's crossover: each channel through the four low-pass and, from the same
+      input, the four high-pass sections, one stage of all four cascades (low L, low R, high L,
+      high R) at a time, and the six running means of the band products;
+    - the K-weighting (shelf, then high-pass, per channel) through the momentary sections and,
+      on the other two lanes, the note's (nullptr: no note sounds, and its lanes are left
+      unused); frames from tailFrom on also count into the momentary tail energy. */
 template <typename Q>
-[[gnu::always_inline]] inline WeightedEnergies filterLoudness (std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note,
-                                                               double noteEnergy, const float* left, const float* right, int count, int tailFrom) noexcept
+[[gnu::always_inline]] inline WeightedEnergies filterHop (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans, double keepShare,
+                                                          std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note, double noteEnergy,
+                                                          const float* left, const float* right, int count, int tailFrom) noexcept
 {
+    BiquadQuad<Q> stage[4] { { crossover[0], crossover[1], crossover[2], crossover[3] },
+                             { crossover[4], crossover[5], crossover[6], crossover[7] },
+                             { crossover[8], crossover[9], crossover[10], crossover[11] },
+                             { crossover[12], crossover[13], crossover[14], crossover[15] } };
+    const Q keep = quadOf<Q> (keepShare, keepShare, keepShare, keepShare);
+    const double takeShare = 1.0 - keepShare;
+    const Q take = quadOf<Q> (takeShare, takeShare, takeShare, takeShare);
+    // Means of (lowL^2, lowR^2, highL^2, highR^2) and of (lowL lowR, lowR lowL, highL highR, highR highL).
+    Q squares = quadOf<Q> (bandMeans[1], bandMeans[2], bandMeans[4], bandMeans[5]);
+    Q products = quadOf<Q> (bandMeans[0], bandMeans[0], bandMeans[3], bandMeans[3]);
+
     const auto& n = note != nullptr ? *note : momentary;
     BiquadQuad<Q> shelf { momentary[0], momentary[2], n[0], n[2] };
     BiquadQuad<Q> highPass { momentary[1], momentary[3], n[1], n[3] };
@@ -173,13 +155,25 @@ template <typename Q>
     {
         const double l = (double) left[i];
         const double r = (double) right[i];
-        const Q y = highPass.process (shelf.process (quadOf<Q> (l, r, l, r)));
-        const Q squares = y * y;
-        const Q e = squares + swapPairs (squares); // yL^2 + yR^2 of each weighting
+        const Q frame = quadOf<Q> (l, r, l, r);
+
+        Q y = frame;
+        for (auto& section : stage)
+            y = section.process (y);
+        squares = keep * squares + take * (y * y);
+        products = keep * products + take * (y * swapPairs (y));
+
+        const Q weighted = highPass.process (shelf.process (frame));
+        const Q weightedSquares = weighted * weighted;
+        const Q e = weightedSquares + swapPairs (weightedSquares); // yL^2 + yR^2 of each weighting
         energy += e;
         if (i >= tailFrom)
             tail += e;
     }
+
+    for (int k = 0; k < 4; ++k)
+        stage[k].store (&crossover[(size_t) (4 * k)], &crossover[(size_t) (4 * k + 1)], &crossover[(size_t) (4 * k + 2)], &crossover[(size_t) (4 * k + 3)]);
+    bandMeans = { lane (products, 0), lane (squares, 0), lane (squares, 1), lane (products, 2), lane (squares, 2), lane (squares, 3) };
 
     const bool held = note != nullptr;
     shelf.store (&momentary[0], &momentary[2], held ? &(*note)[0] : nullptr, held ? &(*note)[2] : nullptr);
@@ -187,29 +181,19 @@ template <typename Q>
     return { lane (energy, 0), lane (tail, 0), lane (energy, 2) };
 }
 
-// Each kernel in both forms; MeterFeed picks one by the processor it runs on.
-[[gnu::target ("avx")]] void filterCorrelationAvx (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans,
-                                                 double keepShare, const float* left, const float* right, int count) noexcept
+// The kernel in both forms; MeterFeed picks one by the processor it runs on.
+[[gnu::target ("avx")]] WeightedEnergies filterHopAvx (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans, double keepShare,
+                                                     std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note, double noteEnergy,
+                                                     const float* left, const float* right, int count, int tailFrom) noexcept
 {
-    filterCorrelation<Quad> (crossover, bandMeans, keepShare, left, right, count);
+    return filterHop<Quad> (crossover, bandMeans, keepShare, momentary, note, noteEnergy, left, right, count, tailFrom);
 }
 
-void filterCorrelationSse2 (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans,
-                            double keepShare, const float* left, const float* right, int count) noexcept
+WeightedEnergies filterHopSse2 (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans, double keepShare,
+                                std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note, double noteEnergy,
+                                const float* left, const float* right, int count, int tailFrom) noexcept
 {
-    filterCorrelation<PairQuad> (crossover, bandMeans, keepShare, left, right, count);
-}
-
-[[gnu::target ("avx")]] WeightedEnergies filterLoudnessAvx (std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note,
-                                                          double noteEnergy, const float* left, const float* right, int count, int tailFrom) noexcept
-{
-    return filterLoudness<Quad> (momentary, note, noteEnergy, left, right, count, tailFrom);
-}
-
-WeightedEnergies filterLoudnessSse2 (std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note,
-                                     double noteEnergy, const float* left, const float* right, int count, int tailFrom) noexcept
-{
-    return filterLoudness<PairQuad> (momentary, note, noteEnergy, left, right, count, tailFrom);
+    return filterHop<PairQuad> (crossover, bandMeans, keepShare, momentary, note, noteEnergy, left, right, count, tailFrom);
 }
 
 /** The largest absolute value of `count` samples from x on, four at a time; a sample that is not a
@@ -349,8 +333,7 @@ void MeterFeed::analyseHop (const float* leftSamples, const float* rightSamples)
     building.heldNote = heldNote.load (std::memory_order_relaxed);
 
     analyseSpectrum();
-    analyseCorrelation();
-    analyseLoudness();
+    analyseFiltered();
     analyseScope();
     publishSnapshot();
 }
@@ -369,7 +352,21 @@ void MeterFeed::analyseSpectrum()
     }
 }
 
-void MeterFeed::analyseCorrelation()
+void MeterFeed::analyseFiltered()
+{
+    followSplit();
+    const int note = followNote();
+
+    constexpr int first = windowSize - hopSize;
+    const auto weighted = (wideLanes ? filterHopAvx : filterHopSse2) (
+        crossover, bandMeans, correlationCoeff, momentaryWeighting, note >= 0 ? &noteWeighting : nullptr, trackedEnergy,
+        leftWindow.data() + first, rightWindow.data() + first, hopSize, hopSize - tailSamples);
+
+    publishCorrelation();
+    publishLoudness (note, weighted.momentary, weighted.momentaryTail, weighted.note);
+}
+
+void MeterFeed::followSplit()
 {
     // The split follows the played note half an octave above its
     // fundamental; it is kept below the Nyquist frequency so that the
@@ -392,10 +389,10 @@ void MeterFeed::analyseCorrelation()
         }
     }
 
-    constexpr int first = windowSize - hopSize;
-    (wideLanes ? filterCorrelationAvx : filterCorrelationSse2) (crossover, bandMeans, correlationCoeff,
-                                                                 leftWindow.data() + first, rightWindow.data() + first, hopSize);
+}
 
+void MeterFeed::publishCorrelation()
+{
     const double lowEnergy = (bandMeans[1] + bandMeans[2]) / 2.0;
     const double highEnergy = (bandMeans[4] + bandMeans[5]) / 2.0;
     building.lowCorrelation = bandCorrelation (bandMeans[0], bandMeans[1], bandMeans[2], highEnergy);
@@ -428,7 +425,7 @@ void MeterFeed::analyseCorrelation()
     }
 }
 
-void MeterFeed::analyseLoudness()
+int MeterFeed::followNote()
 {
     // A note is known by its number only: releasing and pressing the same key
     // between two hops continues its row.
@@ -458,15 +455,14 @@ void MeterFeed::analyseLoudness()
             section.reset();
     }
 
-    // The momentary and the per-note weighting filter the same frames, side by side.
-    constexpr int first = windowSize - hopSize;
-    const auto weighted = (wideLanes ? filterLoudnessAvx : filterLoudnessSse2) (
-        momentaryWeighting, note >= 0 ? &noteWeighting : nullptr, trackedEnergy,
-        leftWindow.data() + first, rightWindow.data() + first, hopSize, hopSize - tailSamples);
+    return note;
+}
 
+void MeterFeed::publishLoudness (int note, double momentaryEnergy, double momentaryTailEnergy, double noteEnergy)
+{
     // Momentary: the newest 400 ms.
-    loudnessWindow[(size_t) windowIndex] = weighted.momentary;
-    loudnessTails[(size_t) windowIndex] = weighted.momentaryTail;
+    loudnessWindow[(size_t) windowIndex] = momentaryEnergy;
+    loudnessTails[(size_t) windowIndex] = momentaryTailEnergy;
     windowIndex = (windowIndex + 1) % windowHops;
     windowCount = std::min (windowCount + 1, windowHops);
 
@@ -499,7 +495,7 @@ void MeterFeed::analyseLoudness()
     if (note < 0)
         return;
 
-    trackedEnergy = weighted.note;
+    trackedEnergy = noteEnergy;
     trackedSamples += hopSize;
 
     if (building.noteCount < MeterSnapshot::maxNotes)
