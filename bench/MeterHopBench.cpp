@@ -1,7 +1,8 @@
 // The meter thread's cost: one analysis hop of 512 frames (spectrum,
 // split-band correlation, momentary and per-note loudness, scope drain and
 // traces, publication) computed synchronously, reported as CPU time per
-// second of audio.
+// second of audio; the filters four lanes wide (AVX, what the meter thread runs
+// where the processor has it) and on SSE2 pairs.
 #include "processor/meterfeed/MeterFeed.h"
 
 #include <benchmark/benchmark.h>
@@ -48,6 +49,7 @@ void BM_MeterHop (benchmark::State& state)
     const double rate = (double) state.range (0);
     auto feed = std::make_unique<MeterFeed>();
     feed->stopThread (2000);
+    feed->useWideLanes (state.range (1) != 0);
     feed->setSampleRate (rate);
     feed->publishPlayedNote (33, 55.0f, 800.0f);
 
@@ -72,6 +74,6 @@ void BM_MeterHop (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_MeterHop)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_MeterHop)->ArgNames ({ "rate", "wide" })->ArgsProduct ({ { 44100, 48000, 96000 }, { 1, 0 } })->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

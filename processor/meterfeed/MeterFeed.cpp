@@ -5,14 +5,17 @@
 
 MeterFeed::MeterFeed()
     : juce::Thread ("Velkhorn meters"),
-      subScopeRing ((size_t) scopeRingSize, 0.0f),
-      grindScopeRing ((size_t) scopeRingSize, 0.0f),
+      subScopeRing ((size_t) (2 * scopeRingSize), 0.0f),
+      grindScopeRing ((size_t) (2 * scopeRingSize), 0.0f),
+      subBlockPeaks ((size_t) (scopeRingSize / scopePeakBlock), 0.0f),
+      grindBlockPeaks ((size_t) (scopeRingSize / scopePeakBlock), 0.0f),
       leftWindow ((size_t) windowSize, 0.0f),
       rightWindow ((size_t) windowSize, 0.0f),
       hopLeft ((size_t) hopSize, 0.0f),
       hopRight ((size_t) hopSize, 0.0f)
 {
     bandLevels.fill (MeterSpectrum::floorDb);
+    useWideLanes (true);
     designAnalysis();
     startThread (juce::Thread::Priority::low);
 }
@@ -115,6 +118,11 @@ bool MeterFeed::analyseNextHop()
     analyseHop (hopLeft.data(), hopRight.data());
     analysisFifo.consume (hopSize);
     return true;
+}
+
+void MeterFeed::useWideLanes (bool wide) noexcept
+{
+    wideLanes = wide && __builtin_cpu_supports ("avx");
 }
 
 void MeterFeed::publishSnapshot()

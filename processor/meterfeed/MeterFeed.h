@@ -35,6 +35,8 @@ public:
     static constexpr int analysisFifoFrames = 16384;
     static constexpr int scopeFifoFrames = 65536;
     static constexpr int scopeRingSize = 32768;
+    /** The scope rings keep the peak of each block of this many positions. */
+    static constexpr int scopePeakBlock = 64;
 
     MeterFeed();
     ~MeterFeed() override;
@@ -102,6 +104,11 @@ public:
         queued. The meter thread's step; the same rule applies. */
     bool analyseNextHop();
 
+    /** Whether the analysis filters run on AVX registers, four lanes at a time (the default
+        where the processor has AVX), or on SSE2 pairs; both give the same numbers. Set only
+        while the thread is stopped. */
+    void useWideLanes (bool wide) noexcept;
+
 private:
     void run() override;
 
@@ -111,17 +118,27 @@ private:
     void designAnalysis();
 
     void analyseSpectrum();
-    void analyseCorrelation();
-    /** Momentary and per-note loudness: both weightings in one pass over the hop. */
-    void analyseLoudness();
+    /** The split-band correlation and the momentary and per-note loudness: the crossover and
+        both K-weightings filter the hop's frames side by side, in one pass. */
+    void analyseFiltered();
+    /** Places the split by the played note; redesigns the crossover when it has moved. */
+    void followSplit();
+    /** Finishes the tracked note's row when the held note has changed; returns the held note. */
+    int followNote();
+    void publishCorrelation();
+    void publishLoudness (int note, double momentaryEnergy, double momentaryTailEnergy, double noteEnergy);
     void analyseScope();
     void publishSnapshot();
 
     StereoFifo analysisFifo { analysisFifoFrames };
     StereoFifo scopeFifo { scopeFifoFrames };
     std::atomic<int> scopeOverflows { 0 };
+    // The scope rings, each position stored twice (see analyseScope).
     std::vector<float> subScopeRing;
     std::vector<float> grindScopeRing;
+    // The largest absolute sample of each scopePeakBlock positions of the rings.
+    std::vector<float> subBlockPeaks;
+    std::vector<float> grindBlockPeaks;
     int scopeWritePos = 0;
     int scopeFreeze = 0;
     std::atomic<float> fundamentalHz { 0.0f };
@@ -138,6 +155,7 @@ private:
     // title readout).
     std::atomic<double> sampleRate { 48000.0 };
     double analysisRate = 48000.0;
+    bool wideLanes = false;
     int trackedNote = -1;
     double trackedEnergy = 0.0;
     std::int64_t trackedSamples = 0;

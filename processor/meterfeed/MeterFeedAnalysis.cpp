@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -32,108 +33,202 @@ int roundedCount (double value, int lowest, int highest) noexcept
     return (int) std::nearbyint (std::clamp (value, (double) lowest, (double) highest));
 }
 
-/** Two MeterBiquads stepped side by side on SSE2 lanes (a stereo pair, or the two channels of
-    one stage), held in registers over a run of frames: the same operations in the same order
-    as MeterBiquad::process, so the same numbers. */
-struct BiquadPair
+// The four-lane kernels are inlined into their callers only, so no value of 256 bits ever
+// crosses a call between code of the two widths (the compiler's note on that ABI, which it
+// gives at the end of the file, is turned off for the whole file).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+/** Four doubles side by side, in two forms: Quad, the compiler's vector of four, for code
+    compiled for AVX (one 256-bit register), and PairQuad, two SSE2 registers, for the rest. The
+    kernels below are written once over either. */
+using Quad = double __attribute__ ((vector_size (32)));
+using QuadLanes = long long __attribute__ ((vector_size (32)));
+
+struct PairQuad
 {
-    BiquadPair (const MeterBiquad& first, const MeterBiquad& second) noexcept
-        : b0 (_mm_set_pd (second.b0, first.b0)), b1 (_mm_set_pd (second.b1, first.b1)),
-          b2 (_mm_set_pd (second.b2, first.b2)), a1 (_mm_set_pd (second.a1, first.a1)),
-          a2 (_mm_set_pd (second.a2, first.a2)), s1 (_mm_set_pd (second.s1, first.s1)),
-          s2 (_mm_set_pd (second.s2, first.s2))
+    __m128d low, high;
+
+    [[gnu::always_inline]] friend PairQuad operator+ (PairQuad a, PairQuad b) noexcept { return { _mm_add_pd (a.low, b.low), _mm_add_pd (a.high, b.high) }; }
+    [[gnu::always_inline]] friend PairQuad operator- (PairQuad a, PairQuad b) noexcept { return { _mm_sub_pd (a.low, b.low), _mm_sub_pd (a.high, b.high) }; }
+    [[gnu::always_inline]] friend PairQuad operator* (PairQuad a, PairQuad b) noexcept { return { _mm_mul_pd (a.low, b.low), _mm_mul_pd (a.high, b.high) }; }
+    [[gnu::always_inline]] PairQuad& operator+= (PairQuad b) noexcept { return *this = *this + b; }
+};
+
+template <typename Q>
+Q quadOf (double w, double x, double y, double z) noexcept;
+
+template <>
+[[gnu::always_inline]] inline Quad quadOf<Quad> (double w, double x, double y, double z) noexcept { return Quad { w, x, y, z }; }
+
+template <>
+[[gnu::always_inline]] inline PairQuad quadOf<PairQuad> (double w, double x, double y, double z) noexcept { return { _mm_set_pd (x, w), _mm_set_pd (z, y) }; }
+
+/** (x1, x0, x3, x2): each lane's neighbour in its pair. */
+[[gnu::always_inline]] inline Quad swapPairs (Quad x) noexcept { return __builtin_shuffle (x, QuadLanes { 1, 0, 3, 2 }); }
+[[gnu::always_inline]] inline PairQuad swapPairs (PairQuad x) noexcept { return { _mm_shuffle_pd (x.low, x.low, 1), _mm_shuffle_pd (x.high, x.high, 1) }; }
+
+[[gnu::always_inline]] inline double lane (Quad x, int i) noexcept { return x[i]; }
+[[gnu::always_inline]] inline double lane (PairQuad x, int i) noexcept
+{
+    alignas (16) double lanes[4];
+    _mm_store_pd (lanes, x.low);
+    _mm_store_pd (lanes + 2, x.high);
+    return lanes[i];
+}
+
+/** Four MeterBiquads stepped side by side: the same operations in the same order as
+    MeterBiquad::process, so the same numbers in either form. */
+template <typename Q>
+struct BiquadQuad
+{
+    [[gnu::always_inline]] BiquadQuad (const MeterBiquad& w, const MeterBiquad& x, const MeterBiquad& y, const MeterBiquad& z) noexcept
+        : b0 (quadOf<Q> (w.b0, x.b0, y.b0, z.b0)), b1 (quadOf<Q> (w.b1, x.b1, y.b1, z.b1)), b2 (quadOf<Q> (w.b2, x.b2, y.b2, z.b2)),
+          a1 (quadOf<Q> (w.a1, x.a1, y.a1, z.a1)), a2 (quadOf<Q> (w.a2, x.a2, y.a2, z.a2)),
+          s1 (quadOf<Q> (w.s1, x.s1, y.s1, z.s1)), s2 (quadOf<Q> (w.s2, x.s2, y.s2, z.s2))
     {
     }
 
-    __m128d process (__m128d x) noexcept
+    [[gnu::always_inline]] Q process (Q x) noexcept
     {
-        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
-        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
-        s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+        const Q y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
         return y;
     }
 
-    /** The states back into the two sections. */
-    void store (MeterBiquad& first, MeterBiquad& second) const noexcept
+    /** The states back into the sections of the lanes that are kept. */
+    [[gnu::always_inline]] void store (MeterBiquad* w, MeterBiquad* x, MeterBiquad* y, MeterBiquad* z) const noexcept
     {
-        alignas (16) double a[2], b[2];
-        _mm_store_pd (a, s1);
-        _mm_store_pd (b, s2);
-        first.s1 = a[0];
-        second.s1 = a[1];
-        first.s2 = b[0];
-        second.s2 = b[1];
+        MeterBiquad* const sections[4] { w, x, y, z };
+        for (int i = 0; i < 4; ++i)
+        {
+            if (sections[i] != nullptr)
+            {
+                sections[i]->s1 = lane (s1, i);
+                sections[i]->s2 = lane (s2, i);
+            }
+        }
     }
 
-    __m128d b0, b1, b2, a1, a2, s1, s2;
+    Q b0, b1, b2, a1, a2, s1, s2;
 };
 
-/** The frame of both windows at i as a pair (left low, right high). */
-inline __m128d framePair (const std::vector<float>& left, const std::vector<float>& right, int i) noexcept
+/** What the K-weighting of a hop adds up: the momentary energy (sum of yL^2 + yR^2), that of the
+    hop's last frames alone, and the sounding note's energy. */
+struct WeightedEnergies
 {
-    return _mm_set_pd ((double) right[(size_t) i], (double) left[(size_t) i]);
-}
+    double momentary = 0.0;
+    double momentaryTail = 0.0;
+    double note = 0.0;
+};
 
-/** K-weighting (shelf, then high-pass, per channel) of a hop through one set of four sections:
-    the running energy plus yL^2 + yR^2 of each frame in turn, and the same over the hop's last
-    `tailFrames` frames alone. */
-struct WeightedEnergy
+/** The filtering of a hop's `count` frames, in one pass over them:
+    - the correlation's crossover: each channel through the four low-pass and, from the same
+      input, the four high-pass sections, one stage of all four cascades (low L, low R, high L,
+      high R) at a time, and the six running means of the band products;
+    - the K-weighting (shelf, then high-pass, per channel) through the momentary sections and,
+      on the other two lanes, the note's (nullptr: no note sounds, and its lanes are left
+      unused); frames from tailFrom on also count into the momentary tail energy. */
+template <typename Q>
+[[gnu::always_inline]] inline WeightedEnergies filterHop (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans, double keepShare,
+                                                          std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note, double noteEnergy,
+                                                          const float* left, const float* right, int count, int tailFrom) noexcept
 {
-    WeightedEnergy (std::array<MeterBiquad, 4>& weighting, double startEnergy, int hopFrames, int tail) noexcept
-        : sections (weighting), shelf (weighting[0], weighting[2]), highPass (weighting[1], weighting[3]),
-          energy (startEnergy), tailFrom (hopFrames - tail)
-    {
-    }
+    BiquadQuad<Q> stage[4] { { crossover[0], crossover[1], crossover[2], crossover[3] },
+                             { crossover[4], crossover[5], crossover[6], crossover[7] },
+                             { crossover[8], crossover[9], crossover[10], crossover[11] },
+                             { crossover[12], crossover[13], crossover[14], crossover[15] } };
+    const Q keep = quadOf<Q> (keepShare, keepShare, keepShare, keepShare);
+    const double takeShare = 1.0 - keepShare;
+    const Q take = quadOf<Q> (takeShare, takeShare, takeShare, takeShare);
+    // Means of (lowL^2, lowR^2, highL^2, highR^2) and of (lowL lowR, lowR lowL, highL highR, highR highL).
+    Q squares = quadOf<Q> (bandMeans[1], bandMeans[2], bandMeans[4], bandMeans[5]);
+    Q products = quadOf<Q> (bandMeans[0], bandMeans[0], bandMeans[3], bandMeans[3]);
 
-    void add (__m128d frame, int i) noexcept
+    const auto& n = note != nullptr ? *note : momentary;
+    BiquadQuad<Q> shelf { momentary[0], momentary[2], n[0], n[2] };
+    BiquadQuad<Q> highPass { momentary[1], momentary[3], n[1], n[3] };
+    Q energy = quadOf<Q> (0.0, 0.0, noteEnergy, noteEnergy);
+    Q tail = quadOf<Q> (0.0, 0.0, 0.0, 0.0);
+
+    for (int i = 0; i < count; ++i)
     {
-        alignas (16) double y[2];
-        _mm_store_pd (y, highPass.process (shelf.process (frame)));
-        const double e = y[0] * y[0] + y[1] * y[1];
+        const double l = (double) left[i];
+        const double r = (double) right[i];
+        const Q frame = quadOf<Q> (l, r, l, r);
+
+        Q y = frame;
+        for (auto& section : stage)
+            y = section.process (y);
+        squares = keep * squares + take * (y * y);
+        products = keep * products + take * (y * swapPairs (y));
+
+        const Q weighted = highPass.process (shelf.process (frame));
+        const Q weightedSquares = weighted * weighted;
+        const Q e = weightedSquares + swapPairs (weightedSquares); // yL^2 + yR^2 of each weighting
         energy += e;
         if (i >= tailFrom)
-            tailEnergy += e;
+            tail += e;
     }
 
-    void finish() noexcept
-    {
-        shelf.store (sections[0], sections[2]);
-        highPass.store (sections[1], sections[3]);
-    }
+    for (int k = 0; k < 4; ++k)
+        stage[k].store (&crossover[(size_t) (4 * k)], &crossover[(size_t) (4 * k + 1)], &crossover[(size_t) (4 * k + 2)], &crossover[(size_t) (4 * k + 3)]);
+    bandMeans = { lane (products, 0), lane (squares, 0), lane (squares, 1), lane (products, 2), lane (squares, 2), lane (squares, 3) };
 
-    std::array<MeterBiquad, 4>& sections;
-    BiquadPair shelf, highPass;
-    double energy;
-    double tailEnergy = 0.0;
-    int tailFrom;
-};
+    const bool held = note != nullptr;
+    shelf.store (&momentary[0], &momentary[2], held ? &(*note)[0] : nullptr, held ? &(*note)[2] : nullptr);
+    highPass.store (&momentary[1], &momentary[3], held ? &(*note)[1] : nullptr, held ? &(*note)[3] : nullptr);
+    return { lane (energy, 0), lane (tail, 0), lane (energy, 2) };
+}
 
-/** The largest absolute value of `count` ring samples from `start` on (positions taken modulo
-    the ring's power-of-two size), four at a time; a sample that is not a number is passed over,
-    as std::max (peak, |x|) passes it. */
-float ringPeak (const std::vector<float>& ring, int start, int count) noexcept
+// The kernel in both forms; MeterFeed picks one by the processor it runs on.
+[[gnu::target ("avx")]] WeightedEnergies filterHopAvx (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans, double keepShare,
+                                                     std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note, double noteEnergy,
+                                                     const float* left, const float* right, int count, int tailFrom) noexcept
 {
-    const int size = (int) ring.size();
+    return filterHop<Quad> (crossover, bandMeans, keepShare, momentary, note, noteEnergy, left, right, count, tailFrom);
+}
+
+WeightedEnergies filterHopSse2 (std::array<MeterBiquad, 16>& crossover, std::array<double, 6>& bandMeans, double keepShare,
+                                std::array<MeterBiquad, 4>& momentary, std::array<MeterBiquad, 4>* note, double noteEnergy,
+                                const float* left, const float* right, int count, int tailFrom) noexcept
+{
+    return filterHop<PairQuad> (crossover, bandMeans, keepShare, momentary, note, noteEnergy, left, right, count, tailFrom);
+}
+
+/** The largest absolute value of `count` samples from x on, four at a time; a sample that is not a
+    number is passed over, as std::max (peak, |x|) passes it. */
+float peakOf (const float* x, int count) noexcept
+{
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     __m128 peaks = _mm_setzero_ps();
     float peak = 0.0f;
-    int position = start & (size - 1);
-    while (count > 0)
-    {
-        const int run = std::min (count, size - position);
-        const float* x = ring.data() + position;
-        int i = 0;
-        for (; i + 4 <= run; i += 4)
-            peaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i), magnitude), peaks);
-        for (; i < run; ++i)
-            peak = std::max (peak, std::abs (x[i]));
-        count -= run;
-        position = 0;
-    }
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        peaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i), magnitude), peaks);
+    for (; i < count; ++i)
+        peak = std::max (peak, std::abs (x[i]));
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, peaks);
     for (const float lane : lanes)
         peak = std::max (peak, lane);
+    return peak;
+}
+
+/** The largest absolute value of `count` samples of a doubled scope ring from `start` on (taken
+    modulo the ring size): the partial blocks at either end sample by sample, the whole blocks
+    between them by their kept peaks. The same value as peakOf over the whole span. */
+float ringPeak (const std::vector<float>& ring, const std::vector<float>& blockPeaks, int start, int count) noexcept
+{
+    constexpr int block = MeterFeed::scopePeakBlock;
+    const int from = start & (MeterFeed::scopeRingSize - 1);
+    const int to = from + count;
+    const int firstWhole = std::min ((from + block - 1) / block * block, to);
+    const int lastWhole = std::max (to / block * block, firstWhole);
+
+    float peak = std::max (peakOf (ring.data() + from, firstWhole - from), peakOf (ring.data() + lastWhole, to - lastWhole));
+    for (int p = firstWhole; p < lastWhole; p += block)
+        peak = std::max (peak, blockPeaks[(size_t) ((p / block) % (MeterFeed::scopeRingSize / block))]);
     return peak;
 }
 
@@ -238,8 +333,7 @@ void MeterFeed::analyseHop (const float* leftSamples, const float* rightSamples)
     building.heldNote = heldNote.load (std::memory_order_relaxed);
 
     analyseSpectrum();
-    analyseCorrelation();
-    analyseLoudness();
+    analyseFiltered();
     analyseScope();
     publishSnapshot();
 }
@@ -258,7 +352,21 @@ void MeterFeed::analyseSpectrum()
     }
 }
 
-void MeterFeed::analyseCorrelation()
+void MeterFeed::analyseFiltered()
+{
+    followSplit();
+    const int note = followNote();
+
+    constexpr int first = windowSize - hopSize;
+    const auto weighted = (wideLanes ? filterHopAvx : filterHopSse2) (
+        crossover, bandMeans, correlationCoeff, momentaryWeighting, note >= 0 ? &noteWeighting : nullptr, trackedEnergy,
+        leftWindow.data() + first, rightWindow.data() + first, hopSize, hopSize - tailSamples);
+
+    publishCorrelation();
+    publishLoudness (note, weighted.momentary, weighted.momentaryTail, weighted.note);
+}
+
+void MeterFeed::followSplit()
 {
     // The split follows the played note half an octave above its
     // fundamental; it is kept below the Nyquist frequency so that the
@@ -281,55 +389,10 @@ void MeterFeed::analyseCorrelation()
         }
     }
 
-    const double a = correlationCoeff;
-    const double b = 1.0 - a;
-    constexpr int first = windowSize - hopSize;
+}
 
-    // Both channels of each stage side by side; the low and the high cascades interleave.
-    BiquadPair low[4] { { crossover[0], crossover[1] }, { crossover[4], crossover[5] },
-                        { crossover[8], crossover[9] }, { crossover[12], crossover[13] } };
-    BiquadPair high[4] { { crossover[2], crossover[3] }, { crossover[6], crossover[7] },
-                         { crossover[10], crossover[11] }, { crossover[14], crossover[15] } };
-    const __m128d keep = _mm_set1_pd (a);
-    const __m128d take = _mm_set1_pd (b);
-    // Running means of (lowL lowR, lowL^2), (lowR^2, highL highR), (highL^2, highR^2).
-    __m128d means01 = _mm_set_pd (bandMeans[1], bandMeans[0]);
-    __m128d means23 = _mm_set_pd (bandMeans[3], bandMeans[2]);
-    __m128d means45 = _mm_set_pd (bandMeans[5], bandMeans[4]);
-
-    for (int i = first; i < windowSize; ++i)
-    {
-        const __m128d input = framePair (leftWindow, rightWindow, i);
-        __m128d lowPair = input;
-        __m128d highPair = input;
-        for (int k = 0; k < 4; ++k)
-        {
-            lowPair = low[k].process (lowPair);
-            highPair = high[k].process (highPair);
-        }
-
-        // (lowL, lowL) x (lowR, lowL) = (lowL lowR, lowL^2), and so on.
-        const __m128d lowLL = _mm_unpacklo_pd (lowPair, lowPair);
-        const __m128d lowRL = _mm_shuffle_pd (lowPair, lowPair, 1);
-        const __m128d p01 = _mm_mul_pd (lowLL, lowRL);
-        const __m128d lowRhighL = _mm_shuffle_pd (lowPair, highPair, 1);   // (lowR, highL)
-        const __m128d lowRhighR = _mm_unpackhi_pd (lowPair, highPair);     // (lowR, highR)
-        const __m128d p23 = _mm_mul_pd (lowRhighR, lowRhighL);
-        const __m128d p45 = _mm_mul_pd (highPair, highPair);
-        means01 = _mm_add_pd (_mm_mul_pd (keep, means01), _mm_mul_pd (take, p01));
-        means23 = _mm_add_pd (_mm_mul_pd (keep, means23), _mm_mul_pd (take, p23));
-        means45 = _mm_add_pd (_mm_mul_pd (keep, means45), _mm_mul_pd (take, p45));
-    }
-
-    for (int k = 0; k < 4; ++k)
-    {
-        low[k].store (crossover[(size_t) (4 * k + 0)], crossover[(size_t) (4 * k + 1)]);
-        high[k].store (crossover[(size_t) (4 * k + 2)], crossover[(size_t) (4 * k + 3)]);
-    }
-    _mm_storeu_pd (bandMeans.data(), means01);
-    _mm_storeu_pd (bandMeans.data() + 2, means23);
-    _mm_storeu_pd (bandMeans.data() + 4, means45);
-
+void MeterFeed::publishCorrelation()
+{
     const double lowEnergy = (bandMeans[1] + bandMeans[2]) / 2.0;
     const double highEnergy = (bandMeans[4] + bandMeans[5]) / 2.0;
     building.lowCorrelation = bandCorrelation (bandMeans[0], bandMeans[1], bandMeans[2], highEnergy);
@@ -362,7 +425,7 @@ void MeterFeed::analyseCorrelation()
     }
 }
 
-void MeterFeed::analyseLoudness()
+int MeterFeed::followNote()
 {
     // A note is known by its number only: releasing and pressing the same key
     // between two hops continues its row.
@@ -392,30 +455,14 @@ void MeterFeed::analyseLoudness()
             section.reset();
     }
 
-    // The momentary and the per-note weighting filter the same frames, side by side.
-    constexpr int first = windowSize - hopSize;
-    WeightedEnergy momentary (momentaryWeighting, 0.0, hopSize, tailSamples);
-    WeightedEnergy held (noteWeighting, trackedEnergy, hopSize, 0);
-    if (note >= 0)
-    {
-        for (int i = 0; i < hopSize; ++i)
-        {
-            const __m128d frame = framePair (leftWindow, rightWindow, first + i);
-            momentary.add (frame, i);
-            held.add (frame, i);
-        }
-        held.finish();
-    }
-    else
-    {
-        for (int i = 0; i < hopSize; ++i)
-            momentary.add (framePair (leftWindow, rightWindow, first + i), i);
-    }
-    momentary.finish();
+    return note;
+}
 
+void MeterFeed::publishLoudness (int note, double momentaryEnergy, double momentaryTailEnergy, double noteEnergy)
+{
     // Momentary: the newest 400 ms.
-    loudnessWindow[(size_t) windowIndex] = momentary.energy;
-    loudnessTails[(size_t) windowIndex] = momentary.tailEnergy;
+    loudnessWindow[(size_t) windowIndex] = momentaryEnergy;
+    loudnessTails[(size_t) windowIndex] = momentaryTailEnergy;
     windowIndex = (windowIndex + 1) % windowHops;
     windowCount = std::min (windowCount + 1, windowHops);
 
@@ -448,7 +495,7 @@ void MeterFeed::analyseLoudness()
     if (note < 0)
         return;
 
-    trackedEnergy = held.energy;
+    trackedEnergy = noteEnergy;
     trackedSamples += hopSize;
 
     if (building.noteCount < MeterSnapshot::maxNotes)
@@ -467,19 +514,38 @@ void MeterFeed::analyseScope()
         scopeFreeze = traceSpan + searchSpan;
 
     const auto region = scopeFifo.readRegion (scopeFifo.numReady());
+    // Each ring holds its samples twice, at p and p + scopeRingSize, so that any span of up to
+    // scopeRingSize positions can be read in one piece from its start modulo the ring size.
     const auto drain = [this] (const float* sub, const float* grind, int count)
     {
-        for (int i = 0; i < count; ++i)
+        while (count > 0)
         {
-            subScopeRing[(size_t) scopeWritePos] = sub[i];
-            grindScopeRing[(size_t) scopeWritePos] = grind[i];
-            scopeWritePos = (scopeWritePos + 1) & (scopeRingSize - 1);
+            const int run = std::min (count, scopeRingSize - scopeWritePos);
+            for (auto* half : { subScopeRing.data() + scopeWritePos, subScopeRing.data() + scopeWritePos + scopeRingSize })
+                std::memcpy (half, sub, (size_t) run * sizeof (float));
+            for (auto* half : { grindScopeRing.data() + scopeWritePos, grindScopeRing.data() + scopeWritePos + scopeRingSize })
+                std::memcpy (half, grind, (size_t) run * sizeof (float));
+            sub += run;
+            grind += run;
+            count -= run;
+            scopeWritePos = (scopeWritePos + run) & (scopeRingSize - 1);
         }
     };
+    const int firstWritten = scopeWritePos;
     drain (region.left1, region.right1, region.size1);
     drain (region.left2, region.right2, region.size2);
     const int drained = region.size1 + region.size2;
     scopeFifo.consume (drained);
+
+    // The peaks of the blocks the drain wrote to, taken again over their whole length.
+    const int touchedBlocks = std::min ((firstWritten % scopePeakBlock + drained + scopePeakBlock - 1) / scopePeakBlock,
+                                        scopeRingSize / scopePeakBlock);
+    for (int k = 0; k < touchedBlocks; ++k)
+    {
+        const int block = (firstWritten / scopePeakBlock + k) % (scopeRingSize / scopePeakBlock);
+        subBlockPeaks[(size_t) block] = peakOf (subScopeRing.data() + block * scopePeakBlock, scopePeakBlock);
+        grindBlockPeaks[(size_t) block] = peakOf (grindScopeRing.data() + block * scopePeakBlock, scopePeakBlock);
+    }
 
     // After an overflow the stream has a gap: the traces stand still (the
     // snapshot under construction still holds the last published ones) until
@@ -498,8 +564,8 @@ void MeterFeed::analyseScope()
     const int centre = end - half;
 
     const int searchStart = centre - searchSpan - half;
-    const float subPeak = ringPeak (subScopeRing, searchStart, end - searchStart);
-    const float grindPeak = ringPeak (grindScopeRing, searchStart, end - searchStart);
+    const float subPeak = ringPeak (subScopeRing, subBlockPeaks, searchStart, end - searchStart);
+    const float grindPeak = ringPeak (grindScopeRing, grindBlockPeaks, searchStart, end - searchStart);
 
     // The sub's rising zero crossing nearest the centre steadies the trace;
     // without one, the last rising edge of the grind through +-10 % of its
@@ -539,23 +605,43 @@ void MeterFeed::analyseScope()
         }
     }
 
-    // Each point is the mean of its bucket, the sub's and the grind's side by side (the same
-    // sums and quotients as one at a time).
-    const int start = trigger - half;
-    const float* sub = subScopeRing.data();
-    const float* grind = grindScopeRing.data();
+    // Each point is the mean of its bucket, four samples of the sub and of the grind at a time
+    // (a last, partial four masked; reading past a bucket stays inside the doubled ring). Buckets
+    // hold either traceSpan / scopePoints samples or one more, so the two quotients are taken once.
+    const auto from = (size_t) ((trigger - half) & (scopeRingSize - 1));
+    const float* sub = subScopeRing.data() + from;
+    const float* grind = grindScopeRing.data() + from;
+    const int shorter = traceSpan / MeterSnapshot::scopePoints;
+    const __m128d perShorter = _mm_set1_pd (1.0 / (double) shorter);
+    const __m128d perLonger = _mm_set1_pd (1.0 / (double) (shorter + 1));
+    alignas (16) static constexpr std::uint32_t firstLanes[4][4] {
+        { 0, 0, 0, 0 }, { ~0u, 0, 0, 0 }, { ~0u, ~0u, 0, 0 }, { ~0u, ~0u, ~0u, 0 }
+    };
+    const auto addFour = [] (__m128d& sums, __m128 four)
+    { sums = _mm_add_pd (sums, _mm_add_pd (_mm_cvtps_pd (four), _mm_cvtps_pd (_mm_movehl_ps (four, four)))); };
+
     int lo = 0;
     for (int j = 0; j < MeterSnapshot::scopePoints; ++j)
     {
         const int hi = traceSpan * (j + 1) / MeterSnapshot::scopePoints;
-        __m128d sums = _mm_setzero_pd();
-        for (int p = start + lo; p < start + hi; ++p)
+        __m128d subSums = _mm_setzero_pd();
+        __m128d grindSums = _mm_setzero_pd();
+        int p = lo;
+        for (; p + 4 <= hi; p += 4)
         {
-            const int slot = p & (scopeRingSize - 1);
-            sums = _mm_add_pd (sums, _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (sub + slot), _mm_load_ss (grind + slot))));
+            addFour (subSums, _mm_loadu_ps (sub + p));
+            addFour (grindSums, _mm_loadu_ps (grind + p));
         }
+        if (p < hi)
+        {
+            const __m128 mask = _mm_load_ps (reinterpret_cast<const float*> (firstLanes[hi - p]));
+            addFour (subSums, _mm_and_ps (_mm_loadu_ps (sub + p), mask));
+            addFour (grindSums, _mm_and_ps (_mm_loadu_ps (grind + p), mask));
+        }
+        // (sub, grind) sums, then means.
+        const __m128d sums = _mm_add_pd (_mm_unpacklo_pd (subSums, grindSums), _mm_unpackhi_pd (subSums, grindSums));
         alignas (16) float means[4];
-        _mm_store_ps (means, _mm_cvtpd_ps (_mm_div_pd (sums, _mm_set1_pd ((double) (hi - lo)))));
+        _mm_store_ps (means, _mm_cvtpd_ps (_mm_mul_pd (sums, hi - lo == shorter ? perShorter : perLonger)));
         building.scopeSub[(size_t) j] = means[0];
         building.scopeGrind[(size_t) j] = means[1];
         lo = hi;

@@ -15,6 +15,14 @@ constexpr int lastUsableBin = halfSize - 1;
 
 /** FFTW's planner is not reentrant: plans are made and destroyed under one guard for the
     whole process (several instances may be built on different threads). */
+/** A band's level is 20 log10 (2 sqrt (largest) / size) = 10 log10 (largest) + dbOfScale for the
+    largest squared magnitude of its bins, taken as a base-2 logarithm; the floor and the ceiling
+    are compared as squared magnitudes first. */
+constexpr double dbPerOctaveOfPower = 3.010299956639812; // 10 log10 (2)
+const double dbOfScale = 20.0 * std::log10 (2.0 / MeterSpectrum::size);
+const double floorPower = std::pow (10.0, ((double) MeterSpectrum::floorDb - dbOfScale) / 10.0);
+const double ceilingPower = std::pow (10.0, -dbOfScale / 10.0);
+
 std::mutex& plannerGuard()
 {
     static std::mutex guard;
@@ -28,8 +36,9 @@ struct MeterSpectrum::Transform
     Transform()
         : input (fftw_alloc_real ((size_t) size)), output (fftw_alloc_complex ((size_t) halfSize + 1))
     {
+        // The mid's halving is folded into the window (a power of two: the same products).
         for (int k = 0; k < size; ++k)
-            window[(size_t) k] = 0.5 - 0.5 * std::cos (2.0 * pi * k / size);
+            halfWindow[(size_t) k] = (0.5 - 0.5 * std::cos (2.0 * pi * k / size)) / 2.0;
         std::fill (input, input + size, 0.0);
         const std::lock_guard<std::mutex> lock (plannerGuard());
         // FFTW_ESTIMATE plans without timing trial runs: the same plan on every run and machine
@@ -47,7 +56,7 @@ struct MeterSpectrum::Transform
         fftw_free (input);
     }
 
-    std::array<double, size> window {};
+    std::array<double, size> halfWindow {};
     double* input;
     fftw_complex* output;
     fftw_plan plan = nullptr;
@@ -94,21 +103,39 @@ void MeterSpectrum::measure (const float* left, const float* right, std::array<f
 {
     auto& t = *transform;
     for (int k = 0; k < size; ++k)
-        t.input[k] = ((double) left[k] + (double) right[k]) / 2.0 * t.window[(size_t) k];
+        t.input[k] = ((double) left[k] + (double) right[k]) * t.halfWindow[(size_t) k];
 
     fftw_execute (t.plan);
 
+    // Narrow low bands share their single bin with their neighbours and reuse its level.
     const fftw_complex* bins = t.output;
+    int previousFirst = -2, previousLast = -2;
+    float previousLevel = floorDb;
     for (int b = 0; b < numBands; ++b)
     {
+        const int first = firstBin[(size_t) b];
+        const int last = lastBin[(size_t) b];
+        if (first == previousFirst && last == previousLast)
+        {
+            levelsDb[(size_t) b] = previousLevel;
+            continue;
+        }
+
         // The largest squared magnitude first: the root of the largest is the largest root.
         double largest = 0.0;
-        if (firstBin[(size_t) b] >= 0)
-            for (int m = firstBin[(size_t) b]; m <= lastBin[(size_t) b]; ++m)
+        if (first >= 0)
+            for (int m = first; m <= last; ++m)
                 largest = std::max (largest, bins[m][0] * bins[m][0] + bins[m][1] * bins[m][1]);
 
-        const double g = 2.0 * std::sqrt (largest) / size;
-        const double level = 20.0 * std::log10 (std::max (g, 0.000001));
-        levelsDb[(size_t) b] = (float) std::clamp (level, (double) floorDb, 0.0);
+        float level = floorDb;
+        if (largest >= ceilingPower)
+            level = 0.0f;
+        else if (largest > floorPower)
+            level = (float) std::clamp (dbPerOctaveOfPower * std::log2 (largest) + dbOfScale, (double) floorDb, 0.0);
+
+        levelsDb[(size_t) b] = level;
+        previousFirst = first;
+        previousLast = last;
+        previousLevel = level;
     }
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -325,4 +326,52 @@ TEST (MeterThread, RunsAlongsideAnAudioThreadAndAnEditor)
     largestPeak = std::max (largestPeak, feed.takePeak());
 
     EXPECT_NEAR (largestPeak, 0.5f, 1.0e-3f);
+}
+
+// The analysis filters run four lanes wide where the processor has AVX and on SSE2 pairs
+// elsewhere: the two must give the very same numbers, hop after hop, through note changes.
+TEST (MeterFeed, WideAndNarrowFiltersGiveTheSameNumbers)
+{
+    HopDriver wide, narrow;
+    wide.feed->useWideLanes (true);
+    narrow.feed->useWideLanes (false);
+
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+    // Hops 0-9 no note, then three notes (one of them again after a gap), then none.
+    const auto noteAt = [] (int hop) { return hop < 10 ? -1 : hop < 25 ? 33 : hop < 30 ? -1 : hop < 45 ? 40 : hop < 60 ? 33 : -1; };
+
+    for (int hop = 0; hop < 70; ++hop)
+    {
+        const int note = noteAt (hop);
+        const float hz = note < 0 ? 0.0f : (float) (440.0 * std::pow (2.0, (note - 69) / 12.0));
+        std::vector<float> left ((size_t) MeterFeed::hopSize), right ((size_t) MeterFeed::hopSize);
+        for (int i = 0; i < MeterFeed::hopSize; ++i)
+        {
+            const float tone = metertest::sine (hz > 0.0f ? hz : 70.0, 0.5, 48000.0, wide.frame + i);
+            left[(size_t) i] = tone + noise (random);
+            right[(size_t) i] = 0.8f * tone + noise (random);
+        }
+        for (auto* driver : { &wide, &narrow })
+        {
+            driver->feed->publishPlayedNote (note, hz, 900.0f);
+            driver->hops (1, [&] (std::int64_t n, float& l, float& r)
+            {
+                l = left[(size_t) (n - driver->frame)];
+                r = right[(size_t) (n - driver->frame)];
+            });
+        }
+
+        const auto a = wide.snapshot();
+        const auto b = narrow.snapshot();
+        ASSERT_EQ (a.lowCorrelation, b.lowCorrelation) << "hop " << hop;
+        ASSERT_EQ (a.highCorrelation, b.highCorrelation) << "hop " << hop;
+        ASSERT_EQ (a.lowHistory, b.lowHistory) << "hop " << hop;
+        ASSERT_EQ (a.highHistory, b.highHistory) << "hop " << hop;
+        ASSERT_EQ (a.noteCount, b.noteCount) << "hop " << hop;
+        for (int row = 0; row < a.noteCount; ++row)
+            ASSERT_EQ (a.noteLoudness[(size_t) row].lufs, b.noteLoudness[(size_t) row].lufs) << "hop " << hop << " row " << row;
+        ASSERT_EQ (wide.feed->getMomentaryLufs(), narrow.feed->getMomentaryLufs()) << "hop " << hop;
+    }
+    EXPECT_EQ (wide.snapshot().noteCount, 3);
 }

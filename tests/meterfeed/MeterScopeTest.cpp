@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using metertest::HopDriver;
@@ -76,24 +77,36 @@ TEST (Scope, GrindTriggersWhenTheSubIsSilent)
     EXPECT_GT (s.scopeGrind[middle + 1], 0.0f);
 }
 
-TEST (Scope, QuietSignalsGiveAnUntriggeredTrace)
+/** Quiet signals after loudHops hops of a loud sub (which leave the 7680 samples of the peak
+    search long before the end), so that an old peak kept for the ring cannot count. The quiet
+    tone has no rising zero crossing at the untriggered centre, so a trigger would show. */
+class QuietScope : public testing::TestWithParam<int>
+{
+};
+
+TEST_P (QuietScope, GivesAnUntriggeredTrace)
 {
     HopDriver driver;
-    runScope (driver, 20, [] (std::int64_t n, float& sub, float& grind)
+    const int loudHops = GetParam();
+    runScope (driver, loudHops + 20, [loudHops] (std::int64_t n, float& sub, float& grind)
     {
-        sub = metertest::sine (110.0, 0.00005, 48000.0, n);
-        grind = sub;
+        sub = n < loudHops * MeterFeed::hopSize ? metertest::sine (110.0, 0.8, 48000.0, n) : metertest::sine (97.0, 0.00005, 48000.0, n);
+        grind = n < loudHops * MeterFeed::hopSize ? 0.0f : sub;
     });
 
     // Without a trigger the trace shows the newest 5760 samples: its last
     // point is the mean of the last four samples pushed.
     double last = 0.0;
     for (std::int64_t n = driver.frame - 4; n < driver.frame; ++n)
-        last += metertest::sine (110.0, 0.00005, 48000.0, n) / 4.0;
+        last += metertest::sine (97.0, 0.00005, 48000.0, n) / 4.0;
 
     const auto s = driver.snapshot();
     EXPECT_NEAR (s.scopeSub.back(), last, 1.0e-10);
 }
+
+// None, and more than the ring holds (so that the ring has wrapped).
+INSTANTIATE_TEST_SUITE_P (AfterLoudHops, QuietScope, testing::Values (0, 70),
+                          [] (const testing::TestParamInfo<int>& caseInfo) { return "after" + std::to_string (caseInfo.param) + "LoudHops"; });
 
 TEST (Scope, TracesStandStillAfterAnOverflow)
 {
