@@ -13,8 +13,6 @@ using std::numbers::pi;
 constexpr int halfSize = MeterSpectrum::size / 2;
 constexpr int lastUsableBin = halfSize - 1;
 
-/** FFTW's planner is not reentrant: plans are made and destroyed under one guard for the
-    whole process (several instances may be built on different threads). */
 /** A band's level is 20 log10 (2 sqrt (largest) / size) = 10 log10 (largest) + dbOfScale for the
     largest squared magnitude of its bins, taken as a base-2 logarithm; the floor and the ceiling
     are compared as squared magnitudes first. */
@@ -23,6 +21,8 @@ const double dbOfScale = 20.0 * std::log10 (2.0 / MeterSpectrum::size);
 const double floorPower = std::pow (10.0, ((double) MeterSpectrum::floorDb - dbOfScale) / 10.0);
 const double ceilingPower = std::pow (10.0, -dbOfScale / 10.0);
 
+/** FFTW's planner is not reentrant: plans are made and destroyed under one guard for the
+    whole process (several instances may be built on different threads). */
 std::mutex& plannerGuard()
 {
     static std::mutex guard;
