@@ -101,6 +101,7 @@ failure_excerpts() {
         /<testcase / {
             failed = ($0 ~ /status="fail"/)
             shown = 0
+            more = 0
             if (failed) {
                 match($0, /name="[^"]*"/)
                 print "  - " substr($0, RSTART + 6, RLENGTH - 7)
@@ -108,11 +109,14 @@ failure_excerpts() {
             next
         }
         /<\/testcase>/ { failed = 0; next }
-        failed && shown < 12 && /Failure|Expected|Which is|Value of|Actual|ERROR: |SUMMARY: |Timeout|Exception|Segmentation|Aborted|error:/ {
+        failed && /^[ \t]*(\[  FAILED|<\/system-out>)/ { next }
+        failed && /Failure|ERROR: |SUMMARY: |Timeout|Exception|Segmentation|Aborted|error:/ { more = 7 }
+        failed && more > 0 && shown < 16 {
             line = $0
             sub(/^[ \t]+/, "", line)
             print "      " substr(line, 1, 200)
             shown++
+            more--
         }
     ' "$1"
 }
