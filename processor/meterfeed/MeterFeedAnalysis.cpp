@@ -42,7 +42,6 @@ int roundedCount (double value, int lowest, int highest) noexcept
     compiled for AVX (one 256-bit register), and PairQuad, two SSE2 registers, for the rest. The
     kernels below are written once over either. */
 using Quad = double __attribute__ ((vector_size (32)));
-using QuadLanes = long long __attribute__ ((vector_size (32)));
 
 struct PairQuad
 {
@@ -64,7 +63,7 @@ template <>
 [[gnu::always_inline]] inline PairQuad quadOf<PairQuad> (double w, double x, double y, double z) noexcept { return { _mm_set_pd (x, w), _mm_set_pd (z, y) }; }
 
 /** (x1, x0, x3, x2): each lane's neighbour in its pair. */
-[[gnu::always_inline]] inline Quad swapPairs (Quad x) noexcept { return __builtin_shuffle (x, QuadLanes { 1, 0, 3, 2 }); }
+[[gnu::always_inline]] inline Quad swapPairs (Quad x) noexcept { return __builtin_shufflevector (x, x, 1, 0, 3, 2); }
 [[gnu::always_inline]] inline PairQuad swapPairs (PairQuad x) noexcept { return { _mm_shuffle_pd (x.low, x.low, 1), _mm_shuffle_pd (x.high, x.high, 1) }; }
 
 [[gnu::always_inline]] inline double lane (Quad x, int i) noexcept { return x[i]; }
