@@ -85,6 +85,10 @@ struct SynthEngine
     GrindRenderer grindRenderer = GrindRenderer::lanes;
     GrindLanes grindLanes {};
     std::unique_ptr<ReferenceRenderer> reference;
+
+    /** The shipped engine takes the quick forms of its formulas (the same sound up to
+        rounding); an engine with a reference renderer takes the literal ones. */
+    bool shippedForms() const noexcept { return reference == nullptr; }
     std::array<LatencyRing, 4> latencyRings {};
     ParameterSmoother velocityGain {};
     double velocityAmount = 1.0;

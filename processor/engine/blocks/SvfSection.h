@@ -60,6 +60,14 @@ struct SvfSection
         normaliser = 1.0 / (g * g + r * g + 1.0);
     }
 
+    /** Another section's g, R and h, without dividing for h again. */
+    void takeCoefficientsOf (const SvfSection& other) noexcept
+    {
+        coefficient = other.coefficient;
+        damping = other.damping;
+        normaliser = other.normaliser;
+    }
+
     /** Integrators and the stored band-pass back to 0 (coefficients stay). */
     void clear() noexcept
     {

@@ -41,8 +41,7 @@ void renderPitch (SynthEngine& engine) noexcept
     const double pitch = engine.pitch();
     if (! (pitch == engine.fundamentalPitch && engine.fundamentalHz == engine.fundamentalPitchHz))
     {
-        // The shipped engine takes the quick form of 2^x (the same pitch up to rounding).
-        engine.fundamentalHz = engine.reference == nullptr ? 440.0 * quickExp2 ((pitch - 69.0) / 12.0) : noteToHz (pitch);
+        engine.fundamentalHz = engine.shippedForms() ? quickNoteToHz (pitch) : noteToHz (pitch);
         engine.fundamentalPitch = pitch;
         engine.fundamentalPitchHz = engine.fundamentalHz;
     }
@@ -74,7 +73,7 @@ void renderModulation (SynthEngine& engine, double envelope, double wheel) noexc
     bases.position = engine.positionBase;
     bases.driveDb = engine.shaperDriveDb;
 
-    engine.cutoffHzOfNote.quick = engine.reference == nullptr;
+    engine.cutoffHzOfNote.quick = engine.shippedForms();
     const auto result = applyModulation (engine.modulationDepths.data(), bases, sources, engine.pitch(), engine.sampleRate,
                                          engine.cutoffHzOfNote);
 

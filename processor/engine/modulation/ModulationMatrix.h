@@ -54,8 +54,14 @@ struct ModulationResult
 /** 440 x 2^((note - 69) / 12). */
 double noteToHz (double note) noexcept;
 
+/** noteToHz through quickExp2 (the same frequency up to rounding). */
+inline double quickNoteToHz (double note) noexcept
+{
+    return 440.0 * quickExp2 ((note - 69.0) / 12.0);
+}
+
 /** noteToHz of the last note asked for, computed again only when the note moved: an unmodulated
-    cutoff keeps its note from sample to sample. With `quick` the conversion takes quickExp2. */
+    cutoff keeps its note from sample to sample. With `quick` the conversion is quickNoteToHz. */
 struct NoteToHzCache
 {
     double note = std::numeric_limits<double>::quiet_NaN();
@@ -67,7 +73,7 @@ struct NoteToHzCache
         if (! (n == note))
         {
             note = n;
-            hz = quick ? 440.0 * quickExp2 ((n - 69.0) / 12.0) : noteToHz (n);
+            hz = quick ? quickNoteToHz (n) : noteToHz (n);
         }
         return hz;
     }

@@ -52,16 +52,7 @@ void followSectionPair (SvfSection& left, SvfSection& right, double g, double da
     if (g == left.coefficient && damping == left.damping && g == right.coefficient && damping == right.damping)
         return;
     left.setCoefficients (g, damping);
-    right.coefficient = g;
-    right.damping = damping;
-    right.normaliser = left.normaliser;
-}
-
-/** The shipped engine takes its kernels' forms of the post chain (the same sound up to
-    rounding); an engine with a reference renderer takes the literal ones. */
-bool shippedForms (const SynthEngine& engine) noexcept
-{
-    return engine.reference == nullptr;
+    right.takeCoefficientsOf (left);
 }
 
 /** tan (pi hz / rate), computed only when hz moved since the last call for the same sections;
@@ -86,7 +77,7 @@ ChorusSettings chorusSettingsOf (const SynthEngine& engine) noexcept
     settings.mix = engine.chorusMix;
     settings.on = engine.chorusOn;
     settings.stereo = engine.chorusStereo;
-    settings.quickReads = shippedForms (engine);
+    settings.quickReads = engine.shippedForms();
     return settings;
 }
 
@@ -196,7 +187,7 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         // The frequency glides, so the sections follow it every sample they run (the tan only
         // where it moved).
         auto& cache = engine.postCoefficients;
-        const bool quick = shippedForms (engine);
+        const bool quick = engine.shippedForms();
         const double highPassG = prewarped (cache.highPassHz, cache.highPassG, engine.cleanupCutoff, rate, quick);
         followSectionPair (engine.cleanupSections[highPassLeft], engine.cleanupSections[highPassRight], highPassG, sqrt2);
         if (engine.cleanupTrack)
@@ -210,7 +201,7 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         const auto pair = [&engine] (SvfSection& a, SvfSection& b, double x, double y, SvfSection::Outputs& outA,
                                      SvfSection::Outputs& outB)
         {
-            if (shippedForms (engine))
+            if (engine.shippedForms())
                 engine.grindLanes.kernels->stepSectionPair (a, b, x, y, outA, outB);
             else
                 engine.reference->stepSectionPair (a, b, x, y, outA, outB);
@@ -245,8 +236,8 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         tilt.tiltPivot = engine.tiltPivotNote;
         tilt.tiltGrindDb = engine.tiltGrindDbPerOct;
         tilt.tiltSubDb = engine.tiltSubDbPerOct;
-        tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltGrindDbPerOct, shippedForms (engine));
-        tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltSubDbPerOct, shippedForms (engine));
+        tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltGrindDbPerOct, engine.shippedForms());
+        tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltSubDbPerOct, engine.shippedForms());
     }
     const double grindTilt = tilt.grindTilt;
     const double subTilt = tilt.subTilt;
@@ -275,7 +266,7 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
     if (engine.softClipOn)
     {
         auto& clippers = engine.softClippers;
-        if (shippedForms (engine))
+        if (engine.shippedForms())
         {
             // The five ceilings side by side.
             static_assert (mainLeftClipper == 0 && mainRightClipper == 1 && grindLeftClipper == 2

@@ -92,13 +92,10 @@ double renderSubOscillator (SynthEngine& engine) noexcept
     }
     phase = wrapPhase (engine.knockPhase + phase);
 
-    // The shipped engine takes the quick form of the sine (the same sound up to rounding); an
-    // engine with a reference renderer the C library's.
-    const bool quick = engine.reference == nullptr;
     double wave = 0.0;
     if (engine.subWave == 0)
     {
-        wave = quick ? formulas::sineOfCycle<ScalarMaths> (phase) : std::sin (2.0 * std::numbers::pi * phase);
+        wave = engine.shippedForms() ? formulas::sineOfCycle<ScalarMaths> (phase) : std::sin (2.0 * std::numbers::pi * phase);
     }
     else if (engine.subTable.size() >= (size_t) (subTableLevels * subTableCycle))
     {
