@@ -154,7 +154,10 @@ void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
 void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexcept
 {
     if (count != lanes.liveVoices)
+    {
+        takeLaneRings (lanes.state);
         lanes.state.singleRingsCurrent = false;
+    }
     for (int k = count; k < lanes.liveVoices; ++k)
     {
         storeLane (lanes, k, voices[(size_t) k]);
@@ -280,6 +283,7 @@ void clearGrindLanes (GrindLanes& lanes) noexcept
     clearStage (st.outer);
     clearStage (st.inner);
     st.singleRingsCurrent = false;
+    st.laneRingsCurrent = true;
     for (auto* row : { &st.driveInput, &st.driveIntegral, &st.resonantState1, &st.resonantState2,
                        &st.butterworthState1, &st.butterworthState2, &st.shaperInput, &st.shaperIntegral })
         std::fill (*row, *row + GrindLaneState::laneCount, 0.0);
@@ -422,8 +426,9 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     return pair;
 }
 
-void storeGrindLanes (const GrindLanes& lanes, UnisonVoices& voices) noexcept
+void storeGrindLanes (GrindLanes& lanes, UnisonVoices& voices) noexcept
 {
+    takeLaneRings (lanes.state);
     for (int k = 0; k < lanes.liveVoices; ++k)
         storeLane (lanes, k, voices[(size_t) k]);
 }

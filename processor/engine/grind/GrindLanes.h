@@ -67,9 +67,10 @@ struct alignas (64) GrindLaneState
 
     /** Lane 0's interpolator and odd rings of both stages once more, as plain runs of doubles
         at the same slots (and mirrored alike), so that the one-voice kernel reads a sum's 48
-        values with whole-register loads. Only that kernel reads them; it writes both copies,
-        and takes lane 0 across again when `singleRingsCurrent` is false, which everything else
-        that writes the rings sets. */
+        values with whole-register loads. While one voice plays, only these are written: the
+        one-voice kernel takes lane 0 across into them when `singleRingsCurrent` is false (which
+        everything else that writes the rings sets) and clears `laneRingsCurrent`, after which
+        lane 0 of the rows is taken back from them (takeLaneRings) before anything else reads it. */
     struct SingleRings
     {
         alignas (64) double up[2 * historyLength];
@@ -78,7 +79,27 @@ struct alignas (64) GrindLaneState
     SingleRings outerSingle;
     SingleRings innerSingle;
     bool singleRingsCurrent = false;
+    bool laneRingsCurrent = true;
 };
+
+/** Lane 0 of the interpolator and odd rows from the plain copies, where the one-voice kernel
+    wrote only those since. */
+inline void takeLaneRings (GrindLaneState& st) noexcept
+{
+    if (st.laneRingsCurrent)
+        return;
+    const auto take = [] (GrindLaneState::Stage& s, const GrindLaneState::SingleRings& copy)
+    {
+        for (int slot = 0; slot < 2 * GrindLaneState::historyLength; ++slot)
+        {
+            s.up[slot][0] = copy.up[slot];
+            s.odd[slot][0] = copy.odd[slot];
+        }
+    };
+    take (st.outer, st.outerSingle);
+    take (st.inner, st.innerSingle);
+    st.laneRingsCurrent = true;
+}
 
 /** What all seven voices share in a sample: the filter and shaper settings that
     the renderer gives to every voice alike, kept once. */
@@ -193,5 +214,5 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
 
 /** Copies the live lanes' state into their voices' records, so that the
     records show what the lanes hold (for inspection; the lanes go on as they were). */
-void storeGrindLanes (const GrindLanes& lanes, UnisonVoices& voices) noexcept;
+void storeGrindLanes (GrindLanes& lanes, UnisonVoices& voices) noexcept;
 } // namespace velkhorn::engine

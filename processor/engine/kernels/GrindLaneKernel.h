@@ -495,6 +495,7 @@ struct LaneBlock
     template <int Curve>
     static void render (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
     {
+        takeLaneRings (st);
         Voices v;
         v.driveInput = loadRow (st.driveInput);
         v.driveIntegral = loadRow (st.driveIntegral);
@@ -548,11 +549,13 @@ struct LaneBlock
 };
 
 /** One voice alone (lane 0 of the state), its four ticks side by side: the
-    half-band sums and the filter sections run on single doubles, the drive's and
-    the shaper's antiderivatives, where nearly all the arithmetic is, on the four
-    ticks at once (one register of four, or two of two). Every value is computed
-    by the same operations as the voice's lane in LaneBlock, so the two give the
-    same numbers; a single voice costs a quarter of the transcendental work. */
+    half-band sums from plain copies of its rings, the filter sections on single
+    doubles, the drive's and the shaper's antiderivatives, where nearly all the
+    arithmetic is, on the four ticks at once (one register of four, or two of two).
+    Every value is computed by the same operations as the voice's lane in LaneBlock
+    except the half-band sums, whose taps are added in another order (a shorter
+    chain), so the two differ by rounding only; a single voice costs a quarter of
+    the transcendental work. */
 template <class Arch>
 struct SingleVoice
 {
@@ -581,28 +584,37 @@ struct SingleVoice
             return B (_mm_shuffle_pd (x, x, 1));
     }
 
-    /** LaneBlock::foldedSum on lane 0, from its contiguous copy (ring[0] the newest): tap j
-        into accumulator j mod 4 in the same order, the four accumulators being the lanes of
-        one register of four (or two of two), so the sum is the same to the last bit. */
+    /** sum over j = 0..47 of h_j ring[j] (ring[0] the newest) on lane 0's contiguous copy, folded
+        on h_j = h_{47 - j}: eight taps a round into two registers of four (or four of two), so
+        that each accumulator's chain is three multiply-adds long, then summed in registers. */
     static double foldedSum (const double* ring, const GrindLaneSettings& c) noexcept
     {
+        constexpr int accumulators = 8 / W;
+        constexpr int rounds = history / 2 / 8;
+        static_assert (rounds * 8 == history / 2);
         const double* h = c.foldedTaps.data();
-        B acc[tickBatches];
-        for (int k = 0; k < tickBatches; ++k)
-            acc[k] = B (0.0);
-        for (int j = 0; j < history / 2; j += 4)
-            for (int k = 0; k < tickBatches; ++k)
+        // Taps first .. first + W - 1 with their partners 47 - first down to 48 - first - W.
+        const auto pair = [ring] (int first)
+        { return B::load_unaligned (ring + first) + reversed (B::load_unaligned (ring + history - first - W)); };
+        B acc[accumulators];
+        for (int k = 0; k < accumulators; ++k)
+            acc[k] = B::load_unaligned (h + k * W) * pair (k * W);
+        for (int j = 8; j < history / 2; j += 8)
+            for (int k = 0; k < accumulators; ++k)
             {
-                // Taps j + kW .. j + kW + W - 1 with their partners 47 - j - kW down to 48 - j - (k + 1) W.
                 const int first = j + k * W;
-                const B newer = B::load_unaligned (ring + first);
-                const B older = reversed (B::load_unaligned (ring + history - first - W));
-                acc[k] = Maths::fma (B::load_unaligned (h + first), newer + older, acc[k]);
+                acc[k] = Maths::fma (B::load_unaligned (h + first), pair (first), acc[k]);
             }
-        alignas (64) double a[4];
-        for (int k = 0; k < tickBatches; ++k)
-            acc[k].store_aligned (a + k * W);
-        return (a[0] + a[1]) + (a[2] + a[3]);
+        for (int n = accumulators / 2; n > 0; n /= 2)
+            for (int k = 0; k < n; ++k)
+                acc[k] = acc[k] + acc[k + n];
+        if constexpr (W == 4)
+        {
+            const __m128d halves = _mm_add_pd (_mm256_castpd256_pd128 (acc[0]), _mm256_extractf128_pd (acc[0], 1));
+            return _mm_cvtsd_f64 (_mm_add_sd (halves, _mm_unpackhi_pd (halves, halves)));
+        }
+        else
+            return _mm_cvtsd_f64 (_mm_add_sd (acc[0], _mm_unpackhi_pd (acc[0], acc[0])));
     }
 
     static void stepBack (int& index, int length) noexcept
@@ -610,11 +622,10 @@ struct SingleVoice
         index = index == 0 ? length - 1 : index - 1;
     }
 
-    /** A value into lane 0 of a mirrored ring and into its contiguous copy. */
-    static void write (GrindLaneState::Row* ring, double* copy, int slot, double x) noexcept
+    /** A value into a mirrored contiguous copy (lane 0 of the rows is taken across from it
+        when anything else reads them). */
+    static void write (double* copy, int slot, double x) noexcept
     {
-        ring[slot][0] = x;
-        ring[slot + history][0] = x;
         copy[slot] = x;
         copy[slot + history] = x;
     }
@@ -623,7 +634,7 @@ struct SingleVoice
                              double& even, double& odd) noexcept
     {
         stepBack (s.upIndex, history);
-        write (s.up, copy.up, s.upIndex, x);
+        write (copy.up, s.upIndex, x);
         even = copy.up[s.upIndex + 24];
         odd = 2.0 * foldedSum (copy.up + s.upIndex, c);
     }
@@ -633,7 +644,7 @@ struct SingleVoice
     {
         const double sum = foldedSum (copy.odd + s.oddIndex, c);
         stepBack (s.oddIndex, history);
-        write (s.odd, copy.odd, s.oddIndex, odd);
+        write (copy.odd, s.oddIndex, odd);
         stepBack (s.evenIndex, GrindLaneState::evenLength);
         s.even[s.evenIndex][0] = even;
         const int centre = s.evenIndex + 24 >= GrindLaneState::evenLength ? s.evenIndex + 24 - GrindLaneState::evenLength
@@ -761,6 +772,7 @@ struct SingleVoice
         output[0] = decimate (st.outer, st.outerSingle, c, first, second);
         for (int l = 1; l < lanes; ++l)
             output[l] = 0.0;
+        st.laneRingsCurrent = false;
     }
 
     static void renderAnyCurve (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output) noexcept
