@@ -566,13 +566,68 @@ struct SingleVoice
     static_assert (W == 2 || W == 4, "four ticks in one or two registers");
     static constexpr int tickBatches = 4 / W;
 
-    /** The four ticks after the value before them: x[0] is the previous tick, x[1..4] this sample's. */
-    struct alignas (64) Ticks
+    // Everything here stays in registers from step to step: a register loaded from memory that
+    // single doubles were just stored to waits until those stores have left the core, which puts
+    // each such load on the chain of everything before it.
+
+    /** The four ticks of this sample, in time order, after the one before them. */
+    struct Ticks
     {
-        double x[8];
-        B before (int k) const noexcept { return B::load_unaligned (x + k * W); }
-        B current (int k) const noexcept { return B::load_unaligned (x + 1 + k * W); }
-        void setCurrent (int k, B v) noexcept { v.store_unaligned (x + 1 + k * W); }
+        double previous = 0.0;
+        B now[tickBatches];
+
+        B current (int k) const noexcept { return now[k]; }
+
+        /** The ticks one step earlier: `previous` and the first three (or the pair before pair k). */
+        B before (int k) const noexcept
+        {
+            if constexpr (W == 4)
+                return B (_mm256_blend_pd (_mm256_permute4x64_pd (now[0], 0x90), _mm256_set1_pd (previous), 1));
+            else
+                return k == 0 ? B (_mm_unpacklo_pd (_mm_set_sd (previous), now[0])) : B (_mm_shuffle_pd (now[0], now[1], 1));
+        }
+
+        double last() const noexcept
+        {
+            if constexpr (W == 4)
+            {
+                const __m128d high = _mm256_extractf128_pd (now[0], 1);
+                return _mm_cvtsd_f64 (_mm_unpackhi_pd (high, high));
+            }
+            else
+                return _mm_cvtsd_f64 (_mm_unpackhi_pd (now[1], now[1]));
+        }
+
+        void get (double (&x)[4]) const noexcept
+        {
+            __m128d pairs[2];
+            if constexpr (W == 4)
+            {
+                pairs[0] = _mm256_castpd256_pd128 (now[0]);
+                pairs[1] = _mm256_extractf128_pd (now[0], 1);
+            }
+            else
+            {
+                pairs[0] = now[0];
+                pairs[1] = now[1];
+            }
+            for (int p = 0; p < 2; ++p)
+            {
+                x[2 * p] = _mm_cvtsd_f64 (pairs[p]);
+                x[2 * p + 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (pairs[p], pairs[p]));
+            }
+        }
+
+        void set (const double (&x)[4]) noexcept
+        {
+            if constexpr (W == 4)
+                now[0] = B (_mm256_set_pd (x[3], x[2], x[1], x[0]));
+            else
+            {
+                now[0] = B (_mm_set_pd (x[1], x[0]));
+                now[1] = B (_mm_set_pd (x[3], x[2]));
+            }
+        }
     };
 
     /** x with its lanes in the opposite order. */
@@ -584,26 +639,49 @@ struct SingleVoice
             return B (_mm_shuffle_pd (x, x, 1));
     }
 
+    /** The first W values of ring with the first `Fresh` of them (the newest, not yet written) taken
+        from `fresh` instead. */
+    template <int Fresh>
+    static B head (const double* ring, double fresh0, double fresh1) noexcept
+    {
+        static_assert (Fresh >= 0 && Fresh <= 2);
+        if constexpr (Fresh == 0)
+            return B::load_unaligned (ring);
+        else if constexpr (W == 2)
+            return Fresh == 1 ? B (_mm_loadh_pd (_mm_set_sd (fresh0), ring + 1)) : B (_mm_set_pd (fresh1, fresh0));
+        else
+        {
+            const __m256d loaded = _mm256_loadu_pd (ring);
+            if constexpr (Fresh == 1)
+                return B (_mm256_blend_pd (loaded, _mm256_castpd128_pd256 (_mm_set_sd (fresh0)), 1));
+            else
+                return B (_mm256_blend_pd (loaded, _mm256_castpd128_pd256 (_mm_set_pd (fresh1, fresh0)), 3));
+        }
+    }
+
     /** sum over j = 0..47 of h_j ring[j] (ring[0] the newest) on lane 0's contiguous copy, folded
         on h_j = h_{47 - j}: eight taps a round into two registers of four (or four of two), so
-        that each accumulator's chain is three multiply-adds long, then summed in registers. */
-    static double foldedSum (const double* ring, const GrindLaneSettings& c) noexcept
+        that each accumulator's chain is three multiply-adds long, then summed in registers. The
+        first `Fresh` values are given (fresh0 the newest), to be written after the sum. */
+    template <int Fresh = 0>
+    static double foldedSum (const double* ring, const GrindLaneSettings& c, double fresh0 = 0.0, double fresh1 = 0.0) noexcept
     {
         constexpr int accumulators = 8 / W;
         constexpr int rounds = history / 2 / 8;
         static_assert (rounds * 8 == history / 2);
         const double* h = c.foldedTaps.data();
-        // Taps first .. first + W - 1 with their partners 47 - first down to 48 - first - W.
-        const auto pair = [ring] (int first)
-        { return B::load_unaligned (ring + first) + reversed (B::load_unaligned (ring + history - first - W)); };
+        // Taps first .. first + W - 1 with their partners 47 - first down to 48 - first - W (none
+        // of them among the fresh values).
+        const auto partners = [ring] (int first) { return reversed (B::load_unaligned (ring + history - first - W)); };
         B acc[accumulators];
-        for (int k = 0; k < accumulators; ++k)
-            acc[k] = B::load_unaligned (h + k * W) * pair (k * W);
+        acc[0] = B::load_unaligned (h) * (head<Fresh> (ring, fresh0, fresh1) + partners (0));
+        for (int k = 1; k < accumulators; ++k)
+            acc[k] = B::load_unaligned (h + k * W) * (B::load_unaligned (ring + k * W) + partners (k * W));
         for (int j = 8; j < history / 2; j += 8)
             for (int k = 0; k < accumulators; ++k)
             {
                 const int first = j + k * W;
-                acc[k] = Maths::fma (B::load_unaligned (h + first), pair (first), acc[k]);
+                acc[k] = Maths::fma (B::load_unaligned (h + first), B::load_unaligned (ring + first) + partners (first), acc[k]);
             }
         for (int n = accumulators / 2; n > 0; n /= 2)
             for (int k = 0; k < n; ++k)
@@ -630,26 +708,68 @@ struct SingleVoice
         copy[slot + history] = x;
     }
 
+    /** The outer interpolation of one input: its even (x[n - 24]) and odd outputs. */
     static void interpolate (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneSettings& c, double x,
                              double& even, double& odd) noexcept
     {
         stepBack (s.upIndex, history);
+        const double* ring = copy.up + s.upIndex;
+        even = ring[24];
+        odd = 2.0 * foldedSum<1> (ring, c, x);
         write (copy.up, s.upIndex, x);
-        even = copy.up[s.upIndex + 24];
-        odd = 2.0 * foldedSum (copy.up + s.upIndex, c);
     }
 
+    /** The inner interpolation of two inputs in turn, both sums read before either is written:
+        the four ticks. */
+    static void interpolatePair (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneSettings& c,
+                                 double first, double second, double (&ticks)[4]) noexcept
+    {
+        stepBack (s.upIndex, history);
+        const int firstSlot = s.upIndex;
+        stepBack (s.upIndex, history);
+        const int secondSlot = s.upIndex;
+        ticks[0] = copy.up[firstSlot + 24];
+        ticks[2] = copy.up[secondSlot + 24];
+        ticks[1] = 2.0 * foldedSum<1> (copy.up + firstSlot, c, first);
+        ticks[3] = 2.0 * foldedSum<2> (copy.up + secondSlot, c, second, first);
+        write (copy.up, firstSlot, first);
+        write (copy.up, secondSlot, second);
+    }
+
+    /** The even ring's step: the even value in, the one 24 calls ago out. */
+    static double delayEven (GrindLaneState::Stage& s, double even) noexcept
+    {
+        stepBack (s.evenIndex, GrindLaneState::evenLength);
+        s.even[s.evenIndex][0] = even;
+        const int centre = s.evenIndex + 24 >= GrindLaneState::evenLength ? s.evenIndex + 24 - GrindLaneState::evenLength
+                                                                          : s.evenIndex + 24;
+        return s.even[centre][0];
+    }
+
+    /** The outer decimation of one even and odd pair. */
     static double decimate (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneSettings& c, double even,
                             double odd) noexcept
     {
         const double sum = foldedSum (copy.odd + s.oddIndex, c);
         stepBack (s.oddIndex, history);
         write (copy.odd, s.oddIndex, odd);
-        stepBack (s.evenIndex, GrindLaneState::evenLength);
-        s.even[s.evenIndex][0] = even;
-        const int centre = s.evenIndex + 24 >= GrindLaneState::evenLength ? s.evenIndex + 24 - GrindLaneState::evenLength
-                                                                          : s.evenIndex + 24;
-        return 0.5 * s.even[centre][0] + sum;
+        return 0.5 * delayEven (s, even) + sum;
+    }
+
+    /** The inner decimation of the four ticks, two pairs in turn, both sums read before either
+        odd value is written. */
+    static void decimatePairs (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneSettings& c,
+                               const double (&ticks)[4], double& first, double& second) noexcept
+    {
+        const double firstSum = foldedSum (copy.odd + s.oddIndex, c);
+        stepBack (s.oddIndex, history);
+        const int firstSlot = s.oddIndex;
+        const double secondSum = foldedSum<1> (copy.odd + firstSlot, c, ticks[1]);
+        stepBack (s.oddIndex, history);
+        write (copy.odd, firstSlot, ticks[1]);
+        write (copy.odd, s.oddIndex, ticks[3]);
+        first = 0.5 * delayEven (s, ticks[0]) + firstSum;
+        second = 0.5 * delayEven (s, ticks[2]) + secondSum;
     }
 
     /** The contiguous copies taken from lane 0, where anything else wrote the rings since. */
@@ -675,12 +795,12 @@ struct SingleVoice
     {
         const B gain (c.driveGain), norm (c.driveNormalisation);
         Ticks integral;
-        t.x[0] = st.driveInput[0];
-        integral.x[0] = c.driveIntegralValid ? st.driveIntegral[0]
-                                             : Maths::firstLane (Maths::driveIntegral (B (st.driveInput[0]), c));
+        t.previous = st.driveInput[0];
+        integral.previous = c.driveIntegralValid ? st.driveIntegral[0]
+                                                 : Maths::firstLane (Maths::driveIntegral (B (st.driveInput[0]), c));
         c.driveIntegralValid = true;
         for (int k = 0; k < tickBatches; ++k)
-            integral.setCurrent (k, Maths::driveIntegral (t.current (k), c));
+            integral.now[k] = Maths::driveIntegral (t.current (k), c);
 
         B driven[tickBatches];
         M midpoint[tickBatches];
@@ -695,10 +815,10 @@ struct SingleVoice
         if (anyMidpoint)
             for (int k = 0; k < tickBatches; ++k)
                 driven[k] = xsimd::select (midpoint[k], norm * xsimd::tanh (gain * (t.before (k) + t.current (k)) * B (0.5)), driven[k]);
-        st.driveInput[0] = t.x[4];
-        st.driveIntegral[0] = integral.x[4];
+        st.driveInput[0] = t.last();
+        st.driveIntegral[0] = integral.last();
         for (int k = 0; k < tickBatches; ++k)
-            t.setCurrent (k, driven[k]);
+            t.now[k] = driven[k];
     }
 
     /** The shaper on the four ticks (in place), as LaneBlock::shape. */
@@ -710,12 +830,12 @@ struct SingleVoice
         const auto integral = [&] (B w) { return formulas::shaperAntiderivative<Maths, Curve> (w + bias) - biasIntegral - w * biasValue; };
 
         Ticks scaled, integrals;
-        scaled.x[0] = c.preGain * st.shaperInput[0];
-        integrals.x[0] = c.shaperIntegralValid ? st.shaperIntegral[0] : Maths::firstLane (integral (B (scaled.x[0])));
+        scaled.previous = c.preGain * st.shaperInput[0];
+        integrals.previous = c.shaperIntegralValid ? st.shaperIntegral[0] : Maths::firstLane (integral (B (scaled.previous)));
         for (int k = 0; k < tickBatches; ++k)
         {
-            scaled.setCurrent (k, pre * t.current (k));
-            integrals.setCurrent (k, integral (scaled.current (k)));
+            scaled.now[k] = pre * t.current (k);
+            integrals.now[k] = integral (scaled.current (k));
         }
 
         B y[tickBatches];
@@ -736,21 +856,22 @@ struct SingleVoice
             }
         c.shaperIntegralValid = true;
 
-        st.shaperInput[0] = t.x[4];
-        st.shaperIntegral[0] = integrals.x[4];
+        st.shaperInput[0] = t.last();
+        st.shaperIntegral[0] = integrals.last();
         for (int k = 0; k < tickBatches; ++k)
-            t.setCurrent (k, dry * t.current (k) + y[k] * wetGain * mix);
+            t.now[k] = dry * t.current (k) + y[k] * wetGain * mix;
     }
 
     template <int Curve>
     static void render (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output) noexcept
     {
         takeSingleRings (st);
-        Ticks t;
         double outerEven, outerOdd;
         interpolate (st.outer, st.outerSingle, c, input[0], outerEven, outerOdd);
-        interpolate (st.inner, st.innerSingle, c, outerEven, t.x[1], t.x[2]);
-        interpolate (st.inner, st.innerSingle, c, outerOdd, t.x[3], t.x[4]);
+        double ticks[4];
+        interpolatePair (st.inner, st.innerSingle, c, outerEven, outerOdd, ticks);
+        Ticks t;
+        t.set (ticks);
 
         drive (st, c, t);
 
@@ -758,8 +879,10 @@ struct SingleVoice
         const auto butterworth = sectionTerms<ScalarMaths> (c, false);
         double s1 = st.resonantState1[0], s2 = st.resonantState2[0];
         double t1 = st.butterworthState1[0], t2 = st.butterworthState2[0];
-        for (int i = 1; i <= 4; ++i)
-            t.x[i] = filterTick<ScalarMaths> (resonant, butterworth, t.x[i], s1, s2, t1, t2);
+        t.get (ticks);
+        for (double& x : ticks)
+            x = filterTick<ScalarMaths> (resonant, butterworth, x, s1, s2, t1, t2);
+        t.set (ticks);
         st.resonantState1[0] = s1;
         st.resonantState2[0] = s2;
         st.butterworthState1[0] = t1;
@@ -767,8 +890,9 @@ struct SingleVoice
 
         shape<Curve> (st, c, t);
 
-        const double first = decimate (st.inner, st.innerSingle, c, t.x[1], t.x[2]);
-        const double second = decimate (st.inner, st.innerSingle, c, t.x[3], t.x[4]);
+        t.get (ticks);
+        double first, second;
+        decimatePairs (st.inner, st.innerSingle, c, ticks, first, second);
         output[0] = decimate (st.outer, st.outerSingle, c, first, second);
         for (int l = 1; l < lanes; ++l)
             output[l] = 0.0;
