@@ -172,15 +172,25 @@ void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexc
 
 void updateLaneSections (GrindLaneSettings& c) noexcept
 {
+    // Both normalisers from one division: a modulated cutoff asks for them every sample.
     const double g = c.g;
-    c.resonantNormaliser = 1.0 / (g * g + c.resonantDamping * g + 1.0);
-    c.butterworthNormaliser = 1.0 / (g * g + std::numbers::sqrt2 * g + 1.0);
+    const double resonant = g * g + c.resonantDamping * g + 1.0;
+    const double butterworth = g * g + std::numbers::sqrt2 * g + 1.0;
+    const double inverse = 1.0 / (resonant * butterworth);
+    c.resonantNormaliser = butterworth * inverse;
+    c.butterworthNormaliser = resonant * inverse;
+}
+
+void setLaneFilterRate (GrindLaneSettings& c, double rate) noexcept
+{
+    c.filterRate = rate;
+    c.prewarpScale = std::numbers::pi / rate;
 }
 
 void updateLaneCutoff (GrindLaneSettings& c) noexcept
 {
     // A modulated cutoff asks for this every sample: the series where it is as exact as tan.
-    c.g = quickPrewarp (std::numbers::pi * c.cutoffHz / c.filterRate);
+    c.g = quickPrewarp (c.cutoffHz * c.prewarpScale);
     updateLaneSections (c);
 }
 
@@ -239,7 +249,7 @@ const EngineKernels& engineKernelsFor (GrindRenderer renderer) noexcept
 GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& shaper) noexcept
 {
     GrindLaneSettings c;
-    c.filterRate = filter.sampleRate;
+    setLaneFilterRate (c, filter.sampleRate);
     c.cutoffHz = filter.cutoffHz;
     c.resonantDamping = filter.damping;
     c.saturation = filter.section1.saturation;
@@ -269,7 +279,7 @@ void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double ba
         lanes.settings.foldedTaps[(size_t) j] = taps[(size_t) j];
 
     auto& c = lanes.settings;
-    c.filterRate = 4.0 * baseRate;
+    setLaneFilterRate (c, 4.0 * baseRate);
     c.cutoffHz = limitVoiceCutoff (c.cutoffHz, baseRate);
     updateLaneCutoff (c);
     clearGrindLanes (lanes);
@@ -358,7 +368,8 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
     auto& c = lanes.settings;
     c.resonantDamping = law.dampingScale * powerOf (1.0 - r, law.dampingExponent)
                       - law.resonanceDip * powerOf (r, law.resonanceDipExponent);
-    updateLaneSections (c);
+    // The Butterworth section's normaliser depends on the cutoff alone.
+    c.resonantNormaliser = 1.0 / (c.g * c.g + c.resonantDamping * c.g + 1.0);
 }
 
 GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,

@@ -109,6 +109,7 @@ struct GrindLaneSettings
     std::array<double, 24> foldedTaps {};
 
     double filterRate = 192000.0; // 4 x base rate
+    double prewarpScale = 3.141592653589793 / 192000.0; // pi / filterRate
     double cutoffHz = 1000.0;     // after limiting
     double g = 0.0;
     double resonantDamping = 2.0;

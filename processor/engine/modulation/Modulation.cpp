@@ -44,8 +44,9 @@ void renderPitch (SynthEngine& engine) noexcept
         engine.fundamentalHz = engine.shippedForms() ? quickNoteToHz (pitch) : noteToHz (pitch);
         engine.fundamentalPitch = pitch;
         engine.fundamentalPitchHz = engine.fundamentalHz;
+        // The rate changes only in prepare, which sets the increment for it.
+        engine.mainIncrement = engine.oscillatorRate > 0.0 ? engine.fundamentalHz / engine.oscillatorRate : 0.0;
     }
-    engine.mainIncrement = engine.oscillatorRate > 0.0 ? engine.fundamentalHz / engine.oscillatorRate : 0.0;
 
     // f0 is not clamped: a pitch far above the rate folds back through the floor.
     engine.mainPhase += engine.mainIncrement;
