@@ -91,6 +91,12 @@ inline std::vector<std::string> subnormalFields (const engine::SynthEngine& e)
             rows (std::string ("grindLanes.") + stageName + ".odd", stage->odd, 2 * engine::GrindLaneState::historyLength);
             rows (std::string ("grindLanes.") + stageName + ".even", stage->even, engine::GrindLaneState::evenLength);
         }
+        // While one voice plays, its rings live in the plain copies.
+        for (const auto& [copyName, copy] : { std::pair { "outerSingle", &st.outerSingle }, std::pair { "innerSingle", &st.innerSingle } })
+        {
+            scan.checkAll (std::string ("grindLanes.") + copyName + ".up", copy->up);
+            scan.checkAll (std::string ("grindLanes.") + copyName + ".odd", copy->odd);
+        }
         rows ("grindLanes.driveInput", &st.driveInput, 1);
         rows ("grindLanes.driveIntegral", &st.driveIntegral, 1);
         rows ("grindLanes.resonantState1", &st.resonantState1, 1);
