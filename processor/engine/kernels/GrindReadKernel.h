@@ -75,14 +75,22 @@ struct VoiceReadLanes
 
     /** floor (x) for 0 <= x < 2^51 (the sample index and the mip level): SSE2 has no
         rounding instruction, and this stays in the registers. */
-    static B floorOfSmall (const B& x) noexcept
+    template <class T>
+    static T floorOfSmall (const T& x) noexcept
     {
+        constexpr bool one = std::is_same_v<T, double>;
         if constexpr (std::is_same_v<Arch, xsimd::sse2>)
         {
-            const B big (4503599627370496.0); // 2^52: x + 2^52 rounds x to a whole number
-            const B nearest = (x + big) - big;
-            return nearest - xsimd::select (nearest > x, B (1.0), B (0.0));
+            // Without it, a double's floor is a call into the C library.
+            const T big (4503599627370496.0); // 2^52: x + 2^52 rounds x to a whole number
+            const T nearest = (x + big) - big;
+            if constexpr (one)
+                return nearest > x ? nearest - 1.0 : nearest;
+            else
+                return nearest - xsimd::select (nearest > x, B (1.0), B (0.0));
         }
+        else if constexpr (one)
+            return std::floor (x);
         else
             return xsimd::floor (x);
     }
@@ -146,11 +154,11 @@ struct VoiceReadLanes
         const double wanted = table.sharedLevel + voices.octaves[0];
         double d = wanted < 0.0 ? 0.0 : (top < wanted ? top : wanted);
         d = d == d ? d : 0.0;
-        const double level = std::floor (d);
+        const double level = floorOfSmall (d);
         const double t = d - level;
 
         const double p = phase * (double) cycleLength;
-        const double whole = std::floor (p);
+        const double whole = floorOfSmall (p);
         const double u = p - whole;
         double w[taps];
         lagrangeWeights (u, w);
