@@ -14,7 +14,7 @@
 // operation, in the same order, so the kernels differ from it by rounding only: where xsimd's exp,
 // log1p, tanh, sin and cos round differently from the C library, where the
 // half-band sums are folded on the taps' symmetry and split over four
-// accumulators, where the drive's k / G is one factor, where the Newton step's
+// accumulators (eight in the one-voice kernel), where the drive's k / G is one factor, where the Newton step's
 // residual and slope are scaled to share one division, and where a product and
 // a sum are fused (one rounding with FMA, on AVX2 and AVX-512; the plain
 // product and sum on SSE2). Over whole renders the difference stays below
