@@ -62,20 +62,15 @@ inline double quickExp2 (double x) noexcept
     constexpr double shifter = 6755399441055744.0; // 2^52 + 2^51: the sum rounds x to a whole number
     const double whole = (x + shifter) - shifter;
     const double y = (x - whole) * 0.69314718055994531;
-    double p = 1.0 / 6227020800.0;
-    p = p * y + 1.0 / 479001600.0;
-    p = p * y + 1.0 / 39916800.0;
-    p = p * y + 1.0 / 3628800.0;
-    p = p * y + 1.0 / 362880.0;
-    p = p * y + 1.0 / 40320.0;
-    p = p * y + 1.0 / 5040.0;
-    p = p * y + 1.0 / 720.0;
-    p = p * y + 1.0 / 120.0;
-    p = p * y + 1.0 / 24.0;
-    p = p * y + 1.0 / 6.0;
-    p = p * y + 0.5;
-    p = p * y + 1.0;
-    p = p * y + 1.0;
+    // The series in pairs of terms over y^2, y^4 and y^8 (Estrin's scheme): four steps deep
+    // instead of thirteen, since a modulated pitch or cutoff waits for it every sample.
+    const double y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
+    const double p01 = 1.0 + y, p23 = 0.5 + y * (1.0 / 6.0), p45 = 1.0 / 24.0 + y * (1.0 / 120.0);
+    const double p67 = 1.0 / 720.0 + y * (1.0 / 5040.0), p89 = 1.0 / 40320.0 + y * (1.0 / 362880.0);
+    const double p1011 = 1.0 / 3628800.0 + y * (1.0 / 39916800.0), p1213 = 1.0 / 479001600.0 + y * (1.0 / 6227020800.0);
+    const double low = (p01 + y2 * p23) + y4 * (p45 + y2 * p67);
+    const double high = (p89 + y2 * p1011) + y4 * p1213;
+    const double p = low + y8 * high;
     const auto exponent = (std::uint64_t) ((std::int64_t) whole + 1023) << 52;
     return p * std::bit_cast<double> (exponent);
 }

@@ -13,14 +13,13 @@ inline double quickPrewarp (double x) noexcept
     if (! (std::abs (x) <= 0.125))
         return std::tan (x);
     const double z = x * x;
-    double p = 6404582.0 / 10854718875.0;
-    p = p * z + 929569.0 / 638512875.0;
-    p = p * z + 21844.0 / 6081075.0;
-    p = p * z + 1382.0 / 155925.0;
-    p = p * z + 62.0 / 2835.0;
-    p = p * z + 17.0 / 315.0;
-    p = p * z + 2.0 / 15.0;
-    p = p * z + 1.0 / 3.0;
+    // The series in pairs of terms over z^2 and z^4 (Estrin's scheme): three steps deep instead
+    // of seven, since a modulated cutoff waits for it every sample.
+    const double z2 = z * z, z4 = z2 * z2;
+    const double p01 = 1.0 / 3.0 + z * (2.0 / 15.0), p23 = 17.0 / 315.0 + z * (62.0 / 2835.0);
+    const double p45 = 1382.0 / 155925.0 + z * (21844.0 / 6081075.0);
+    const double p67 = 929569.0 / 638512875.0 + z * (6404582.0 / 10854718875.0);
+    const double p = (p01 + z2 * p23) + z4 * (p45 + z2 * p67);
     return x + (z * x) * p;
 }
 
