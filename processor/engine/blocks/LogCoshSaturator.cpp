@@ -22,22 +22,25 @@ LogCoshSaturator::LogCoshSaturator (int fixedScaleFlag) noexcept
 {
 }
 
+template <class M>
 double LogCoshSaturator::antiderivative (double u) const noexcept
 {
-    return formulas::logCoshIntegral<ScalarMaths> (u, gain, scale);
+    return formulas::logCoshIntegral<M> (u, gain, scale);
 }
 
+template <class M>
 void LogCoshSaturator::setGain (double g) noexcept
 {
     gain = std::abs (g) < smallestGain ? (g < 0.0 ? -smallestGain : smallestGain) : g;
     normalisation = fixedScale == 0 ? 1.0 / std::tanh (gain) : 1.0;
     scale = normalisation / gain;
-    previousAntiderivative = antiderivative (previousInput);
+    previousAntiderivative = antiderivative<M> (previousInput);
 }
 
+template <class M>
 double LogCoshSaturator::process (double u) noexcept
 {
-    const double fu = antiderivative (u);
+    const double fu = antiderivative<M> (u);
     const double step = u - previousInput;
     const double y = std::abs (step) >= midpointThreshold
                          ? (fu - previousAntiderivative) / step
@@ -46,6 +49,13 @@ double LogCoshSaturator::process (double u) noexcept
     previousAntiderivative = fu;
     return y;
 }
+
+template double LogCoshSaturator::antiderivative<ScalarMaths> (double) const noexcept;
+template double LogCoshSaturator::antiderivative<LibraryMaths> (double) const noexcept;
+template void LogCoshSaturator::setGain<ScalarMaths> (double) noexcept;
+template void LogCoshSaturator::setGain<LibraryMaths> (double) noexcept;
+template double LogCoshSaturator::process<ScalarMaths> (double) noexcept;
+template double LogCoshSaturator::process<LibraryMaths> (double) noexcept;
 
 void LogCoshSaturator::clear() noexcept
 {

@@ -2,6 +2,7 @@
 
 namespace velkhorn::engine
 {
+struct ScalarMaths;
 
 /** Antiderivative-antialiased tanh: y = n * tanh(g * u), n = 1 / tanh(g) (or 1 with a fixed scale).
 
@@ -9,7 +10,10 @@ namespace velkhorn::engine
     cannot overflow, each output is the mean of the curve between the previous and the current
     input: (F(u) - F(u_prev)) / (u - u_prev). When successive inputs differ by less than 1e-6 the
     curve is taken at their midpoint instead. With the normalisation following the gain an input
-    of 1 gives exactly 1 once settled, whatever the gain. */
+    of 1 gives exactly 1 once settled, whatever the gain.
+
+    The maths policy M picks the antiderivative's form: the engine's own (ScalarMaths), or the
+    C library's for the reference renders (LibraryMaths); a saturator keeps to one of them. */
 struct LogCoshSaturator
 {
     int fixedScale = 0;
@@ -24,10 +28,13 @@ struct LogCoshSaturator
     /** A saturator of gain 1: normalised by 1 / tanh(1), or fixed at 1 when fixedScale is set. */
     explicit LogCoshSaturator (int fixedScaleFlag) noexcept;
 
+    template <class M = ScalarMaths>
     void setGain (double g) noexcept;
+    template <class M = ScalarMaths>
     double process (double u) noexcept;
     void clear() noexcept;
 
+    template <class M = ScalarMaths>
     double antiderivative (double u) const noexcept;
 };
 
