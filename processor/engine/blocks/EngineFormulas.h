@@ -41,7 +41,12 @@ struct ScalarMaths
     static T abs (T x) noexcept { return std::abs (x); }
     static T min (T a, T b) noexcept { return std::min (a, b); }
     static T max (T a, T b) noexcept { return std::max (a, b); }
-    static T select (Mask m, T a, T b) noexcept { return m ? a : b; }
+    /** m ? a : b without a branch: the formulas' selects follow the signal and would mispredict. */
+    static T select (Mask m, T a, T b) noexcept
+    {
+        const std::uint64_t mask = std::uint64_t (0) - std::uint64_t (m);
+        return std::bit_cast<double> ((std::bit_cast<std::uint64_t> (a) & mask) | (std::bit_cast<std::uint64_t> (b) & ~mask));
+    }
     static bool any (Mask m) noexcept { return m; }
     static T fma (T x, T y, T z) noexcept
     {
@@ -134,8 +139,8 @@ VELKHORN_FORMULA typename M::T sineOfCycle (typename M::T phase) noexcept
     F it is added to): a = k ln 2 - v with whole k and |v| <= ln 2 / 2, e^v by a degree-11
     polynomial fitted on that range (relative error below 2e-17), and 2^-k put into the
     exponent. Then with y = e^-a in (0, 1], 1 + y in (1, 2] is 2^j (1 + f) with f exact: f = y
-    (j = 0) for y below sqrt 2 - 1, else f = (y - 1) / 2 (j = 1; while k = 0, y - 1 is the
-    polynomial's e^v - 1 before 1 is added, which keeps small a exact to its last place), so f
+    (j = 0) for y below sqrt 2 - 1, else f = (y - 1) / 2 (j = 1; y - 1 taken from e^v - 1 before
+    1 is added, which keeps small a exact to its last place), so f
     lies in [1 - 1/sqrt 2, sqrt 2 - 1] and needs no rounding correction. ln (1 + f) is 2 atanh s,
     s = f / (2 + f), by the classic seven-term series in s^2; the result is ln (1 + f) + (j - 1) ln 2,
     where j = 1 leaves no ln 2 to cancel. */
@@ -162,11 +167,14 @@ VELKHORN_FORMULA typename M::T logHalfOnePlusExpNegative (typename M::T a) noexc
     q = M::fma (q, v, T (0x1.5555555555556p-3));
     q = M::fma (q, v, T (0x1.0000000000001p-1));
     const T expm1 = M::fma (v * v, q, v);
-    const T y = (T (1.0) + expm1) * M::pow2 (-k);
+    const T p = M::pow2 (-k);
+    const T y = (T (1.0) + expm1) * p;
+    // y - 1 = (e^v - 1) 2^-k + (2^-k - 1) with 2^-k - 1 exact: one rounding, so small a keeps
+    // its digits.
+    const T yMinus1 = M::fma (expm1, p, p - T (1.0));
 
-    // y - 1 is e^v - 1 itself while k = 0, so small a keeps its digits.
     const auto below = y < T (0.41421356237309503);
-    const T f = M::select (below, y, M::select (k == T (0.0), expm1, y - T (1.0)) * T (0.5));
+    const T f = M::select (below, y, yMinus1 * T (0.5));
     const T s = f / (T (2.0) + f);
     const T z = s * s;
     const T w = z * z;
