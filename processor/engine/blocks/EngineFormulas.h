@@ -41,12 +41,7 @@ struct ScalarMaths
     static T abs (T x) noexcept { return std::abs (x); }
     static T min (T a, T b) noexcept { return std::min (a, b); }
     static T max (T a, T b) noexcept { return std::max (a, b); }
-    /** m ? a : b without a branch: the formulas' selects follow the signal and would mispredict. */
-    static T select (Mask m, T a, T b) noexcept
-    {
-        const std::uint64_t mask = std::uint64_t (0) - std::uint64_t (m);
-        return std::bit_cast<double> ((std::bit_cast<std::uint64_t> (a) & mask) | (std::bit_cast<std::uint64_t> (b) & ~mask));
-    }
+    static T select (Mask m, T a, T b) noexcept { return m ? a : b; }
     static bool any (Mask m) noexcept { return m; }
     static T fma (T x, T y, T z) noexcept
     {

@@ -36,6 +36,7 @@
 #include <immintrin.h>
 #include <numbers>
 #include <type_traits>
+#include <utility>
 
 // xsimd's scalar helpers for the argument reduction of sin and cos are plain inline functions,
 // the same name in every file that uses them; a linker keeps one copy for all, which could be
@@ -716,6 +717,18 @@ void renderLanes (GrindLaneState& st, GrindLaneSettings& c, const double* input,
     }
 }
 
+/** The register whose lanes are get (first), get (first + 1), ...: built from scalars in
+    registers, since a vector load of scalars just stored would wait for them to leave the store
+    queue. */
+template <class B, int First, class Get>
+[[gnu::always_inline]] inline B lanesFrom (Get&& get) noexcept
+{
+    using Arch = typename B::arch_type;
+    return [&]<std::size_t... I> (std::index_sequence<I...>)
+    { return B (xsimd::kernel::set<Arch> (B {}, Arch {}, get (First + (int) I)...)); }(
+        std::make_index_sequence<B::size> {});
+}
+
 /** The five ceilings side by side (LogCoshSaturator::process on each lane): F of every input in
     one pass, then each output the difference quotient of F, or the midpoint tanh where the step
     is below 1e-6. Lanes past the five are fed 0 and dropped. */
@@ -727,40 +740,35 @@ void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
     constexpr int W = (int) B::size;
     constexpr int count = 5;
     constexpr int padded = (count + W - 1) / W * W;
-    alignas (64) double gain[padded], norm[padded], scale[padded], previous[padded], previousIntegral[padded];
-    alignas (64) double input[padded], output[padded], integral[padded];
-    for (int k = 0; k < count; ++k)
+    alignas (64) double output[padded], integral[padded];
+    const auto step = [&]<int First> (std::integral_constant<int, First>)
     {
-        gain[k] = saturators[k].gain;
-        norm[k] = saturators[k].normalisation;
-        scale[k] = saturators[k].scale;
-        previous[k] = saturators[k].previousInput;
-        previousIntegral[k] = saturators[k].previousAntiderivative;
-        input[k] = values[k];
-    }
-    for (int k = count; k < padded; ++k)
-    {
-        gain[k] = norm[k] = scale[k] = 1.0;
-        previous[k] = previousIntegral[k] = input[k] = 0.0;
-    }
-    for (int k = 0; k < padded; k += W)
-    {
-        const B u = B::load_aligned (input + k), g = B::load_aligned (gain + k), n = B::load_aligned (norm + k);
-        const B before = B::load_aligned (previous + k);
-        const B f = formulas::logCoshIntegral<Maths> (u, g, B::load_aligned (scale + k));
-        const B step = u - before;
-        B y = (f - B::load_aligned (previousIntegral + k)) / step;
-        const auto midpoint = xsimd::abs (step) < B (1.0e-6);
+        const auto lane = [&] (auto field, double rest)
+        {
+            return lanesFrom<B, First> ([&] (int k) { return k < count ? field (k) : rest; });
+        };
+        const B u = lane ([&] (int k) { return values[k]; }, 0.0);
+        const B g = lane ([&] (int k) { return saturators[k].gain; }, 1.0);
+        const B n = lane ([&] (int k) { return saturators[k].normalisation; }, 1.0);
+        const B scale = lane ([&] (int k) { return saturators[k].scale; }, 1.0);
+        const B before = lane ([&] (int k) { return saturators[k].previousInput; }, 0.0);
+        const B integralBefore = lane ([&] (int k) { return saturators[k].previousAntiderivative; }, 0.0);
+        const B f = formulas::logCoshIntegral<Maths> (u, g, scale);
+        const B du = u - before;
+        B y = (f - integralBefore) / du;
+        const auto midpoint = xsimd::abs (du) < B (1.0e-6);
         if (xsimd::any (midpoint))
             y = xsimd::select (midpoint, n * xsimd::tanh (g * (before + u) * B (0.5)), y);
-        y.store_aligned (output + k);
-        f.store_aligned (integral + k);
-    }
+        y.store_aligned (output + First);
+        f.store_aligned (integral + First);
+    };
+    [&]<int... R> (std::integer_sequence<int, R...>) { (step (std::integral_constant<int, R * W> {}), ...); }(
+        std::make_integer_sequence<int, padded / W> {});
     for (int k = 0; k < count; ++k)
     {
-        values[k] = output[k];
-        saturators[k].previousInput = input[k];
+        saturators[k].previousInput = values[k];
         saturators[k].previousAntiderivative = integral[k];
+        values[k] = output[k];
     }
 }
 
