@@ -150,18 +150,16 @@ VELKHORN_FORMULA typename M::T logHalfOnePlusExpNegative (typename M::T a) noexc
     const T t = M::min (a, T (64.0));
     const T k = (t * T (invLn2) + T (shifter)) - T (shifter);
     const T v = M::fma (k, T (ln2Hi), -t) + k * T (ln2Lo);
-    // e^v = 1 + v + v^2 q(v).
-    T q = T (0x1.af389ecfc4b9cp-26);
-    q = M::fma (q, v, T (0x1.28917c89a43a7p-22));
-    q = M::fma (q, v, T (0x1.71de0db2f6b19p-19));
-    q = M::fma (q, v, T (0x1.a019b9149a41cp-16));
-    q = M::fma (q, v, T (0x1.a01a01a7c2efep-13));
-    q = M::fma (q, v, T (0x1.6c16c17889ef1p-10));
-    q = M::fma (q, v, T (0x1.11111111109b5p-7));
-    q = M::fma (q, v, T (0x1.5555555553d68p-5));
-    q = M::fma (q, v, T (0x1.5555555555556p-3));
-    q = M::fma (q, v, T (0x1.0000000000001p-1));
-    const T expm1 = M::fma (v * v, q, v);
+    // e^v = 1 + v + v^2 q(v), q in Estrin's scheme: the chain is four steps deep, not nine.
+    const T v2 = v * v;
+    const T v4 = v2 * v2;
+    const T q01 = M::fma (T (0x1.5555555555556p-3), v, T (0x1.0000000000001p-1));
+    const T q23 = M::fma (T (0x1.11111111109b5p-7), v, T (0x1.5555555553d68p-5));
+    const T q45 = M::fma (T (0x1.a01a01a7c2efep-13), v, T (0x1.6c16c17889ef1p-10));
+    const T q67 = M::fma (T (0x1.71de0db2f6b19p-19), v, T (0x1.a019b9149a41cp-16));
+    const T q89 = M::fma (T (0x1.af389ecfc4b9cp-26), v, T (0x1.28917c89a43a7p-22));
+    const T q = M::fma (M::fma (q67, v2, q45), v4, M::fma (q23, v2, q01)) + q89 * (v4 * v4);
+    const T expm1 = M::fma (v2, q, v);
     const T p = M::pow2 (-k);
     const T y = (T (1.0) + expm1) * p;
     // y - 1 = (e^v - 1) 2^-k + (2^-k - 1) with 2^-k - 1 exact: one rounding, so small a keeps
@@ -173,12 +171,11 @@ VELKHORN_FORMULA typename M::T logHalfOnePlusExpNegative (typename M::T a) noexc
     const T s = f / (T (2.0) + f);
     const T z = s * s;
     const T w = z * z;
-    // fdlibm's Lg1..Lg7, odd and even powers of w apart.
-    T r1 = M::fma (w, T (0x1.2f112df3e5244p-3), T (0x1.7466496cb03dep-3));
-    r1 = M::fma (w, r1, T (0x1.2492494229359p-2));
-    r1 = M::fma (w, r1, T (0x1.5555555555593p-1));
-    T r2 = M::fma (w, T (0x1.39a09d078c69fp-3), T (0x1.c71c51d8e78afp-3));
-    r2 = M::fma (w, r2, T (0x1.999999997fa04p-2));
+    // fdlibm's Lg1..Lg7, odd and even powers of w apart, each in pairs.
+    const T w2 = w * w;
+    const T r1 = M::fma (M::fma (w, T (0x1.2f112df3e5244p-3), T (0x1.7466496cb03dep-3)), w2,
+                         M::fma (w, T (0x1.2492494229359p-2), T (0x1.5555555555593p-1)));
+    const T r2 = M::fma (w2, T (0x1.39a09d078c69fp-3), M::fma (w, T (0x1.c71c51d8e78afp-3), T (0x1.999999997fa04p-2)));
     const T r = M::fma (w, r2, z * r1);
     const T hfsq = T (0.5) * f * f;
     const T minusLn2Hi = M::select (below, T (-ln2Hi), T (0.0));
