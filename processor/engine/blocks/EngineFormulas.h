@@ -74,20 +74,15 @@ inline double quickExp2 (double x) noexcept
     constexpr double shifter = 6755399441055744.0; // 2^52 + 2^51: the sum rounds x to a whole number
     const double whole = (x + shifter) - shifter;
     const double y = (x - whole) * 0.69314718055994531;
-    double p = 1.0 / 6227020800.0;
-    p = p * y + 1.0 / 479001600.0;
-    p = p * y + 1.0 / 39916800.0;
-    p = p * y + 1.0 / 3628800.0;
-    p = p * y + 1.0 / 362880.0;
-    p = p * y + 1.0 / 40320.0;
-    p = p * y + 1.0 / 5040.0;
-    p = p * y + 1.0 / 720.0;
-    p = p * y + 1.0 / 120.0;
-    p = p * y + 1.0 / 24.0;
-    p = p * y + 1.0 / 6.0;
-    p = p * y + 0.5;
-    p = p * y + 1.0;
-    p = p * y + 1.0;
+    // In Estrin's scheme, pairs of terms first: the chain is seven operations deep, not 26.
+    const double y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
+    const double p01 = y + 1.0, p23 = y * (1.0 / 6.0) + 0.5;
+    const double p45 = y * (1.0 / 120.0) + 1.0 / 24.0, p67 = y * (1.0 / 5040.0) + 1.0 / 720.0;
+    const double p89 = y * (1.0 / 362880.0) + 1.0 / 40320.0, p1011 = y * (1.0 / 39916800.0) + 1.0 / 3628800.0;
+    const double p1213 = y * (1.0 / 6227020800.0) + 1.0 / 479001600.0;
+    const double low = (p23 * y2 + p01) + (p67 * y2 + p45) * y4;
+    const double high = (p1011 * y2 + p89) + p1213 * y4;
+    const double p = high * y8 + low;
     const auto exponent = (std::uint64_t) ((std::int64_t) whole + 1023) << 52;
     return p * std::bit_cast<double> (exponent);
 }
@@ -150,7 +145,7 @@ VELKHORN_FORMULA typename M::T logHalfOnePlusExpNegative (typename M::T a) noexc
     const T t = M::min (a, T (64.0));
     const T k = (t * T (invLn2) + T (shifter)) - T (shifter);
     const T v = M::fma (k, T (ln2Hi), -t) + k * T (ln2Lo);
-    // e^v = 1 + v + v^2 q(v), q in Estrin's scheme: the chain is four steps deep, not nine.
+    // e^v = 1 + v + v^2 q(v), q in Estrin's scheme: the chain is five steps deep, not nine.
     const T v2 = v * v;
     const T v4 = v2 * v2;
     const T q01 = M::fma (T (0x1.5555555555556p-3), v, T (0x1.0000000000001p-1));
