@@ -192,6 +192,23 @@ VELKHORN_FORMULA typename M::T logCoshIntegral (typename M::T u, typename M::T g
         return (logHalfOnePlusExpNegative<M> (T (2.0) * x) + x) * scale;
 }
 
+/** One step of the antialiased saturator n tanh (g u) from the input `before` (whose F is
+    integralBefore) to u: the mean of the curve over the step, the difference quotient of F, or
+    the curve at the midpoint where the step is below 1e-6. integral receives F(u). */
+template <class M>
+VELKHORN_FORMULA typename M::T logCoshMeanStep (typename M::T u, typename M::T before, typename M::T integralBefore,
+                                                typename M::T gain, typename M::T normalisation, typename M::T scale,
+                                                typename M::T& integral) noexcept
+{
+    using T = typename M::T;
+    integral = logCoshIntegral<M> (u, gain, scale);
+    const T step = u - before;
+    const auto midpoint = M::abs (step) < T (1.0e-6);
+    if (M::any (midpoint))
+        return M::select (midpoint, normalisation * M::tanh (gain * (before + u) * T (0.5)), (integral - integralBefore) / step);
+    return (integral - integralBefore) / step;
+}
+
 // ---- The shaper's curves f and their antiderivatives F --------------------------------------
 //
 // Curve 0 "Clip", 1 "Tanh", 2 "Sine Fold", 3 "Linear Fold", 4 "Cubic"; any other passes v.

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "processor/engine/blocks/EngineFormulas.h"
+
 namespace velkhorn::engine
 {
-struct ScalarMaths;
 
 /** Antiderivative-antialiased tanh: y = n * tanh(g * u), n = 1 / tanh(g) (or 1 with a fixed scale).
 
@@ -12,8 +13,9 @@ struct ScalarMaths;
     curve is taken at their midpoint instead. With the normalisation following the gain an input
     of 1 gives exactly 1 once settled, whatever the gain.
 
-    The maths policy M picks the antiderivative's form: the engine's own (ScalarMaths), or the
-    C library's for the reference renders (LibraryMaths); a saturator keeps to one of them. */
+    The maths policy M picks the antiderivative's form: the engine's own (ScalarMaths, or a
+    kernel file's policy, which fuses where its instruction set can), or the C library's for the
+    reference renders (LibraryMaths); a saturator keeps to one of them. */
 struct LogCoshSaturator
 {
     int fixedScale = 0;
@@ -31,11 +33,22 @@ struct LogCoshSaturator
     template <class M = ScalarMaths>
     void setGain (double g) noexcept;
     template <class M = ScalarMaths>
-    double process (double u) noexcept;
+    double process (double u) noexcept
+    {
+        double integral;
+        const double y = formulas::logCoshMeanStep<M> (u, previousInput, previousAntiderivative, gain, normalisation, scale,
+                                                       integral);
+        previousInput = u;
+        previousAntiderivative = integral;
+        return y;
+    }
     void clear() noexcept;
 
     template <class M = ScalarMaths>
-    double antiderivative (double u) const noexcept;
+    double antiderivative (double u) const noexcept
+    {
+        return formulas::logCoshIntegral<M> (u, gain, scale);
+    }
 };
 
 } // namespace velkhorn::engine

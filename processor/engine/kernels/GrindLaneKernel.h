@@ -113,6 +113,20 @@ struct LaneMaths
     }
 };
 
+/** The policy for one double in this file's instruction set (fused where it has FMA), a type of
+    this file's own, so that what it instantiates is never shared with other files. */
+struct KernelScalarMaths : ScalarMaths
+{
+    static T fma (T x, T y, T z) noexcept
+    {
+#if defined(__FMA__)
+        return __builtin_fma (x, y, z);
+#else
+        return x * y + z;
+#endif
+    }
+};
+
 /** f (std::integral_constant<int, curve>) for the shaper curve chosen at run time (-1 for any
     curve outside 0..4, which passes its input). */
 template <class F>
@@ -731,7 +745,7 @@ template <class B, int First, class Get>
 
 /** The five ceilings side by side (LogCoshSaturator::process on each lane): F of every input in
     one pass, then each output the difference quotient of F, or the midpoint tanh where the step
-    is below 1e-6. Lanes past the five are fed 0 and dropped. */
+    is below 1e-6. Lanes past the five are fed a step from 0 to 1 and dropped. */
 template <class Arch>
 void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
 {
@@ -747,18 +761,16 @@ void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
         {
             return lanesFrom<B, First> ([&] (int k) { return k < count ? field (k) : rest; });
         };
-        const B u = lane ([&] (int k) { return values[k]; }, 0.0);
+        // The lanes past the five step from 0 to 1: a whole step, so they never ask for the
+        // midpoint's tanh.
+        const B u = lane ([&] (int k) { return values[k]; }, 1.0);
         const B g = lane ([&] (int k) { return saturators[k].gain; }, 1.0);
         const B n = lane ([&] (int k) { return saturators[k].normalisation; }, 1.0);
         const B scale = lane ([&] (int k) { return saturators[k].scale; }, 1.0);
         const B before = lane ([&] (int k) { return saturators[k].previousInput; }, 0.0);
         const B integralBefore = lane ([&] (int k) { return saturators[k].previousAntiderivative; }, 0.0);
-        const B f = formulas::logCoshIntegral<Maths> (u, g, scale);
-        const B du = u - before;
-        B y = (f - integralBefore) / du;
-        const auto midpoint = xsimd::abs (du) < B (1.0e-6);
-        if (xsimd::any (midpoint))
-            y = xsimd::select (midpoint, n * xsimd::tanh (g * (before + u) * B (0.5)), y);
+        B f;
+        const B y = formulas::logCoshMeanStep<Maths> (u, before, integralBefore, g, n, scale, f);
         y.store_aligned (output + First);
         f.store_aligned (integral + First);
     };
@@ -770,6 +782,12 @@ void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
         saturators[k].previousAntiderivative = integral[k];
         values[k] = output[k];
     }
+}
+
+/** One saturator's step (LogCoshSaturator::process) with this file's scalar policy. */
+[[gnu::always_inline]] inline double saturate (LogCoshSaturator& saturator, double u) noexcept
+{
+    return saturator.process<KernelScalarMaths> (u);
 }
 
 /** Two state-variable sections one sample each, side by side in the first two lanes of a

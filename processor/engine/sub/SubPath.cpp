@@ -7,6 +7,7 @@
 #include "processor/engine/modulation/Lfo.h"
 #include "processor/engine/SynthEngine.h"
 #include "processor/engine/grind/WavetableReader.h"
+#include "processor/engine/kernels/EngineKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +109,7 @@ double renderSubOscillator (SynthEngine& engine) noexcept
         wave = readBandLimited (engine.subTable.data(), 1, 0, 0, 0.0, phase, subHz, engine.subSampleRate);
     }
 
-    const double saturated = engine.shippedForms() ? engine.subSaturator.process (wave)
+    const double saturated = engine.shippedForms() ? engine.grindLanes.kernels->saturate (engine.subSaturator, wave)
                                                    : engine.subSaturator.process<LibraryMaths> (wave);
     return saturated * engine.subGain;
 }
