@@ -7,7 +7,7 @@ namespace velkhorn::engine
 
 /** Antiderivative-antialiased tanh: y = n * tanh(g * u), n = 1 / tanh(g) (or 1 with a fixed scale).
 
-    With F(u) = n / g * ln cosh(g u), written as (log1p(exp(-2|gu|)) + |gu| - ln 2) * n / g so it
+    With F(u) = n / g * ln cosh(g u), written as (ln((1 + exp(-2|gu|)) / 2) + |gu|) * n / g so it
     cannot overflow, each output is the mean of the curve between the previous and the current
     input: (F(u) - F(u_prev)) / (u - u_prev). When successive inputs differ by less than 1e-6 the
     curve is taken at their midpoint instead. With the normalisation following the gain an input
