@@ -25,7 +25,7 @@
 namespace velkhorn::engine
 {
 /** The policy for plain doubles. fma is fused where the file is built for FMA (as the SIMD
-    kernels' is), else a product and a sum. */
+    kernels' is), else a product and a sum; it is always inlined, so each file keeps its own. */
 struct ScalarMaths
 {
     using T = double;
@@ -43,7 +43,7 @@ struct ScalarMaths
     static T max (T a, T b) noexcept { return std::max (a, b); }
     static T select (Mask m, T a, T b) noexcept { return m ? a : b; }
     static bool any (Mask m) noexcept { return m; }
-    static T fma (T x, T y, T z) noexcept
+    [[gnu::always_inline]] static T fma (T x, T y, T z) noexcept
     {
 #if defined(__FMA__)
         return __builtin_fma (x, y, z);

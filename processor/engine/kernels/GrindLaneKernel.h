@@ -113,18 +113,11 @@ struct LaneMaths
     }
 };
 
-/** The policy for one double in this file's instruction set (fused where it has FMA), a type of
-    this file's own, so that what it instantiates is never shared with other files. */
+/** The policy for one double in this file's instruction set (ScalarMaths::fma fuses where it has
+    FMA), a type of this file's own, so that what it instantiates is never shared with other
+    files. */
 struct KernelScalarMaths : ScalarMaths
 {
-    static T fma (T x, T y, T z) noexcept
-    {
-#if defined(__FMA__)
-        return __builtin_fma (x, y, z);
-#else
-        return x * y + z;
-#endif
-    }
 };
 
 /** f (std::integral_constant<int, curve>) for the shaper curve chosen at run time (-1 for any
