@@ -4,8 +4,8 @@
 
 namespace velkhorn::test
 {
-LaneMathsMismatch laneMathsMismatchesAvx2 (LaneFunction function, const std::vector<double>& inputs)
+std::vector<double> logTermAvx2 (const std::vector<double>& inputs)
 {
-    return engine::laneKernelTestAvx2::compareLaneMaths<xsimd::fma3<xsimd::avx2>> (function, inputs);
+    return engine::laneKernelTestAvx2::laneLogTerms<xsimd::fma3<xsimd::avx2>> (inputs);
 }
 } // namespace velkhorn::test

@@ -9,8 +9,8 @@
 
 namespace velkhorn::test
 {
-LaneMathsMismatch laneMathsMismatchesAvx512 (LaneFunction function, const std::vector<double>& inputs)
+std::vector<double> logTermAvx512 (const std::vector<double>& inputs)
 {
-    return engine::laneKernelTestAvx512::compareLaneMaths<xsimd::avx512f, xsimd::fma3<xsimd::avx2>> (function, inputs);
+    return engine::laneKernelTestAvx512::laneLogTerms<xsimd::avx512f> (inputs);
 }
 } // namespace velkhorn::test

@@ -1,33 +1,35 @@
-// The grind lanes compute exp and log1p themselves, with the integer steps done
-// by exponent-field identities; over every range the shaper and the drive feed
-// them, and at the special values, the results must be xsimd's to the bit.
+// The log-cosh antiderivative's own form of ln ((1 + e^-a) / 2), on a double and on every
+// register width: within a few units in the last place of the exact value over every range
+// the saturators, the drive and the shaper feed it, at the boundaries of its reductions and
+// at the extremes. The antialiased curves divide differences of it by steps down to 1e-6,
+// so a loose form would show there long before it showed in the value itself.
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelTestSse2
 #include "engine/LaneMathsCompare.h"
+#include "processor/engine/blocks/EngineFormulas.h"
 #include "processor/engine/kernels/CpuFeatures.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <numbers>
 #include <string>
 
 namespace velkhorn::test
 {
-LaneMathsMismatch laneMathsMismatchesSse2 (LaneFunction function, const std::vector<double>& inputs)
+std::vector<double> logTermSse2 (const std::vector<double>& inputs)
 {
-    return engine::laneKernelTestSse2::compareLaneMaths<xsimd::sse2> (function, inputs);
+    return engine::laneKernelTestSse2::laneLogTerms<xsimd::sse2> (inputs);
 }
 } // namespace velkhorn::test
 
 namespace
 {
-using velkhorn::test::LaneFunction;
-
 struct Range
 {
     const char* name;
-    LaneFunction function;
     double from, to;
     bool logarithmic;
 };
@@ -35,53 +37,100 @@ struct Range
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 const Range ranges[] = {
-    { "exp_drive_and_shaper", LaneFunction::exp, -60.0, 0.0, false },
-    { "exp_near_zero", LaneFunction::exp, -1.0e-3, 1.0e-3, false },
-    { "exp_whole_range", LaneFunction::exp, -760.0, 760.0, false },
-    { "exp_tiny_magnitudes", LaneFunction::exp, 1.0e-300, 1.0e-3, true },
-    { "log1p_of_exp_results", LaneFunction::log1p, 0.0, 1.0, false },
-    { "log1p_small", LaneFunction::log1p, 1.0e-310, 1.0e-4, true },
-    { "log1p_large", LaneFunction::log1p, 1.0, 1.0e300, true },
-    { "log1p_below_zero", LaneFunction::log1p, -1.5, 0.0, false },
+    { "drive_and_shaper", 0.0, 70.0, false },
+    { "one_reduction_step", 0.0, 1.2, false },
+    { "small", 1.0e-300, 1.0e-2, true },
+    { "beyond_the_clamp", 60.0, 1.0e300, true },
 };
+
+/** ln ((1 + e^-a) / 2) in long double: by its series (ln cosh z - z, z = a / 2) where the
+    closed form would cancel, else from the closed form. */
+long double exactLogTerm (double a)
+{
+    if (a == inf)
+        return -std::numbers::ln2_v<long double>;
+    const long double x = a;
+    if (x < 0.01L)
+    {
+        const long double z = x / 2.0L, z2 = z * z;
+        return -z + z2 * (0.5L + z2 * (-1.0L / 12.0L + z2 * (1.0L / 45.0L - z2 * 17.0L / 2520.0L)));
+    }
+    return std::log1p (std::exp (-x)) - std::numbers::ln2_v<long double>;
+}
 
 std::vector<double> samplesOf (const Range& r)
 {
-    constexpr int count = 200003;
+    constexpr int count = 100003;
     std::vector<double> x;
-    x.reserve (count + 16);
+    x.reserve (count + 400);
     for (int i = 0; i < count; ++i)
     {
         const double t = (double) i / (double) (count - 1);
         x.push_back (r.logarithmic ? r.from * std::pow (r.to / r.from, t) : r.from + (r.to - r.from) * t);
     }
-    for (const double special : { 0.0, -0.0, 1.0, -1.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(),
-                                  std::numeric_limits<double>::denorm_min(), -708.3964185322641, -708.39641853226,
-                                  709.782712893384, 709.78271289338, -745.2, 2.0, 1.8284271247461903, 1.8284271247461898 })
-        x.push_back (special);
-    if (! r.logarithmic)
-        for (double v = std::ceil (r.from); v <= r.to && x.size() < (size_t) count + 2000; v += 1.0)
-            x.push_back (v);
+    // The reductions' edges: where e^-a crosses sqrt 2 - 1, where the whole k steps ((k + 1/2) ln 2),
+    // and the clamp.
+    std::vector<double> edges { 0.0, std::numeric_limits<double>::denorm_min(), 0.88137358701954302, 64.0, inf };
+    for (int k = 0; k < 100; ++k)
+        edges.push_back ((k + 0.5) * std::numbers::ln2);
+    for (double e : edges)
+    {
+        double below = e, above = e;
+        for (int i = 0; i < 3; ++i)
+        {
+            x.push_back (below);
+            x.push_back (above);
+            below = std::nextafter (below, 0.0);
+            above = std::nextafter (above, inf);
+        }
+    }
     return x;
 }
 
-class LaneMaths : public ::testing::TestWithParam<Range>
+struct Worst
+{
+    double ulps = 0.0, input = 0.0, value = 0.0;
+};
+
+Worst worstOf (const std::vector<double>& inputs, const std::vector<double>& values)
+{
+    Worst w;
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const long double exact = exactLogTerm (inputs[i]);
+        const double magnitude = std::abs ((double) exact);
+        const double ulp = magnitude > 0.0 ? std::nextafter (magnitude, inf) - magnitude : std::numeric_limits<double>::denorm_min();
+        const double ulps = (double) (std::abs ((long double) values[i] - exact) / ulp);
+        if (! (ulps <= w.ulps))
+            w = { ulps, inputs[i], values[i] };
+    }
+    return w;
+}
+
+class LogCoshTerm : public ::testing::TestWithParam<Range>
 {
 };
 
-TEST_P (LaneMaths, MatchXsimdToTheBit)
+TEST_P (LogCoshTerm, StaysWithinAFewUnitsInTheLastPlace)
 {
+    constexpr double allowedUlps = 4.0; // the worst today about 2.4, where y = e^-a is about 0.65
     const auto inputs = samplesOf (GetParam());
-    const auto check = [&] (const velkhorn::test::LaneMathsMismatch& m, const char* set)
+    const auto check = [&] (const std::vector<double>& values, const char* set)
     {
-        EXPECT_EQ (m.count, 0) << set << ": first at x = " << m.firstInput << ", ours " << m.ours << ", xsimd " << m.theirs;
+        const Worst w = worstOf (inputs, values);
+        EXPECT_LE (w.ulps, allowedUlps) << set << ": at a = " << w.input << " gives " << w.value << ", exact "
+                                        << (double) exactLogTerm (w.input);
     };
-    check (velkhorn::test::laneMathsMismatchesSse2 (GetParam().function, inputs), "sse2");
+    std::vector<double> scalar;
+    for (double a : inputs)
+        scalar.push_back (velkhorn::engine::formulas::logHalfOnePlusExpNegative<velkhorn::engine::ScalarMaths> (a));
+    check (scalar, "double");
+    check (velkhorn::test::logTermSse2 (inputs), "sse2");
     if (velkhorn::engine::cpuRunsAvx2Fma())
-        check (velkhorn::test::laneMathsMismatchesAvx2 (GetParam().function, inputs), "avx2+fma");
+        check (velkhorn::test::logTermAvx2 (inputs), "avx2+fma");
     if (velkhorn::engine::cpuRunsAvx512f())
-        check (velkhorn::test::laneMathsMismatchesAvx512 (GetParam().function, inputs), "avx512");
+        check (velkhorn::test::logTermAvx512 (inputs), "avx512");
 }
 
-INSTANTIATE_TEST_SUITE_P (Ranges, LaneMaths, ::testing::ValuesIn (ranges), velkhorn::test::caseName);
+INSTANTIATE_TEST_SUITE_P (Ranges, LogCoshTerm, ::testing::ValuesIn (ranges), velkhorn::test::caseName);
 } // namespace

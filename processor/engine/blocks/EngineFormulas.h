@@ -4,16 +4,20 @@
 // double, or a SIMD register of doubles (one voice, channel or tick a lane).
 // Every function takes a maths policy M that supplies the sample type M::T,
 // its mask type M::Mask and the operations the formulas use:
-//   exp, log1p, tanh, sin, cos, floor, abs, min, max, select, fma, splat.
+//   exp, log1p, tanh, sin, cos, floor, abs, min, max, select, fma, splat,
+//   and pow2 (2^k for a whole number k held as a double).
 // ScalarMaths below is the policy for a double, with the C library's
 // functions; the SIMD kernels give their own over xsimd (LaneMaths in
-// kernels/GrindLaneKernel.h). Audio thread; no allocation.
+// kernels/GrindLaneKernel.h). LibraryMaths is ScalarMaths for the reference
+// renders, whose log-cosh takes the C library's exp and log1p instead of the
+// engine's own form. Audio thread; no allocation.
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <type_traits>
 
 // The formulas sit in the innermost loops of the kernels: always inlined.
 #define VELKHORN_FORMULA [[gnu::always_inline]] inline
@@ -21,7 +25,7 @@
 namespace velkhorn::engine
 {
 /** The policy for plain doubles. fma is fused where the file is built for FMA (as the SIMD
-    kernels' is), else a product and a sum. */
+    kernels' is), else a product and a sum; it is always inlined, so each file keeps its own. */
 struct ScalarMaths
 {
     using T = double;
@@ -39,7 +43,7 @@ struct ScalarMaths
     static T max (T a, T b) noexcept { return std::max (a, b); }
     static T select (Mask m, T a, T b) noexcept { return m ? a : b; }
     static bool any (Mask m) noexcept { return m; }
-    static T fma (T x, T y, T z) noexcept
+    [[gnu::always_inline]] static T fma (T x, T y, T z) noexcept
     {
 #if defined(__FMA__)
         return __builtin_fma (x, y, z);
@@ -47,6 +51,14 @@ struct ScalarMaths
         return x * y + z;
 #endif
     }
+    /** 2^k for a whole k in -1022..1023. */
+    static T pow2 (T k) noexcept { return std::bit_cast<double> ((std::uint64_t) ((std::int64_t) k + 1023) << 52); }
+};
+
+/** ScalarMaths whose log-cosh antiderivative takes the C library's exp and log1p: the reference
+    renders' form. */
+struct LibraryMaths : ScalarMaths
+{
 };
 
 // ---- Quick scalar forms of the C library's functions ------------------------------------------
@@ -112,14 +124,89 @@ VELKHORN_FORMULA typename M::T sineOfCycle (typename M::T phase) noexcept
 
 // ---- Log-cosh: the antiderivative behind every antialiased tanh of the engine ----------------
 
-/** F(u) = ln(cosh(g u)) n / g, written as (log1p(exp(-2 |g u|)) + |g u| - ln 2) scale with
-    scale = n / g, so that it cannot overflow. */
+/** ln ((1 + e^-a) / 2) for a >= 0 (no other argument is taken), within a few units in the last
+    place. e^-a for a clamped to 64 (beyond, e^-a < 2^-92 lies far below the last place of any
+    F it is added to): a = k ln 2 - v with whole k and |v| <= ln 2 / 2, e^v by a degree-11
+    polynomial fitted on that range (relative error below 2e-17), and 2^-k put into the
+    exponent. Then with y = e^-a in (0, 1], 1 + y in (1, 2] is 2^j (1 + f) with f exact: f = y
+    (j = 0) for y below sqrt 2 - 1, else f = (y - 1) / 2 (j = 1; y - 1 taken from e^v - 1 before
+    1 is added, which keeps small a exact to its last place), so f
+    lies in [1 - 1/sqrt 2, sqrt 2 - 1] and needs no rounding correction. ln (1 + f) is 2 atanh s,
+    s = f / (2 + f), by the classic seven-term series in s^2; the result is ln (1 + f) + (j - 1) ln 2,
+    where j = 1 leaves no ln 2 to cancel. */
+template <class M>
+VELKHORN_FORMULA typename M::T logHalfOnePlusExpNegative (typename M::T a) noexcept
+{
+    using T = typename M::T;
+    constexpr double invLn2 = 1.4426950408889634;
+    constexpr double ln2Hi = 6.93147180369123816490e-01; // ln 2's leading 32 bits: k ln2Hi is exact
+    constexpr double ln2Lo = 1.90821492927058770002e-10;
+    constexpr double shifter = 6755399441055744.0; // 2^52 + 2^51: the sum rounds to a whole number
+    const T t = M::min (a, T (64.0));
+    const T k = (t * T (invLn2) + T (shifter)) - T (shifter);
+    const T v = M::fma (k, T (ln2Hi), -t) + k * T (ln2Lo);
+    // e^v = 1 + v + v^2 q(v), q in Estrin's scheme: the chain is five steps deep, not nine.
+    const T v2 = v * v;
+    const T v4 = v2 * v2;
+    const T q01 = M::fma (T (0x1.5555555555556p-3), v, T (0x1.0000000000001p-1));
+    const T q23 = M::fma (T (0x1.11111111109b5p-7), v, T (0x1.5555555553d68p-5));
+    const T q45 = M::fma (T (0x1.a01a01a7c2efep-13), v, T (0x1.6c16c17889ef1p-10));
+    const T q67 = M::fma (T (0x1.71de0db2f6b19p-19), v, T (0x1.a019b9149a41cp-16));
+    const T q89 = M::fma (T (0x1.af389ecfc4b9cp-26), v, T (0x1.28917c89a43a7p-22));
+    const T q = M::fma (M::fma (q67, v2, q45), v4, M::fma (q23, v2, q01)) + q89 * (v4 * v4);
+    const T expm1 = M::fma (v2, q, v);
+    const T p = M::pow2 (-k);
+    const T y = (T (1.0) + expm1) * p;
+    // y - 1 = (e^v - 1) 2^-k + (2^-k - 1) with 2^-k - 1 exact: one rounding, so small a keeps
+    // its digits.
+    const T yMinus1 = M::fma (expm1, p, p - T (1.0));
+
+    const auto below = y < T (0.41421356237309503);
+    const T f = M::select (below, y, yMinus1 * T (0.5));
+    const T s = f / (T (2.0) + f);
+    const T z = s * s;
+    const T w = z * z;
+    // fdlibm's Lg1..Lg7, odd and even powers of w apart, each in pairs.
+    const T w2 = w * w;
+    const T r1 = M::fma (M::fma (w, T (0x1.2f112df3e5244p-3), T (0x1.7466496cb03dep-3)), w2,
+                         M::fma (w, T (0x1.2492494229359p-2), T (0x1.5555555555593p-1)));
+    const T r2 = M::fma (w2, T (0x1.39a09d078c69fp-3), M::fma (w, T (0x1.c71c51d8e78afp-3), T (0x1.999999997fa04p-2)));
+    const T r = M::fma (w, r2, z * r1);
+    const T hfsq = T (0.5) * f * f;
+    const T minusLn2Hi = M::select (below, T (-ln2Hi), T (0.0));
+    const T minusLn2Lo = M::select (below, T (-ln2Lo), T (0.0));
+    return minusLn2Hi - ((hfsq - M::fma (s, hfsq + r, minusLn2Lo)) - f);
+}
+
+/** F(u) = ln(cosh(g u)) n / g, written as (ln ((1 + exp(-2 |g u|)) / 2) + |g u|) scale with
+    scale = n / g, so that it cannot overflow. LibraryMaths takes the C library's
+    log1p (exp (-2 |g u|)) - ln 2 for the first term. */
 template <class M>
 VELKHORN_FORMULA typename M::T logCoshIntegral (typename M::T u, typename M::T gain, typename M::T scale) noexcept
 {
     using T = typename M::T;
     const T x = M::abs (gain * u);
-    return (M::log1p (M::exp (T (-2.0) * x)) + x - T (ln2)) * scale;
+    if constexpr (std::is_same_v<M, LibraryMaths>)
+        return (M::log1p (M::exp (T (-2.0) * x)) + x - T (ln2)) * scale;
+    else
+        return (logHalfOnePlusExpNegative<M> (T (2.0) * x) + x) * scale;
+}
+
+/** One step of the antialiased saturator n tanh (g u) from the input `before` (whose F is
+    integralBefore) to u: the mean of the curve over the step, the difference quotient of F, or
+    the curve at the midpoint where the step is below 1e-6. integral receives F(u). */
+template <class M>
+VELKHORN_FORMULA typename M::T logCoshMeanStep (typename M::T u, typename M::T before, typename M::T integralBefore,
+                                                typename M::T gain, typename M::T normalisation, typename M::T scale,
+                                                typename M::T& integral) noexcept
+{
+    using T = typename M::T;
+    integral = logCoshIntegral<M> (u, gain, scale);
+    const T step = u - before;
+    const auto midpoint = M::abs (step) < T (1.0e-6);
+    if (M::any (midpoint))
+        return M::select (midpoint, normalisation * M::tanh (gain * (before + u) * T (0.5)), (integral - integralBefore) / step);
+    return (integral - integralBefore) / step;
 }
 
 // ---- The shaper's curves f and their antiderivatives F --------------------------------------

@@ -10,7 +10,6 @@ namespace velkhorn::engine
 
 namespace
 {
-constexpr double midpointThreshold = 1.0e-6;
 // The callers never pass gains near 0; the floor only keeps F(u) free of a division by zero.
 constexpr double smallestGain = 1.0e-9;
 } // namespace
@@ -22,30 +21,17 @@ LogCoshSaturator::LogCoshSaturator (int fixedScaleFlag) noexcept
 {
 }
 
-double LogCoshSaturator::antiderivative (double u) const noexcept
-{
-    return formulas::logCoshIntegral<ScalarMaths> (u, gain, scale);
-}
-
+template <class M>
 void LogCoshSaturator::setGain (double g) noexcept
 {
     gain = std::abs (g) < smallestGain ? (g < 0.0 ? -smallestGain : smallestGain) : g;
     normalisation = fixedScale == 0 ? 1.0 / std::tanh (gain) : 1.0;
     scale = normalisation / gain;
-    previousAntiderivative = antiderivative (previousInput);
+    previousAntiderivative = antiderivative<M> (previousInput);
 }
 
-double LogCoshSaturator::process (double u) noexcept
-{
-    const double fu = antiderivative (u);
-    const double step = u - previousInput;
-    const double y = std::abs (step) >= midpointThreshold
-                         ? (fu - previousAntiderivative) / step
-                         : normalisation * std::tanh (gain * (previousInput + u) * 0.5);
-    previousInput = u;
-    previousAntiderivative = fu;
-    return y;
-}
+template void LogCoshSaturator::setGain<ScalarMaths> (double) noexcept;
+template void LogCoshSaturator::setGain<LibraryMaths> (double) noexcept;
 
 void LogCoshSaturator::clear() noexcept
 {

@@ -36,6 +36,8 @@ using ReadVoices = void (*) (const GrindTableRead&, const GrindVoiceReads&, doub
 /** The five ceilings (main left, main right, grind left, grind right, sub) stepped at once:
     values[k] is replaced by saturators[k]'s output, and their states advance. */
 using StepCeilings = void (*) (LogCoshSaturator* saturators, double* values) noexcept;
+/** One saturator stepped (LogCoshSaturator::process), fused where the instruction set can. */
+using Saturate = double (*) (LogCoshSaturator& saturator, double u) noexcept;
 /** Two cleanup sections (a stereo pair) one sample each, side by side in one register. */
 using StepSectionPair = void (*) (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
                                   SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept;
@@ -50,6 +52,7 @@ struct EngineKernels
     RenderVoices renderVoices[8];
     ReadVoices readVoices;
     StepCeilings stepCeilings;
+    Saturate saturate;
     StepSectionPair stepSectionPair;
 };
 
@@ -82,6 +85,8 @@ void readVoicesAvx2 (const GrindTableRead&, const GrindVoiceReads&, double*, int
 void stepCeilingsSse2 (LogCoshSaturator*, double*) noexcept;
 void stepCeilingsAvx2 (LogCoshSaturator*, double*) noexcept;
 void stepCeilingsAvx512 (LogCoshSaturator*, double*) noexcept;
+double saturateSse2 (LogCoshSaturator&, double) noexcept;
+double saturateAvx2 (LogCoshSaturator&, double) noexcept;
 void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 } // namespace kernels

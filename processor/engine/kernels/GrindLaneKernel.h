@@ -11,8 +11,9 @@
 // the maths policy LaneMaths below.
 //
 // The arithmetic follows the literal reference (tests/reference) operation for
-// operation, in the same order, so the kernels differ from it by rounding only: where xsimd's exp,
-// log1p, tanh, sin and cos round differently from the C library, where the
+// operation, in the same order, so the kernels differ from it by rounding only: where the engine's
+// log-cosh form (formulas::logHalfOnePlusExpNegative) and xsimd's tanh, sin and cos round
+// differently from the C library's exp, log1p, tanh, sin and cos, where the
 // half-band sums are folded on the taps' symmetry and split over four
 // accumulators (eight in the one-voice kernel), where the drive's k / G is one factor, where the Newton step's
 // residual and slope are scaled to share one division, and where a product and
@@ -35,6 +36,7 @@
 #include <immintrin.h>
 #include <numbers>
 #include <type_traits>
+#include <utility>
 
 // xsimd's scalar helpers for the argument reduction of sin and cos are plain inline functions,
 // the same name in every file that uses them; a linker keeps one copy for all, which could be
@@ -96,34 +98,6 @@ struct LaneMaths
             return xsimd::fma (x, y, z);
     }
 
-    /** -x y + z. */
-    static B fnma (B x, B y, B z) noexcept
-    {
-#if defined(__AVX512F__)
-        if constexpr (std::is_same_v<Arch, xsimd::avx512f>)
-            return B (_mm512_fnmadd_pd (x, y, z));
-        else
-#endif
-            return xsimd::fnma (x, y, z);
-    }
-
-    /** c0 + x (c1 + x (c2 + ...)), the coefficients given by their bits, as xsimd evaluates it. */
-    template <std::uint64_t C0, std::uint64_t... Rest>
-    static B horner (B x) noexcept
-    {
-        if constexpr (sizeof...(Rest) == 0)
-            return B (std::bit_cast<double> (C0));
-        else
-            return fma (x, horner<Rest...> (x), B (std::bit_cast<double> (C0)));
-    }
-
-    // ---- exp and log1p as xsimd computes them, with the integer steps kept in the lanes ---------
-    //
-    // The same argument reductions, polynomials and special cases, so every lane gets xsimd's
-    // result to the bit; only the conversions between doubles and 64-bit integers, which xsimd
-    // does one lane at a time on these instruction sets, are done with the exponent-field
-    // identities instead (exact for the small whole numbers involved).
-
     /** 2^k for whole k in [-1022, 1024]: 2^52 + 1023 + k holds k + 1023 in its low bits,
         which shifted up are the biased exponent. */
     static B pow2 (B k) noexcept
@@ -132,63 +106,18 @@ struct LaneMaths
         return xsimd::bitwise_cast<B> (xsimd::bitwise_cast<U> (biased) << 52);
     }
 
-    /** A whole number below 2^51 in magnitude, held as a 64-bit integer, as a double. */
-    static B wholeToDouble (U i) noexcept
-    {
-        constexpr double magic = 6755399441055744.0; // 2^52 + 2^51
-        return xsimd::bitwise_cast<B> (i + xsimd::bitwise_cast<U> (B (magic))) - B (magic);
-    }
-
-    VELKHORN_FORMULA static B exp (B a) noexcept
-    {
-        const B k = xsimd::nearbyint (xsimd::constants::invlog_2<B>() * a);
-        const B hi = fnma (k, xsimd::constants::log_2hi<B>(), a);
-        const B lo = k * xsimd::constants::log_2lo<B>();
-        const B x = hi - lo;
-        const B t = x * x;
-        B c = fnma (t,
-                    horner<0x3fc555555555553eull, 0xbf66c16c16bebd93ull, 0x3f11566aaf25de2cull, 0xbebbbd41c5d26bf1ull,
-                           0x3e66376972bea4d0ull> (t),
-                    x);
-        c = B (1.0) - (((lo - (x * c) / (B (2.0) - c)) - hi));
-        c = xsimd::select (a <= xsimd::constants::minlog<B>(), B (0.0), c * pow2 (k));
-        return xsimd::select (a >= xsimd::constants::maxlog<B>(), xsimd::constants::infinity<B>(), c);
-    }
-
-    VELKHORN_FORMULA static B log1p (B self) noexcept
-    {
-        const B uf = self + B (1.0);
-        const auto isnez = uf != B (0.0);
-        // The high word of 1 + x; every input whose sum has its sign bit set ends as NaN below,
-        // so the shifts may be logical.
-        U hu = xsimd::bitwise_cast<U> (uf) >> 32;
-        hu += U (0x3ff00000 - 0x3fe6a09e);
-        const U k = (hu >> 20) - U (0x3ff);
-        // k >= 2 exactly when the adjusted high word reaches 0x40100000.
-        const auto kAtLeast2 = uf >= xsimd::bitwise_cast<B> (U (0x4006a09e00000000ull));
-        const B c = xsimd::select (kAtLeast2, B (1.0) - (uf - self), self - (uf - B (1.0))) / uf;
-        hu = (hu & U (0x000fffff)) + U (0x3fe6a09e);
-        B f = xsimd::bitwise_cast<B> ((hu << 32) | (U (0xffffffffull) & xsimd::bitwise_cast<U> (uf)));
-        f = f - B (1.0);
-        const B hfsq = B (0.5) * f * f;
-        const B s = f / (B (2.0) + f);
-        const B z = s * s;
-        const B w = z * z;
-        const B t1 = w * horner<0x3fd999999997fa04ull, 0x3fcc71c51d8e78afull, 0x3fc39a09d078c69full> (w);
-        const B t2 = z * horner<0x3fe5555555555593ull, 0x3fd2492494229359ull, 0x3fc7466496cb03deull, 0x3fc2f112df3e5244ull> (w);
-        const B R = t2 + t1;
-        const B dk = wholeToDouble (k);
-        const B r = fma (dk, xsimd::constants::log_2hi<B>(), fma (s, hfsq + R, dk * xsimd::constants::log_2lo<B>() + c) - hfsq + f);
-        const B zz = xsimd::select (isnez, xsimd::select (self == xsimd::constants::infinity<B>(), xsimd::constants::infinity<B>(), r),
-                                    xsimd::constants::minusinfinity<B>());
-        return xsimd::select (! (uf >= B (0.0)), xsimd::constants::nan<B>(), zz);
-    }
-
-    /** The input drive's F(s) = (log1p(exp(-2 |G s|)) + |G s| - ln 2) k / G. */
+    /** The input drive's F(s) = ln cosh (G s) k / G. */
     [[gnu::always_inline]] static inline B driveIntegral (B s, const GrindLaneSettings& c) noexcept
     {
         return formulas::logCoshIntegral<LaneMaths> (s, B (c.driveGain), B (c.driveScale));
     }
+};
+
+/** The policy for one double in this file's instruction set (ScalarMaths::fma fuses where it has
+    FMA), a type of this file's own, so that what it instantiates is never shared with other
+    files. */
+struct KernelScalarMaths : ScalarMaths
+{
 };
 
 /** f (std::integral_constant<int, curve>) for the shaper curve chosen at run time (-1 for any
@@ -931,9 +860,21 @@ void renderLanes (GrindLaneState& st, GrindLaneSettings& c, const double* input,
     }
 }
 
+/** The register whose lanes are get (first), get (first + 1), ...: built from scalars in
+    registers, since a vector load of scalars just stored would wait for them to leave the store
+    queue. */
+template <class B, int First, class Get>
+[[gnu::always_inline]] inline B lanesFrom (Get&& get) noexcept
+{
+    using Arch = typename B::arch_type;
+    return [&]<std::size_t... I> (std::index_sequence<I...>)
+    { return B (xsimd::kernel::set<Arch> (B {}, Arch {}, get (First + (int) I)...)); }(
+        std::make_index_sequence<B::size> {});
+}
+
 /** The five ceilings side by side (LogCoshSaturator::process on each lane): F of every input in
     one pass, then each output the difference quotient of F, or the midpoint tanh where the step
-    is below 1e-6. Lanes past the five are fed 0 and dropped. */
+    is below 1e-6. Lanes past the five are fed a step from 0 to 1 and dropped. */
 template <class Arch>
 void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
 {
@@ -942,41 +883,40 @@ void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
     constexpr int W = (int) B::size;
     constexpr int count = 5;
     constexpr int padded = (count + W - 1) / W * W;
-    alignas (64) double gain[padded], norm[padded], scale[padded], previous[padded], previousIntegral[padded];
-    alignas (64) double input[padded], output[padded], integral[padded];
+    alignas (64) double output[padded], integral[padded];
+    const auto step = [&]<int First> (std::integral_constant<int, First>)
+    {
+        const auto lane = [&] (auto field, double rest)
+        {
+            return lanesFrom<B, First> ([&] (int k) { return k < count ? field (k) : rest; });
+        };
+        // The lanes past the five step from 0 to 1: a whole step, so they never ask for the
+        // midpoint's tanh.
+        const B u = lane ([&] (int k) { return values[k]; }, 1.0);
+        const B g = lane ([&] (int k) { return saturators[k].gain; }, 1.0);
+        const B n = lane ([&] (int k) { return saturators[k].normalisation; }, 1.0);
+        const B scale = lane ([&] (int k) { return saturators[k].scale; }, 1.0);
+        const B before = lane ([&] (int k) { return saturators[k].previousInput; }, 0.0);
+        const B integralBefore = lane ([&] (int k) { return saturators[k].previousAntiderivative; }, 0.0);
+        B f;
+        const B y = formulas::logCoshMeanStep<Maths> (u, before, integralBefore, g, n, scale, f);
+        y.store_aligned (output + First);
+        f.store_aligned (integral + First);
+    };
+    [&]<int... R> (std::integer_sequence<int, R...>) { (step (std::integral_constant<int, R * W> {}), ...); }(
+        std::make_integer_sequence<int, padded / W> {});
     for (int k = 0; k < count; ++k)
     {
-        gain[k] = saturators[k].gain;
-        norm[k] = saturators[k].normalisation;
-        scale[k] = saturators[k].scale;
-        previous[k] = saturators[k].previousInput;
-        previousIntegral[k] = saturators[k].previousAntiderivative;
-        input[k] = values[k];
-    }
-    for (int k = count; k < padded; ++k)
-    {
-        gain[k] = norm[k] = scale[k] = 1.0;
-        previous[k] = previousIntegral[k] = input[k] = 0.0;
-    }
-    for (int k = 0; k < padded; k += W)
-    {
-        const B u = B::load_aligned (input + k), g = B::load_aligned (gain + k), n = B::load_aligned (norm + k);
-        const B before = B::load_aligned (previous + k);
-        const B f = formulas::logCoshIntegral<Maths> (u, g, B::load_aligned (scale + k));
-        const B step = u - before;
-        B y = (f - B::load_aligned (previousIntegral + k)) / step;
-        const auto midpoint = xsimd::abs (step) < B (1.0e-6);
-        if (xsimd::any (midpoint))
-            y = xsimd::select (midpoint, n * xsimd::tanh (g * (before + u) * B (0.5)), y);
-        y.store_aligned (output + k);
-        f.store_aligned (integral + k);
-    }
-    for (int k = 0; k < count; ++k)
-    {
-        values[k] = output[k];
-        saturators[k].previousInput = input[k];
+        saturators[k].previousInput = values[k];
         saturators[k].previousAntiderivative = integral[k];
+        values[k] = output[k];
     }
+}
+
+/** One saturator's step (LogCoshSaturator::process) with this file's scalar policy. */
+[[gnu::always_inline]] inline double saturate (LogCoshSaturator& saturator, double u) noexcept
+{
+    return saturator.process<KernelScalarMaths> (u);
 }
 
 /** Two state-variable sections one sample each, side by side in the first two lanes of a

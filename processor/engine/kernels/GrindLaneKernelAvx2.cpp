@@ -30,6 +30,11 @@ void stepCeilingsAvx2 (LogCoshSaturator* saturators, double* values) noexcept
     laneKernelAvx2::stepCeilings<Arch> (saturators, values);
 }
 
+double saturateAvx2 (LogCoshSaturator& saturator, double u) noexcept
+{
+    return laneKernelAvx2::saturate (saturator, u);
+}
+
 void stepSectionPairAvx2 (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
                           SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
 {

@@ -22,6 +22,11 @@ void stepCeilingsSse2 (LogCoshSaturator* saturators, double* values) noexcept
     laneKernelSse2::stepCeilings<Arch> (saturators, values);
 }
 
+double saturateSse2 (LogCoshSaturator& saturator, double u) noexcept
+{
+    return laneKernelSse2::saturate (saturator, u);
+}
+
 void stepSectionPairSse2 (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
                           SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
 {

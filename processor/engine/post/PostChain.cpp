@@ -2,6 +2,7 @@
 // fundamental, or fixed) with its notch, the chorus and the Haas widener; then both paths get
 // their pitch-following level tilt and delayed amplitude envelope, are summed, scaled by the
 // output gain and, with the ceiling on, soft-clipped; the stems take the same gain and ceiling.
+#include "processor/engine/blocks/EngineFormulas.h"
 #include "processor/engine/post/Chorus.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/EngineStages.h"
@@ -90,11 +91,11 @@ void clearGrindEffects (SynthEngine& engine) noexcept
     clearDelayLine (engine.haasLine, engine.haasIndex);
 }
 
-/** The ceiling: an antialiased tanh whose mean over the step can never leave
-    -1..1; the clamp only removes rounding at huge inputs. */
+/** The reference renders' ceiling, with the C library's forms: an antialiased tanh whose mean
+    over the step can never leave -1..1; the clamp only removes rounding at huge inputs. */
 double ceiling (LogCoshSaturator& clipper, double x) noexcept
 {
-    return std::clamp (clipper.process (x), -1.0, 1.0);
+    return std::clamp (clipper.process<LibraryMaths> (x), -1.0, 1.0);
 }
 
 bool runaway (double x) noexcept

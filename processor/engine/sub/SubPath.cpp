@@ -7,6 +7,7 @@
 #include "processor/engine/modulation/Lfo.h"
 #include "processor/engine/SynthEngine.h"
 #include "processor/engine/grind/WavetableReader.h"
+#include "processor/engine/kernels/EngineKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,12 @@ void applySubSmoothing (SynthEngine& engine, double subDrive) noexcept
     const double drive = subDrive > 0.0 ? subDrive : 0.0;
     const double gain = drive > 1.0 ? 1.5 : 0.2 + 1.3 * drive;
     if (gain != engine.subSaturator.gain)
-        engine.subSaturator.setGain (gain);
+    {
+        if (engine.shippedForms())
+            engine.subSaturator.setGain (gain);
+        else
+            engine.subSaturator.setGain<LibraryMaths> (gain);
+    }
 }
 
 double renderKnock (SynthEngine& engine) noexcept
@@ -103,7 +109,9 @@ double renderSubOscillator (SynthEngine& engine) noexcept
         wave = readBandLimited (engine.subTable.data(), 1, 0, 0, 0.0, phase, subHz, engine.subSampleRate);
     }
 
-    return engine.subSaturator.process (wave) * engine.subGain;
+    const double saturated = engine.shippedForms() ? engine.grindLanes.kernels->saturate (engine.subSaturator, wave)
+                                                   : engine.subSaturator.process<LibraryMaths> (wave);
+    return saturated * engine.subGain;
 }
 
 } // namespace velkhorn::engine
