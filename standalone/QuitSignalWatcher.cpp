@@ -29,7 +29,7 @@ extern "C" void flagQuitRequest (int)
 } // namespace
 
 QuitSignalWatcher::QuitSignalWatcher (std::function<void()> onQuitRequested)
-    : onQuit (std::move (onQuitRequested))
+    : onQuit (std::make_shared<std::function<void()>> (std::move (onQuitRequested)))
 {
     JUCE_ASSERT_MESSAGE_THREAD
     jassert (signalPipe.load() < 0);
@@ -74,8 +74,15 @@ void QuitSignalWatcher::drainAndNotify()
     {
     }
 
-    if (onQuit != nullptr)
-        onQuit();
+    // The request is posted rather than answered here: the loop serves its descriptors in
+    // number order, and the pipe comes before the display's connection, so a move or a
+    // resize that the window system sent before the signal would otherwise be read only
+    // after the state had been saved on the way out. Posted, it comes after them.
+    juce::MessageManager::callAsync ([weak = std::weak_ptr<std::function<void()>> (onQuit)]
+                                     {
+                                         if (const auto callback = weak.lock(); callback != nullptr && *callback != nullptr)
+                                             (*callback)();
+                                     });
 }
 
 } // namespace velkhorn::standalone
@@ -84,7 +91,10 @@ void QuitSignalWatcher::drainAndNotify()
 
 namespace velkhorn::standalone
 {
-QuitSignalWatcher::QuitSignalWatcher (std::function<void()> onQuitRequested) : onQuit (std::move (onQuitRequested)) {}
+QuitSignalWatcher::QuitSignalWatcher (std::function<void()> onQuitRequested)
+    : onQuit (std::make_shared<std::function<void()>> (std::move (onQuitRequested)))
+{
+}
 QuitSignalWatcher::~QuitSignalWatcher() = default;
 void QuitSignalWatcher::drainAndNotify() {}
 } // namespace velkhorn::standalone

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 
 #if JUCE_LINUX || JUCE_BSD
  #include <signal.h>
@@ -16,7 +17,9 @@ namespace velkhorn::standalone
     own window: state saved, dialogs closed, devices shut down, exit code 0.
 
     The handler only writes one byte into a pipe; the message loop wakes on the pipe and
-    calls the callback there. The previous handlers come back when the watcher goes.
+    posts the callback behind the window system's events already received, so the state
+    saved on the way out holds them; a callback still posted when the watcher goes is
+    dropped. The previous handlers come back when the watcher goes.
     Elsewhere the system's own quit request reaches the application. One watcher at a
     time; made and destroyed on the message thread, after JUCE's
     message manager exists (which installs its own SIGINT handler that quits without
@@ -34,7 +37,8 @@ public:
 private:
     void drainAndNotify();
 
-    std::function<void()> onQuit;
+    // Shared with the posted requests, which hold it weakly.
+    std::shared_ptr<std::function<void()>> onQuit;
     int readEnd = -1;
     int writeEnd = -1;
 #if JUCE_LINUX || JUCE_BSD

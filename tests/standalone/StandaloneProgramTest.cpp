@@ -171,7 +171,7 @@ protected:
 };
 
 //==============================================================================
-enum class QuitBy { closeButton, terminateSignal, interruptSignal };
+enum class QuitBy { closeButton, terminateSignal, interruptSignal, terminateSignalWhileHeldUp };
 
 struct QuitCase
 {
@@ -206,6 +206,12 @@ protected:
                 break;
             }
             case QuitBy::terminateSignal: process.sendSignal (SIGTERM); break;
+            case QuitBy::terminateSignalWhileHeldUp:
+                // The program was stopped before the move, so the window system's news of it
+                // and the signal reach it at once when it goes on.
+                process.sendSignal (SIGTERM);
+                process.sendSignal (SIGCONT);
+                break;
             case QuitBy::interruptSignal: process.sendSignal (SIGINT); break;
         }
     }
@@ -231,10 +237,23 @@ TEST_P (QuitKeepsTheSound, StateScaleAndWindowPositionComeBackOnTheNextStart)
 
         // Moved and made smaller from outside, as a window manager would: the editor
         // follows at its aspect, which changes its scale in the processor's state.
+        const bool heldUp = GetParam().quitBy == QuitBy::terminateSignalWhileHeldUp;
+        if (heldUp)
+            program->sendSignal (SIGSTOP);
         desktop.moveAndResize (window->id, { 200, 150, 1300 + 2 * border, 900 });
-        const auto settled = settledBounds (window->id);
-        ASSERT_TRUE (settled.has_value());
-        placed = *settled;
+        if (heldUp)
+        {
+            // Stopped, the program cannot answer yet; once it goes on it frames the editor at
+            // the height it was given, as a running program does at once.
+            const int contentHeight = 900 - 2 * border - titleBar;
+            placed = { 200, 150, juce::roundToInt (contentHeight * 1711.0 / 1077.0) + 2 * border, 900 };
+        }
+        else
+        {
+            const auto settled = settledBounds (window->id);
+            ASSERT_TRUE (settled.has_value());
+            placed = *settled;
+        }
         ASSERT_NE (placed.getWidth(), opened->getWidth());
         EXPECT_EQ (placed.getPosition(), juce::Point<int> (200, 150));
 
@@ -273,6 +292,7 @@ TEST_P (QuitKeepsTheSound, StateScaleAndWindowPositionComeBackOnTheNextStart)
 INSTANTIATE_TEST_SUITE_P (StandaloneProgram, QuitKeepsTheSound,
                           ::testing::Values (QuitCase { "CloseButton", QuitBy::closeButton, true },
                                              QuitCase { "Sigterm", QuitBy::terminateSignal, true },
+                                             QuitCase { "SigtermWhileHeldUp", QuitBy::terminateSignalWhileHeldUp, true },
                                              QuitCase { "SigintWithoutXdgConfigHome", QuitBy::interruptSignal, false }),
                           caseName);
 
