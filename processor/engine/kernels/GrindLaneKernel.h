@@ -120,6 +120,18 @@ struct KernelScalarMaths : ScalarMaths
 {
 };
 
+/** The register whose lanes are get (first), get (first + 1), ...: built from scalars in
+    registers, since a vector load of scalars just stored would wait for them to leave the store
+    queue. */
+template <class B, int First, class Get>
+[[gnu::always_inline]] inline B lanesFrom (Get&& get) noexcept
+{
+    using Arch = typename B::arch_type;
+    return [&]<std::size_t... I> (std::index_sequence<I...>)
+    { return B (xsimd::kernel::set<Arch> (B {}, Arch {}, get (First + (int) I)...)); }(
+        std::make_index_sequence<B::size> {});
+}
+
 /** f (std::integral_constant<int, curve>) for the shaper curve chosen at run time (-1 for any
     curve outside 0..4, which passes its input). */
 template <class F>
@@ -549,13 +561,10 @@ struct SingleVoice
 
         void set (const double (&x)[4]) noexcept
         {
-            if constexpr (W == 4)
-                now[0] = B (_mm256_set_pd (x[3], x[2], x[1], x[0]));
-            else
-            {
-                now[0] = B (_mm_set_pd (x[1], x[0]));
-                now[1] = B (_mm_set_pd (x[3], x[2]));
-            }
+            const auto tick = [&x] (int i) { return x[i]; };
+            now[0] = lanesFrom<B, 0> (tick);
+            if constexpr (W == 2)
+                now[1] = lanesFrom<B, 2> (tick);
         }
     };
 
@@ -860,18 +869,6 @@ void renderLanes (GrindLaneState& st, GrindLaneSettings& c, const double* input,
     }
 }
 
-/** The register whose lanes are get (first), get (first + 1), ...: built from scalars in
-    registers, since a vector load of scalars just stored would wait for them to leave the store
-    queue. */
-template <class B, int First, class Get>
-[[gnu::always_inline]] inline B lanesFrom (Get&& get) noexcept
-{
-    using Arch = typename B::arch_type;
-    return [&]<std::size_t... I> (std::index_sequence<I...>)
-    { return B (xsimd::kernel::set<Arch> (B {}, Arch {}, get (First + (int) I)...)); }(
-        std::make_index_sequence<B::size> {});
-}
-
 /** The five ceilings side by side (LogCoshSaturator::process on each lane): F of every input in
     one pass, then each output the difference quotient of F, or the midpoint tanh where the step
     is below 1e-6. Lanes past the five are fed a step from 0 to 1 and dropped. */
@@ -932,15 +929,7 @@ void stepSectionPair (SvfSection& first, SvfSection& second, double firstInput, 
     static_assert (W >= 2);
     // Built in registers, not through memory: the store and reload would sit on the chain.
     const auto pair = [] (double a, double b, double rest)
-    {
-        if constexpr (W == 2)
-            return B (_mm_set_pd (b, a));
-        else
-        {
-            static_assert (W == 4);
-            return B (_mm256_set_pd (rest, rest, b, a));
-        }
-    };
+    { return lanesFrom<B, 0> ([&] (int k) { return k == 0 ? a : (k == 1 ? b : rest); }); };
     const B g = pair (first.coefficient, second.coefficient, 0.0);
     const auto terms = formulas::SvfTerms<Maths>::of (g, pair (first.damping, second.damping, 2.0),
                                                       pair (first.normaliser, second.normaliser, 1.0),
