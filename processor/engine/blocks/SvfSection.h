@@ -23,6 +23,12 @@ inline double quickPrewarp (double x) noexcept
     return x + (z * x) * p;
 }
 
+/** A section's g^2 + R g + 1, whose inverse is its normaliser h. */
+inline double sectionDenominator (double g, double r) noexcept
+{
+    return g * g + r * g + 1.0;
+}
+
 /** The record of one two-pole state-variable section in topology-preserving
     (trapezoidal) form, g = tan(pi fc / rate), damping R (2 x damping ratio, may
     go below 0), h = 1 / (g^2 + R g + 1). The kernels step it
@@ -56,7 +62,7 @@ struct SvfSection
     {
         coefficient = g;
         damping = r;
-        normaliser = 1.0 / (g * g + r * g + 1.0);
+        normaliser = 1.0 / sectionDenominator (g, r);
     }
 
     /** Another section's g, R and h, without dividing for h again. */

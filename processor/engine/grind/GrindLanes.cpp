@@ -174,8 +174,8 @@ void updateLaneSections (GrindLaneSettings& c) noexcept
 {
     // Both normalisers from one division: a modulated cutoff asks for them every sample.
     const double g = c.g;
-    const double resonant = g * g + c.resonantDamping * g + 1.0;
-    const double butterworth = g * g + std::numbers::sqrt2 * g + 1.0;
+    const double resonant = sectionDenominator (g, c.resonantDamping);
+    const double butterworth = sectionDenominator (g, std::numbers::sqrt2);
     const double inverse = 1.0 / (resonant * butterworth);
     c.resonantNormaliser = butterworth * inverse;
     c.butterworthNormaliser = resonant * inverse;
@@ -369,7 +369,7 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
     c.resonantDamping = law.dampingScale * powerOf (1.0 - r, law.dampingExponent)
                       - law.resonanceDip * powerOf (r, law.resonanceDipExponent);
     // The Butterworth section's normaliser depends on the cutoff alone.
-    c.resonantNormaliser = 1.0 / (c.g * c.g + c.resonantDamping * c.g + 1.0);
+    c.resonantNormaliser = 1.0 / sectionDenominator (c.g, c.resonantDamping);
 }
 
 GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
