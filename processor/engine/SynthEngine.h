@@ -207,6 +207,14 @@ struct SynthEngine
         smoothers within a block), which spares comparing them. */
     EngineFrame renderSample (const SmoothedValues& smoothed, bool sameAsLastSample = false) noexcept;
 
+    /** `count` samples of the pipeline into frames, the same as as many renderSample calls:
+        smoothed[i] are sample i's values, or with `held` smoothed[0] are every sample's (settled
+        smoothers; firstSameAsLast tells that they were the previous call's too). The shipped
+        engine takes up to GrindRun::capacity samples at a time through everything before the
+        grind voices' kernel first, then the kernel over all of them, then the rest of each. */
+    void renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
+                        EngineFrame* frames) noexcept;
+
     /** Raw MIDI bytes of one message (the channel is ignored). */
     void handleMidi (int status, int data1, int data2) noexcept;
 
@@ -236,6 +244,35 @@ struct SynthEngine
     EnvelopeProbe ampEnvelopeProbe {};
 
 private:
+    /** The post chain's inputs that a sample's earlier stages set. */
+    struct PostInputs
+    {
+        double currentNote = 69.0, bendSemitones = 0.0, fundamentalHz = 0.0;
+        double delayedAmpEnvelope = 0.0, delayedSubEnvelope = 0.0;
+        double chorusDepth = 0.5, chorusMix = 0.0, haasDelayMs = 0.0, haasLevel = 1.0;
+        double tiltSubDbPerOct = -3.0, tiltGrindDbPerOct = -1.5, outputGain = 1.0;
+    };
+
+    /** What a sample's post chain needs once its grind voices are rendered: their pair (or its
+        slot in the run while it waits there), the gains and delayed signals, and the inputs. */
+    struct SampleTail
+    {
+        StereoSample grind {};
+        int grindSlot = -1;
+        double grindScale = 1.0;
+        double delayedKnock = 0.0;
+        double delayedSub = 0.0;
+        PostInputs post {};
+    };
+
+    /** One sample up to the post chain: the grind voices rendered now, or queued in `run`. */
+    SampleTail advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run) noexcept;
+    /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs. */
+    EngineFrame finishSample (const SampleTail& tail) noexcept;
+
+    GrindRun grindRun {};
+    std::array<SampleTail, GrindRun::capacity> sampleTails {};
+
     void updateKnockCoefficients() noexcept;
     void applySmoothedValues (const SmoothedValues& smoothed, bool sameAsLastSample) noexcept;
 

@@ -372,12 +372,13 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
     c.resonantNormaliser = 1.0 / sectionDenominator (c.g, c.resonantDamping);
 }
 
-GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
-                            double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+namespace
 {
-    count = std::clamp (count, 0, maxUnisonVoices);
-    if (count == 0)
-        return {};
+/** Everything of a sample before the kernel: the voice count followed, the shared cutoff and
+    mip level, each voice's phase advanced and its table read into input (one lane a voice). */
+void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
+                     double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz, double* input) noexcept
+{
     followVoiceCount (lanes, voices, count);
 
     // One cutoff for all voices: they share the base rate that limits it.
@@ -405,8 +406,6 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     table.sharedLevel = lanes.sharedLevel;
     // Lanes past the count read phase 0 at frequency 0, which reads 0.
     GrindVoiceReads reads {};
-    alignas (64) double input[GrindLaneState::laneCount];
-    alignas (64) double output[GrindLaneState::laneCount];
 
     for (int k = 0; k < count; ++k)
     {
@@ -424,17 +423,81 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
         reads.octaves[k] = k > 0 ? lanes.detuneOctaves[(size_t) k] : 0.0;
     }
     lanes.kernels->readVoices (table, reads, input, count);
+}
 
-    lanes.kernels->renderVoices[count] (lanes.state, c, input, output, count);
-
+GrindPair panVoices (const double* output, const double* gainsLeft, const double* gainsRight, int count) noexcept
+{
     GrindPair pair;
     for (int k = 0; k < count; ++k)
     {
-        const auto& v = voices[(size_t) k];
-        pair.left += output[k] * v.gainLeft;
-        pair.right += output[k] * v.gainRight;
+        pair.left += output[k] * gainsLeft[k];
+        pair.right += output[k] * gainsRight[k];
     }
     return pair;
+}
+} // namespace
+
+GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
+                            double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    count = std::clamp (count, 0, maxUnisonVoices);
+    if (count == 0)
+        return {};
+    alignas (64) double input[GrindLaneState::laneCount];
+    alignas (64) double output[GrindLaneState::laneCount];
+    readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, input);
+    lanes.kernels->renderVoices[count] (lanes.state, lanes.settings, input, output, count);
+
+    double gainsLeft[maxUnisonVoices], gainsRight[maxUnisonVoices];
+    for (int k = 0; k < count; ++k)
+    {
+        gainsLeft[k] = voices[(size_t) k].gainLeft;
+        gainsRight[k] = voices[(size_t) k].gainRight;
+    }
+    return panVoices (output, gainsLeft, gainsRight, count);
+}
+
+int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int count, const WavetableReader& reader,
+                     double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    count = std::clamp (count, 0, maxUnisonVoices);
+    if (count == 0)
+        return -1;
+    if (run.count == GrindRun::capacity)
+        return -1;
+    // What is queued for another voice count (whose lanes are about to be parked or taken
+    // back) is rendered before anything of this sample touches the lanes.
+    if (count != run.voices)
+    {
+        renderGrindRun (lanes, run);
+        run.voices = count;
+    }
+
+    const int q = run.count++;
+    readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, run.input[q]);
+    // The kernel sees these settings as they stand at this sample, and brings what they mark as
+    // out of date up to date, as it would have had it run now.
+    auto& c = lanes.settings;
+    run.settings[q] = c;
+    c.driveIntegralValid = true;
+    c.shaperIntegralValid = true;
+    for (int k = 0; k < count; ++k)
+    {
+        run.gainsLeft[q][k] = voices[(size_t) k].gainLeft;
+        run.gainsRight[q][k] = voices[(size_t) k].gainRight;
+    }
+    return q;
+}
+
+void renderGrindRun (GrindLanes& lanes, GrindRun& run) noexcept
+{
+    const int voices = run.voices;
+    for (int q = run.rendered; q < run.count; ++q)
+    {
+        lanes.kernels->renderVoices[voices] (lanes.state, run.settings[q], run.input[q], run.output[q], voices);
+        run.pairs[q] = panVoices (run.output[q], run.gainsLeft[q], run.gainsRight[q], voices);
+    }
+    run.rendered = run.count;
 }
 
 void storeGrindLanes (GrindLanes& lanes, UnisonVoices& voices) noexcept
