@@ -492,11 +492,26 @@ int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int
 void renderGrindRun (GrindLanes& lanes, GrindRun& run) noexcept
 {
     const int voices = run.voices;
-    for (int q = run.rendered; q < run.count; ++q)
+    if (voices == 1)
     {
-        lanes.kernels->renderVoices[voices] (lanes.state, run.settings[q], run.input[q], run.output[q], voices);
-        run.pairs[q] = panVoices (run.output[q], run.gainsLeft[q], run.gainsRight[q], voices);
+        // One voice renders its run in one call, up to each change of the shaper curve.
+        for (int first = run.rendered; first < run.count;)
+        {
+            int end = first + 1;
+            while (end < run.count && run.settings[end].curve == run.settings[first].curve)
+                ++end;
+            lanes.kernels->renderOneVoiceRun (lanes.state, run.settings + first, run.input + first, run.output + first,
+                                              end - first);
+            first = end;
+        }
     }
+    else
+    {
+        for (int q = run.rendered; q < run.count; ++q)
+            lanes.kernels->renderVoices[voices] (lanes.state, run.settings[q], run.input[q], run.output[q], voices);
+    }
+    for (int q = run.rendered; q < run.count; ++q)
+        run.pairs[q] = panVoices (run.output[q], run.gainsLeft[q], run.gainsRight[q], voices);
     run.rendered = run.count;
 }
 
