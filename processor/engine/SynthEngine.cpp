@@ -412,8 +412,9 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
     const auto valuesAt = [&] (int i) -> const SmoothedValues& { return smoothed[held ? 0 : i]; };
     const auto sameAt = [&] (int i) { return held && (i > 0 || firstSameAsLast); };
 
-    // The reference renders one sample at a time, as it always has.
-    if (! shippedForms())
+    // The reference renders one sample at a time, as it always has, and so do several voices:
+    // their kernels' lanes already run side by side, and a run would only add its bookkeeping.
+    if (! shippedForms() || unisonCount != 1)
     {
         for (int i = 0; i < count; ++i)
             frames[i] = renderSample (valuesAt (i), sameAt (i));
@@ -425,22 +426,35 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
     {
         const int length = std::min (count - start, GrindRun::capacity);
         // Everything of each sample up to its grind voices' kernel, then the kernel over them
-        // all, then the rest of each sample over its rendered voices.
+        // all, each sample's rest done as soon as its voices are rendered, while the kernel
+        // goes on with the next.
         run.restart();
         for (int i = 0; i < length; ++i)
             sampleTails[(size_t) i] = advanceSample (valuesAt (start + i), sameAt (start + i), &run);
-        renderGrindRun (grindLanes, run);
-        for (int i = 0; i < length; ++i)
-        {
-            auto& tail = sampleTails[(size_t) i];
-            if (tail.grindSlot >= 0)
-            {
-                const auto& pair = run.pairs[tail.grindSlot];
-                tail.grind = { pair.left, pair.right };
-            }
-            frames[start + i] = finishSample (tail);
-        }
+
+        RunFinisher finisher { *this, frames + start, length };
+        renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
+        finisher.finishThrough (GrindRun::capacity);
     }
+}
+
+bool SynthEngine::RunFinisher::finishThrough (int slot) noexcept
+{
+    const auto recoveries = engine.runawayRecoveries;
+    for (; next < length; ++next)
+    {
+        auto& tail = engine.sampleTails[(size_t) next];
+        if (tail.grindSlot > slot)
+            break;
+        if (tail.grindSlot >= 0)
+        {
+            const auto& pair = engine.grindRun.pairs[tail.grindSlot];
+            tail.grind = { pair.left, pair.right };
+        }
+        frames[next] = engine.finishSample (tail);
+    }
+    // A runaway cleared the voices: the run's later samples rest.
+    return engine.runawayRecoveries == recoveries;
 }
 
 } // namespace velkhorn::engine

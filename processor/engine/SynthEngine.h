@@ -243,6 +243,9 @@ struct SynthEngine
     };
     EnvelopeProbe ampEnvelopeProbe {};
 
+    /** How often the post chain found a runaway value and put everything back to rest. */
+    std::uint32_t runawayRecoveries = 0;
+
 private:
     /** The post chain's inputs that a sample's earlier stages set. */
     struct PostInputs
@@ -272,6 +275,23 @@ private:
 
     GrindRun grindRun {};
     std::array<SampleTail, GrindRun::capacity> sampleTails {};
+
+    /** The rest of a run's samples in order, through each sample whose voices are rendered. */
+    struct RunFinisher
+    {
+        SynthEngine& engine;
+        EngineFrame* frames;
+        int length;
+        int next = 0;
+
+        /** Every sample not yet finished up to the one in `slot` of the run (and the silent ones
+            before the next queued); false where a runaway's recovery cleared the voices. */
+        bool finishThrough (int slot) noexcept;
+        static bool finishThrough (void* finisher, int slot) noexcept
+        {
+            return static_cast<RunFinisher*> (finisher)->finishThrough (slot);
+        }
+    };
 
     void updateKnockCoefficients() noexcept;
     void applySmoothedValues (const SmoothedValues& smoothed, bool sameAsLastSample) noexcept;

@@ -489,29 +489,61 @@ int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int
     return q;
 }
 
-void renderGrindRun (GrindLanes& lanes, GrindRun& run) noexcept
+namespace
+{
+/** Between a run's kernel and its caller: each sample's pair as its output is written. */
+struct RunRelay
+{
+    GrindRun& run;
+    int first;
+    RunProgress progress;
+    void* context;
+    bool stopped = false;
+
+    bool rendered (int slot) noexcept
+    {
+        run.pairs[slot] = panVoices (run.output[slot], run.gainsLeft[slot], run.gainsRight[slot], run.voices);
+        stopped = progress != nullptr && ! progress (context, slot);
+        return ! stopped;
+    }
+
+    static bool relay (void* relay, int q) noexcept
+    {
+        auto& r = *static_cast<RunRelay*> (relay);
+        return r.rendered (r.first + q);
+    }
+};
+} // namespace
+
+void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress, void* context) noexcept
 {
     const int voices = run.voices;
+    RunRelay relay { run, 0, progress, context };
+    int q = run.rendered;
     if (voices == 1)
     {
         // One voice renders its run in one call, up to each change of the shaper curve.
-        for (int first = run.rendered; first < run.count;)
+        while (q < run.count && ! relay.stopped)
         {
-            int end = first + 1;
-            while (end < run.count && run.settings[end].curve == run.settings[first].curve)
+            int end = q + 1;
+            while (end < run.count && run.settings[end].curve == run.settings[q].curve)
                 ++end;
-            lanes.kernels->renderOneVoiceRun (lanes.state, run.settings + first, run.input + first, run.output + first,
-                                              end - first);
-            first = end;
+            relay.first = q;
+            q += lanes.kernels->renderOneVoiceRun (lanes.state, run.settings + q, run.input + q, run.output + q, end - q,
+                                                   &RunRelay::relay, &relay);
         }
     }
     else
     {
-        for (int q = run.rendered; q < run.count; ++q)
+        for (; q < run.count && ! relay.stopped; ++q)
+        {
             lanes.kernels->renderVoices[voices] (lanes.state, run.settings[q], run.input[q], run.output[q], voices);
+            relay.rendered (q);
+        }
     }
-    for (int q = run.rendered; q < run.count; ++q)
-        run.pairs[q] = panVoices (run.output[q], run.gainsLeft[q], run.gainsRight[q], voices);
+    // Where the caller cleared the lanes, the samples after are not rendered: they rest.
+    for (; q < run.count; ++q)
+        run.pairs[q] = {};
     run.rendered = run.count;
 }
 

@@ -243,8 +243,10 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
 int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int count, const WavetableReader& reader,
                      double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept;
 
-/** The queued samples not yet rendered, in order: the kernel of each, then its pair. */
-void renderGrindRun (GrindLanes& lanes, GrindRun& run) noexcept;
+/** The queued samples not yet rendered, in order: the kernel of each, then its pair, and then
+    progress (where not null) told of its slot, while the kernel goes on with the next. Where
+    progress returns false (it cleared the lanes) the run ends: the samples after rest at (0, 0). */
+void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress = nullptr, void* context = nullptr) noexcept;
 
 /** Copies the live lanes' state into their voices' records, so that the
     records show what the lanes hold (for inspection; the lanes go on as they were). */

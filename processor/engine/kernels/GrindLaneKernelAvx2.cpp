@@ -20,10 +20,10 @@ void renderOneVoiceAvx2 (GrindLaneState& s, GrindLaneSettings& c, const double* 
     laneKernelAvx2::SingleVoice<Arch>::renderAnyCurve (s, c, input, output);
 }
 
-void renderOneVoiceRunAvx2 (GrindLaneState& s, GrindLaneSettings* settings, const GrindLaneState::Row* input,
-                          GrindLaneState::Row* output, int samples) noexcept
+int renderOneVoiceRunAvx2 (GrindLaneState& s, GrindLaneSettings* settings, const GrindLaneState::Row* input,
+                         GrindLaneState::Row* output, int samples, RunProgress progress, void* context) noexcept
 {
-    laneKernelAvx2::SingleVoice<Arch>::renderRunAnyCurve (s, settings, input, output, samples);
+    return laneKernelAvx2::SingleVoice<Arch>::renderRunAnyCurve (s, settings, input, output, samples, progress, context);
 }
 
 void renderVoicesAvx2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept

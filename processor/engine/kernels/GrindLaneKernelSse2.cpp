@@ -12,10 +12,10 @@ void renderOneVoiceSse2 (GrindLaneState& s, GrindLaneSettings& c, const double* 
     laneKernelSse2::SingleVoice<Arch>::renderAnyCurve (s, c, input, output);
 }
 
-void renderOneVoiceRunSse2 (GrindLaneState& s, GrindLaneSettings* settings, const GrindLaneState::Row* input,
-                          GrindLaneState::Row* output, int samples) noexcept
+int renderOneVoiceRunSse2 (GrindLaneState& s, GrindLaneSettings* settings, const GrindLaneState::Row* input,
+                         GrindLaneState::Row* output, int samples, RunProgress progress, void* context) noexcept
 {
-    laneKernelSse2::SingleVoice<Arch>::renderRunAnyCurve (s, settings, input, output, samples);
+    return laneKernelSse2::SingleVoice<Arch>::renderRunAnyCurve (s, settings, input, output, samples, progress, context);
 }
 
 void renderVoicesSse2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
