@@ -372,27 +372,19 @@ SynthEngine::SampleTail SynthEngine::advanceSample (const SmoothedValues& s, boo
     if (ampEnvelopeProbe.values != nullptr && ampEnvelopeProbe.count < ampEnvelopeProbe.capacity)
         ampEnvelopeProbe.values[ampEnvelopeProbe.count++] = amp;
 
-    tail.post = { currentNote, bendSemitones, fundamentalHz, delayedAmpEnvelope, delayedSubEnvelope,
-                  chorusDepth, chorusMix, haasDelayMs, haasLevel, tiltSubDbPerOct, tiltGrindDbPerOct, outputGain };
+    if (run != nullptr)
+        pairPostInputs (tail.post, [] (double& field, double& kept) { kept = field; });
     return tail;
 }
 
-EngineFrame SynthEngine::finishSample (const SampleTail& tail) noexcept
+EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun) noexcept
 {
     // The post chain's inputs as they stood at this sample (a run's later samples moved them on).
-    const auto& p = tail.post;
-    currentNote = p.currentNote;
-    bendSemitones = p.bendSemitones;
-    fundamentalHz = p.fundamentalHz;
-    delayedAmpEnvelope = p.delayedAmpEnvelope;
-    delayedSubEnvelope = p.delayedSubEnvelope;
-    chorusDepth = p.chorusDepth;
-    chorusMix = p.chorusMix;
-    haasDelayMs = p.haasDelayMs;
-    haasLevel = p.haasLevel;
-    tiltSubDbPerOct = p.tiltSubDbPerOct;
-    tiltGrindDbPerOct = p.tiltGrindDbPerOct;
-    outputGain = p.outputGain;
+    if (inRun)
+    {
+        auto inputs = tail.post;
+        pairPostInputs (inputs, [] (double& field, double& kept) { field = kept; });
+    }
 
     StereoSample grind = tail.grind;
     grind.left *= tail.grindScale;
@@ -403,7 +395,7 @@ EngineFrame SynthEngine::finishSample (const SampleTail& tail) noexcept
 
 EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
 {
-    return finishSample (advanceSample (s, sameAsLastSample, nullptr));
+    return finishSample (advanceSample (s, sameAsLastSample, nullptr), false);
 }
 
 void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
@@ -451,7 +443,7 @@ bool SynthEngine::RunFinisher::finishThrough (int slot) noexcept
             const auto& pair = engine.grindRun.pairs[tail.grindSlot];
             tail.grind = { pair.left, pair.right };
         }
-        frames[next] = engine.finishSample (tail);
+        frames[next] = engine.finishSample (tail, true);
     }
     // A runaway cleared the voices: the run's later samples rest.
     return engine.runawayRecoveries == recoveries;

@@ -46,8 +46,9 @@ struct PostChainCoefficients
     Built with 48 kHz values; prepare() rebuilds everything that depends on the rate (and is the
     only place that allocates), reset() silences the sounding state. Per block beginBlock() takes
     the parameters that apply from that block; per sample renderSample() runs the fixed pipeline
-    pitch -> modulation -> grind voices -> knock -> sub -> envelopes -> post chain. Everything
-    reached from beginBlock, renderSample and the note handlers allocates nothing and locks nothing. */
+    pitch -> modulation -> grind voices -> knock -> sub -> envelopes -> post chain, and
+    renderSamples() runs it over the samples between two events, to the same result. Everything
+    reached from beginBlock, renderSample(s) and the note handlers allocates nothing and locks nothing. */
 struct SynthEngine
 {
     SynthEngine() noexcept { forgetAppliedSmoothed(); }
@@ -256,6 +257,24 @@ private:
         double tiltSubDbPerOct = -3.0, tiltGrindDbPerOct = -1.5, outputGain = 1.0;
     };
 
+    /** f (engine field, kept value) for each of the post chain's inputs. */
+    template <class F>
+    void pairPostInputs (PostInputs& p, F&& f) noexcept
+    {
+        f (currentNote, p.currentNote);
+        f (bendSemitones, p.bendSemitones);
+        f (fundamentalHz, p.fundamentalHz);
+        f (delayedAmpEnvelope, p.delayedAmpEnvelope);
+        f (delayedSubEnvelope, p.delayedSubEnvelope);
+        f (chorusDepth, p.chorusDepth);
+        f (chorusMix, p.chorusMix);
+        f (haasDelayMs, p.haasDelayMs);
+        f (haasLevel, p.haasLevel);
+        f (tiltSubDbPerOct, p.tiltSubDbPerOct);
+        f (tiltGrindDbPerOct, p.tiltGrindDbPerOct);
+        f (outputGain, p.outputGain);
+    }
+
     /** What a sample's post chain needs once its grind voices are rendered: their pair (or its
         slot in the run while it waits there), the gains and delayed signals, and the inputs. */
     struct SampleTail
@@ -268,10 +287,12 @@ private:
         PostInputs post {};
     };
 
-    /** One sample up to the post chain: the grind voices rendered now, or queued in `run`. */
+    /** One sample up to the post chain: the grind voices rendered now, or queued in `run` (and
+        the post chain's inputs kept). */
     SampleTail advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run) noexcept;
-    /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs. */
-    EngineFrame finishSample (const SampleTail& tail) noexcept;
+    /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs
+        (kept in the tail of a sample in a run; the engine's own otherwise). */
+    EngineFrame finishSample (const SampleTail& tail, bool inRun) noexcept;
 
     GrindRun grindRun {};
     std::array<SampleTail, GrindRun::capacity> sampleTails {};

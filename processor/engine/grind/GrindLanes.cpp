@@ -14,6 +14,8 @@
 // wavetable reads run in lanes too, in kernels of their own (GrindReadKernel.h): the interpolation
 // weights of all voices side by side, each voice's six taps read in one run and turned across the
 // lanes.
+// A run of samples (GrindRun) is read and queued first and rendered after in one go: one voice
+// in one kernel call over the run, several sample by sample.
 // Voices beyond the unison count stand still: their lanes are parked in the voices' own records
 // and taken back, re-aligned to the shared ring positions, when the count grows again.
 #include "processor/engine/grind/GrindLanes.h"
