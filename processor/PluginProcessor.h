@@ -94,7 +94,7 @@ private:
     bool loadPresetForHost (int index);
     void installWithoutTellingHost (const juce::ValueTree& state);
     void tellHostLater();
-    void tellHostOfQuietChanges();
+    void tellHostOfQuietChanges (int request);
     void tellHostOfProgramChange();
 
     void followPlayHead (const velkhorn::engine::ParameterSnapshot& parameters, int numSamples) noexcept;

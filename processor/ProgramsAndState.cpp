@@ -126,20 +126,29 @@ void PluginProcessor::tellHostLater()
         juce::Timer::callAfterDelay (hostSettleMilliseconds, [telling, request]
         {
             const juce::ScopedLock lock (telling->lock);
-            if (telling->processor != nullptr && telling->latestRequest.load() == request)
-                telling->processor->tellHostOfQuietChanges();
+            if (telling->processor != nullptr)
+                telling->processor->tellHostOfQuietChanges (request);
         });
     });
 }
 
-void PluginProcessor::tellHostOfQuietChanges()
+void PluginProcessor::tellHostOfQuietChanges (int request)
 {
+    // A later program change or a restored state (on the host's thread, maybe while this
+    // runs) makes this telling stale: it stops there, before another old value goes out.
+    const auto superseded = [this, request] { return hostTelling->latestRequest.load() != request; };
+
     // Each parameter's value as it stands now, so whatever the host changed since is what it hears back.
     const auto& parameters = getParameters();
     for (int i = 0; i < parameters.size() && i < (int) untoldChanges.size(); ++i)
+    {
+        if (superseded())
+            return;
         if (untoldChanges[(size_t) i].exchange (false))
             parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
-    tellHostOfProgramChange();
+    }
+    if (! superseded())
+        tellHostOfProgramChange();
 }
 
 void PluginProcessor::tellHostOfProgramChange()
@@ -196,6 +205,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Values that are not numbers are dropped here, before the tree-state sees them.
     const auto newState = params::prepareStateForInstall (juce::ValueTree::fromXml (*xml), apvts);
 
+    // The restored state supersedes a program change the host has not yet been told of.
+    ++hostTelling->latestRequest;
+
     const juce::ScopedLock lock (presetLock);
     const auto& entries = presetStore.rescan();
 
@@ -226,7 +238,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! presetLoaded)
         presetStore.makeCurrentStateInit();
 
-    // A host that restores a state reads every value back itself; nothing is left to tell it.
+    // A host that restores a state reads every value back itself; nothing is left to tell it
+    // (a telling of an earlier program change that is under way stops at the next value).
     for (auto& untold : untoldChanges)
         untold.store (false);
 

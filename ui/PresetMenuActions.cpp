@@ -232,6 +232,10 @@ void PresetNavigator::askForName (const juce::String& title, const juce::String&
 
     if (auto* editor = window->getTextEditor ("name"))
     {
+        // First in the window's focus order, so the field also takes the focus when the
+        // window system hands it to the prompt later (a window manager on mapping it, or on
+        // the way back from another program), not the OK button.
+        editor->setExplicitFocusOrder (1);
         editor->grabKeyboardFocus();
         editor->selectAll();
     }

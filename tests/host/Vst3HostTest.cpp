@@ -427,7 +427,13 @@ TEST_F (HostedPlugin, ShowsARestoredStateOnceItsMessageLoopHasRun)
 {
     prepare();
     instance->setCurrentProgram (9);
-    runMessageLoopFor (100);
+    // The host's changes come once it has been told of the program's values: at that moment
+    // a change and the plug-in's word of the same parameter cross, and either may end up
+    // last (HostChangeAfterAProgramChange is about that).
+    const auto programValues = presetFileValues (instance->getProgramName (9));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return hostViewDifferences (programValues).isEmpty(); }))
+        << hostViewDifferences (programValues);
+    runMessageLoopFor (50);
     setFromHost ("knock", 61.0f);
     setFromHost ("uniVoices", 6.0f);
     setFromHost ("outTrim", -13.5f);

@@ -162,7 +162,7 @@ protected:
     static void expectCleanExit (AppProcess& process)
     {
         const auto end = process.waitForEnd (quitTimeoutMs);
-        ASSERT_TRUE (end.has_value()) << "the program did not end";
+        ASSERT_TRUE (end.has_value()) << "the program did not end\n" << process.output();
         EXPECT_TRUE (end->exited && end->exitCode == 0) << *end << "\n" << process.output();
     }
 

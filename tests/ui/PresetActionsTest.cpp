@@ -203,7 +203,11 @@ TEST_F (PresetActions, SaveAsFromAFactoryPresetStartsEmptyAndFilesIntoTheTypedFo
     auto* field = nameField();
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getText(), "");
-    EXPECT_TRUE (field->hasKeyboardFocus (false));
+    // Typing goes into the field however the prompt's window gets the focus: straight away,
+    // or later from the window system (another program on the display may hold it now).
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->createKeyboardFocusTraverser()->getDefaultComponent (alert), field);
     ASSERT_TRUE (typeName ("Bass/Deep"));
 
     const auto written = presets.getChildFile ("Bass/Deep.velkhorn");
