@@ -122,33 +122,45 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     auto event = midiMessages.findNextSamplePosition (0);
     const auto eventsEnd = midiMessages.cend();
-    velkhorn::engine::SmoothedValues smoothed {};
     // Settled smoothers give their targets at every sample of the block.
     const bool settled = velkhorn::engine::smoothersSettled (smoothers);
     if (settled)
-        velkhorn::engine::stepSmoothers (smoothers, smoothed);
+        velkhorn::engine::stepSmoothers (smoothers, runSmoothed[0]);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Runs of samples up to the next event (which acts at its own sample) or the run capacity.
+    for (int start = 0; start < numSamples;)
     {
-        for (; event != eventsEnd && (*event).samplePosition <= i; ++event)
+        for (; event != eventsEnd && (*event).samplePosition <= start; ++event)
             handleMidiEvent ((*event).getMessage());
 
+        int end = std::min (numSamples, start + runLength);
+        if (event != eventsEnd)
+            end = std::min (end, (*event).samplePosition);
+        const int length = end - start;
+
         if (! settled)
-            velkhorn::engine::stepSmoothers (smoothers, smoothed);
-        const auto frame = engine.renderSample (smoothed, settled && i > 0);
+            for (int i = 0; i < length; ++i)
+                velkhorn::engine::stepSmoothers (smoothers, runSmoothed[(size_t) i]);
+        engine.renderSamples (runSmoothed.data(), settled, settled && start > 0, length, runFrames.data());
 
-        writePair (0, mainChannels, i, frame.mainLeft, frame.mainRight);
-        writePair (mainChannels, grindChannels, i, frame.grindLeft, frame.grindRight);
-        for (int c = 0; c < subChannels; ++c)
-            write (mainChannels + grindChannels + c, i, frame.sub);
-
-        scopeSub[(size_t) scopeCount] = (float) frame.scopeSub;
-        scopeGrind[(size_t) scopeCount] = (float) frame.scopeGrind;
-        if (++scopeCount == scopeBlockSize)
+        for (int n = 0; n < length; ++n)
         {
-            pushScopeToMeters (scopeSub.data(), scopeGrind.data(), scopeCount);
-            scopeCount = 0;
+            const auto& frame = runFrames[(size_t) n];
+            const int i = start + n;
+            writePair (0, mainChannels, i, frame.mainLeft, frame.mainRight);
+            writePair (mainChannels, grindChannels, i, frame.grindLeft, frame.grindRight);
+            for (int c = 0; c < subChannels; ++c)
+                write (mainChannels + grindChannels + c, i, frame.sub);
+
+            scopeSub[(size_t) scopeCount] = (float) frame.scopeSub;
+            scopeGrind[(size_t) scopeCount] = (float) frame.scopeGrind;
+            if (++scopeCount == scopeBlockSize)
+            {
+                pushScopeToMeters (scopeSub.data(), scopeGrind.data(), scopeCount);
+                scopeCount = 0;
+            }
         }
+        start = end;
     }
 
     if (scopeCount > 0)

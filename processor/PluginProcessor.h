@@ -131,6 +131,10 @@ private:
     juce::CriticalSection presetLock;
     velkhorn::parameters::PresetStore presetStore;
     velkhorn::engine::SmootherBank smoothers {};
+    // One run of samples at a time: their smoothed values and what the engine renders of them.
+    static constexpr int runLength = velkhorn::engine::GrindRun::capacity;
+    std::array<velkhorn::engine::SmoothedValues, runLength> runSmoothed {};
+    std::array<velkhorn::engine::EngineFrame, runLength> runFrames {};
     velkhorn::engine::RawParameterSet rawParameters {};
 
     // Modulation offsets of WT position, cutoff, resonance and shaper drive at

@@ -11,6 +11,7 @@ namespace velkhorn::engine
 {
 
 struct SynthEngine;
+struct GrindRun;
 enum class ShaperCurve : int;
 enum class LfoShape : int;
 
@@ -73,6 +74,10 @@ void storeGrindVoiceState (SynthEngine& engine) noexcept;
 /** Per sample, after the modulation: grind drop, then the unison voices (gated by the amp envelope) as a stereo pair
     before the unison and grind level gains; (0, 0) while silent. */
 StereoSample renderGrindVoices (SynthEngine& engine) noexcept;
+/** renderGrindVoices for the lanes with the kernel put off: the same drop and gate, the voices
+    read and queued in the run; returns the sample's slot there, or -1 while silent. A clearing
+    gate renders what the run holds first. */
+int queueGrindVoices (SynthEngine& engine, GrindRun& run) noexcept;
 
 // ---- SubPath.cpp: sub oscillator and knock --------------------------------------------------
 

@@ -333,7 +333,7 @@ void SynthEngine::applySmoothedValues (const SmoothedValues& s, bool sameAsLastS
     appliedKnown = true;
 }
 
-EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
+SynthEngine::SampleTail SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample, GrindRun* run) noexcept
 {
     applySmoothedValues (s, sameAsLastSample);
 
@@ -344,19 +344,20 @@ EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastS
     renderModulation (*this, envelope, wheelValue);
 
     // Grind drop and voices, knock, sub: every ring is written once, then read.
-    StereoSample grind = renderGrindVoices (*this);
+    SampleTail tail;
+    if (run != nullptr)
+        tail.grindSlot = queueGrindVoices (*this, *run);
+    else
+        tail.grind = renderGrindVoices (*this);
 
     auto& knockRing = latencyRings[(size_t) ringKnock];
     knockRing.write (renderKnock (*this));
-    const double delayedKnock = knockRing.read();
+    tail.delayedKnock = knockRing.read();
 
     auto& subRing = latencyRings[(size_t) ringSub];
     subRing.write (renderSubOscillator (*this));
 
-    const double grindScale = unisonGain * grindGain;
-    grind.left *= grindScale;
-    grind.right *= grindScale;
-    const double knockSignal = (grind.left + grind.right) * 0.5 * delayedKnock;
+    tail.grindScale = unisonGain * grindGain;
 
     // Amplitude envelopes: velocity applied, then delayed to meet the grind voices' latency.
     const double velocity = velocityGain.next();
@@ -364,14 +365,88 @@ EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastS
     const double subLevel = subEnvelope.advance() * velocity;
     latencyRings[(size_t) ringAmpEnvelope].write (amp);
     latencyRings[(size_t) ringSubEnvelope].write (subLevel);
-    const double delayedSub = subRing.read();
+    tail.delayedSub = subRing.read();
     delayedAmpEnvelope = latencyRings[(size_t) ringAmpEnvelope].read();
     delayedSubEnvelope = latencyRings[(size_t) ringSubEnvelope].read();
 
     if (ampEnvelopeProbe.values != nullptr && ampEnvelopeProbe.count < ampEnvelopeProbe.capacity)
         ampEnvelopeProbe.values[ampEnvelopeProbe.count++] = amp;
 
-    return renderPostChain (*this, grind, knockSignal, delayedSub);
+    if (run != nullptr)
+        pairPostInputs (tail.post, [] (double& field, double& kept) { kept = field; });
+    return tail;
+}
+
+EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun) noexcept
+{
+    // The post chain's inputs as they stood at this sample (a run's later samples moved them on).
+    if (inRun)
+    {
+        auto inputs = tail.post;
+        pairPostInputs (inputs, [] (double& field, double& kept) { field = kept; });
+    }
+
+    StereoSample grind = tail.grind;
+    grind.left *= tail.grindScale;
+    grind.right *= tail.grindScale;
+    const double knockSignal = (grind.left + grind.right) * 0.5 * tail.delayedKnock;
+    return renderPostChain (*this, grind, knockSignal, tail.delayedSub);
+}
+
+EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
+{
+    return finishSample (advanceSample (s, sameAsLastSample, nullptr), false);
+}
+
+void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
+                                 EngineFrame* frames) noexcept
+{
+    const auto valuesAt = [&] (int i) -> const SmoothedValues& { return smoothed[held ? 0 : i]; };
+    const auto sameAt = [&] (int i) { return held && (i > 0 || firstSameAsLast); };
+
+    // The reference renders one sample at a time, as it always has, and so do several voices:
+    // their kernels' lanes already run side by side, and a run would only add its bookkeeping.
+    if (! shippedForms() || unisonCount != 1)
+    {
+        for (int i = 0; i < count; ++i)
+            frames[i] = renderSample (valuesAt (i), sameAt (i));
+        return;
+    }
+
+    auto& run = grindRun;
+    for (int start = 0; start < count; start += GrindRun::capacity)
+    {
+        const int length = std::min (count - start, GrindRun::capacity);
+        // Everything of each sample up to its grind voices' kernel, then the kernel over them
+        // all, each sample's rest done as soon as its voices are rendered, while the kernel
+        // goes on with the next.
+        run.restart();
+        for (int i = 0; i < length; ++i)
+            sampleTails[(size_t) i] = advanceSample (valuesAt (start + i), sameAt (start + i), &run);
+
+        RunFinisher finisher { *this, frames + start, length };
+        renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
+        finisher.finishThrough (GrindRun::capacity);
+    }
+}
+
+bool SynthEngine::RunFinisher::finishThrough (int slot) noexcept
+{
+    const auto recoveries = engine.runawayRecoveries;
+    for (; next < length; ++next)
+    {
+        auto& tail = engine.sampleTails[(size_t) next];
+        if (tail.grindSlot > slot)
+            break;
+        if (tail.grindSlot >= 0)
+        {
+            const auto& pair = engine.grindRun.pairs[tail.grindSlot];
+            tail.grind = { pair.left, pair.right };
+        }
+        frames[next] = engine.finishSample (tail, true);
+    }
+    // A runaway cleared the voices: the run's later samples rest.
+    return engine.runawayRecoveries == recoveries;
 }
 
 } // namespace velkhorn::engine

@@ -46,8 +46,9 @@ struct PostChainCoefficients
     Built with 48 kHz values; prepare() rebuilds everything that depends on the rate (and is the
     only place that allocates), reset() silences the sounding state. Per block beginBlock() takes
     the parameters that apply from that block; per sample renderSample() runs the fixed pipeline
-    pitch -> modulation -> grind voices -> knock -> sub -> envelopes -> post chain. Everything
-    reached from beginBlock, renderSample and the note handlers allocates nothing and locks nothing. */
+    pitch -> modulation -> grind voices -> knock -> sub -> envelopes -> post chain, and
+    renderSamples() runs it over the samples between two events, to the same result. Everything
+    reached from beginBlock, renderSample(s) and the note handlers allocates nothing and locks nothing. */
 struct SynthEngine
 {
     SynthEngine() noexcept { forgetAppliedSmoothed(); }
@@ -207,6 +208,14 @@ struct SynthEngine
         smoothers within a block), which spares comparing them. */
     EngineFrame renderSample (const SmoothedValues& smoothed, bool sameAsLastSample = false) noexcept;
 
+    /** `count` samples of the pipeline into frames, the same as as many renderSample calls:
+        smoothed[i] are sample i's values, or with `held` smoothed[0] are every sample's (settled
+        smoothers; firstSameAsLast tells that they were the previous call's too). The shipped
+        engine takes up to GrindRun::capacity samples at a time through everything before the
+        grind voices' kernel first, then the kernel over all of them, then the rest of each. */
+    void renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
+                        EngineFrame* frames) noexcept;
+
     /** Raw MIDI bytes of one message (the channel is ignored). */
     void handleMidi (int status, int data1, int data2) noexcept;
 
@@ -235,7 +244,76 @@ struct SynthEngine
     };
     EnvelopeProbe ampEnvelopeProbe {};
 
+    /** How often the post chain found a runaway value and put everything back to rest. */
+    std::uint32_t runawayRecoveries = 0;
+
 private:
+    /** The post chain's inputs that a sample's earlier stages set. */
+    struct PostInputs
+    {
+        double currentNote = 69.0, bendSemitones = 0.0, fundamentalHz = 0.0;
+        double delayedAmpEnvelope = 0.0, delayedSubEnvelope = 0.0;
+        double chorusDepth = 0.5, chorusMix = 0.0, haasDelayMs = 0.0, haasLevel = 1.0;
+        double tiltSubDbPerOct = -3.0, tiltGrindDbPerOct = -1.5, outputGain = 1.0;
+    };
+
+    /** f (engine field, kept value) for each of the post chain's inputs. */
+    template <class F>
+    void pairPostInputs (PostInputs& p, F&& f) noexcept
+    {
+        f (currentNote, p.currentNote);
+        f (bendSemitones, p.bendSemitones);
+        f (fundamentalHz, p.fundamentalHz);
+        f (delayedAmpEnvelope, p.delayedAmpEnvelope);
+        f (delayedSubEnvelope, p.delayedSubEnvelope);
+        f (chorusDepth, p.chorusDepth);
+        f (chorusMix, p.chorusMix);
+        f (haasDelayMs, p.haasDelayMs);
+        f (haasLevel, p.haasLevel);
+        f (tiltSubDbPerOct, p.tiltSubDbPerOct);
+        f (tiltGrindDbPerOct, p.tiltGrindDbPerOct);
+        f (outputGain, p.outputGain);
+    }
+
+    /** What a sample's post chain needs once its grind voices are rendered: their pair (or its
+        slot in the run while it waits there), the gains and delayed signals, and the inputs. */
+    struct SampleTail
+    {
+        StereoSample grind {};
+        int grindSlot = -1;
+        double grindScale = 1.0;
+        double delayedKnock = 0.0;
+        double delayedSub = 0.0;
+        PostInputs post {};
+    };
+
+    /** One sample up to the post chain: the grind voices rendered now, or queued in `run` (and
+        the post chain's inputs kept). */
+    SampleTail advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run) noexcept;
+    /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs
+        (kept in the tail of a sample in a run; the engine's own otherwise). */
+    EngineFrame finishSample (const SampleTail& tail, bool inRun) noexcept;
+
+    GrindRun grindRun {};
+    std::array<SampleTail, GrindRun::capacity> sampleTails {};
+
+    /** The rest of a run's samples in order, through each sample whose voices are rendered. */
+    struct RunFinisher
+    {
+        SynthEngine& engine;
+        EngineFrame* frames;
+        int length;
+        int next = 0;
+
+        /** Every sample not yet finished up to the one in `slot` of the run (and the silent ones
+            before the next queued); false where a runaway's recovery cleared the voices. */
+        bool finishThrough (int slot) noexcept;
+        static bool finishThrough (void* finisher, int slot) noexcept
+        {
+            return static_cast<RunFinisher*> (finisher)->finishThrough (slot);
+        }
+    };
+
     void updateKnockCoefficients() noexcept;
     void applySmoothedValues (const SmoothedValues& smoothed, bool sameAsLastSample) noexcept;
 

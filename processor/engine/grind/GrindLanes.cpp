@@ -14,6 +14,8 @@
 // wavetable reads run in lanes too, in kernels of their own (GrindReadKernel.h): the interpolation
 // weights of all voices side by side, each voice's six taps read in one run and turned across the
 // lanes.
+// A run of samples (GrindRun) is read and queued first and rendered after in one go: one voice
+// in one kernel call over the run, several sample by sample.
 // Voices beyond the unison count stand still: their lanes are parked in the voices' own records
 // and taken back, re-aligned to the shared ring positions, when the count grows again.
 #include "processor/engine/grind/GrindLanes.h"
@@ -372,12 +374,13 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
     c.resonantNormaliser = 1.0 / sectionDenominator (c.g, c.resonantDamping);
 }
 
-GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
-                            double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+namespace
 {
-    count = std::clamp (count, 0, maxUnisonVoices);
-    if (count == 0)
-        return {};
+/** Everything of a sample before the kernel: the voice count followed, the shared cutoff and
+    mip level, each voice's phase advanced and its table read into input (one lane a voice). */
+void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
+                     double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz, double* input) noexcept
+{
     followVoiceCount (lanes, voices, count);
 
     // One cutoff for all voices: they share the base rate that limits it.
@@ -405,8 +408,6 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     table.sharedLevel = lanes.sharedLevel;
     // Lanes past the count read phase 0 at frequency 0, which reads 0.
     GrindVoiceReads reads {};
-    alignas (64) double input[GrindLaneState::laneCount];
-    alignas (64) double output[GrindLaneState::laneCount];
 
     for (int k = 0; k < count; ++k)
     {
@@ -424,17 +425,128 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
         reads.octaves[k] = k > 0 ? lanes.detuneOctaves[(size_t) k] : 0.0;
     }
     lanes.kernels->readVoices (table, reads, input, count);
+}
 
-    lanes.kernels->renderVoices[count] (lanes.state, c, input, output, count);
-
+GrindPair panVoices (const double* output, const double* gainsLeft, const double* gainsRight, int count) noexcept
+{
     GrindPair pair;
     for (int k = 0; k < count; ++k)
     {
-        const auto& v = voices[(size_t) k];
-        pair.left += output[k] * v.gainLeft;
-        pair.right += output[k] * v.gainRight;
+        pair.left += output[k] * gainsLeft[k];
+        pair.right += output[k] * gainsRight[k];
     }
     return pair;
+}
+} // namespace
+
+GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
+                            double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    count = std::clamp (count, 0, maxUnisonVoices);
+    if (count == 0)
+        return {};
+    alignas (64) double input[GrindLaneState::laneCount];
+    alignas (64) double output[GrindLaneState::laneCount];
+    readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, input);
+    lanes.kernels->renderVoices[count] (lanes.state, lanes.settings, input, output, count);
+
+    double gainsLeft[maxUnisonVoices], gainsRight[maxUnisonVoices];
+    for (int k = 0; k < count; ++k)
+    {
+        gainsLeft[k] = voices[(size_t) k].gainLeft;
+        gainsRight[k] = voices[(size_t) k].gainRight;
+    }
+    return panVoices (output, gainsLeft, gainsRight, count);
+}
+
+int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int count, const WavetableReader& reader,
+                     double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    count = std::clamp (count, 0, maxUnisonVoices);
+    if (count == 0)
+        return -1;
+    if (run.count == GrindRun::capacity)
+        return -1;
+    // What is queued for another voice count (whose lanes are about to be parked or taken
+    // back) is rendered before anything of this sample touches the lanes.
+    if (count != run.voices)
+    {
+        renderGrindRun (lanes, run);
+        run.voices = count;
+    }
+
+    const int q = run.count++;
+    readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, run.input[q]);
+    // The kernel sees these settings as they stand at this sample, and brings what they mark as
+    // out of date up to date, as it would have had it run now.
+    auto& c = lanes.settings;
+    run.settings[q] = c;
+    c.driveIntegralValid = true;
+    c.shaperIntegralValid = true;
+    for (int k = 0; k < count; ++k)
+    {
+        run.gainsLeft[q][k] = voices[(size_t) k].gainLeft;
+        run.gainsRight[q][k] = voices[(size_t) k].gainRight;
+    }
+    return q;
+}
+
+namespace
+{
+/** Between a run's kernel and its caller: each sample's pair as its output is written. */
+struct RunRelay
+{
+    GrindRun& run;
+    int first;
+    RunProgress progress;
+    void* context;
+    bool stopped = false;
+
+    bool rendered (int slot) noexcept
+    {
+        run.pairs[slot] = panVoices (run.output[slot], run.gainsLeft[slot], run.gainsRight[slot], run.voices);
+        stopped = progress != nullptr && ! progress (context, slot);
+        return ! stopped;
+    }
+
+    static bool relay (void* relay, int q) noexcept
+    {
+        auto& r = *static_cast<RunRelay*> (relay);
+        return r.rendered (r.first + q);
+    }
+};
+} // namespace
+
+void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress, void* context) noexcept
+{
+    const int voices = run.voices;
+    RunRelay relay { run, 0, progress, context };
+    int q = run.rendered;
+    if (voices == 1)
+    {
+        // One voice renders its run in one call, up to each change of the shaper curve.
+        while (q < run.count && ! relay.stopped)
+        {
+            int end = q + 1;
+            while (end < run.count && run.settings[end].curve == run.settings[q].curve)
+                ++end;
+            relay.first = q;
+            q += lanes.kernels->renderOneVoiceRun (lanes.state, run.settings + q, run.input + q, run.output + q, end - q,
+                                                   &RunRelay::relay, &relay);
+        }
+    }
+    else
+    {
+        for (; q < run.count && ! relay.stopped; ++q)
+        {
+            lanes.kernels->renderVoices[voices] (lanes.state, run.settings[q], run.input[q], run.output[q], voices);
+            relay.rendered (q);
+        }
+    }
+    // Where the caller cleared the lanes, the samples after are not rendered: they rest.
+    for (; q < run.count; ++q)
+        run.pairs[q] = {};
+    run.rendered = run.count;
 }
 
 void storeGrindLanes (GrindLanes& lanes, UnisonVoices& voices) noexcept

@@ -163,6 +163,29 @@ struct alignas (64) GrindVoiceReads
     alignas (64) double octaves[GrindLaneState::laneCount];
 };
 
+/** Samples whose voices are read and whose settings are taken, waiting for the kernel: the
+    engine reads a run of samples first and renders their voices in one go after, so that the
+    work that does not wait on the filters' recurrence of one sample can run beside another's.
+    Each queued sample keeps its kernel input, the shared settings as they stood at it, and its
+    pan gains; once rendered, its pair. Fixed capacity, no allocation. */
+struct alignas (64) GrindRun
+{
+    static constexpr int capacity = 64;
+    using Row = GrindLaneState::Row;
+
+    alignas (64) Row input[capacity];
+    alignas (64) Row output[capacity];
+    GrindLaneSettings settings[capacity];
+    double gainsLeft[capacity][maxUnisonVoices];
+    double gainsRight[capacity][maxUnisonVoices];
+    GrindPair pairs[capacity];
+    int voices = 0;
+    int count = 0;    // queued
+    int rendered = 0; // of them, rendered (the first ones)
+
+    void restart() noexcept { count = rendered = 0; }
+};
+
 /** The lane renderer's own part of the engine record: state, shared settings,
     the chosen kernels, and how many lanes hold live voices (voices beyond it
     are parked in their UnisonVoice records and stand still there). */
@@ -212,6 +235,18 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept;
     UnisonVoice records, voices that join are taken from them. */
 GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
                             double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept;
+
+/** renderGrindLanes in two halves: everything up to the kernel now, into the next slot of the
+    run (returned; -1 with no voice or a full run), the kernel and the pan at renderGrindRun.
+    The lanes' state is touched only by the kernel, so nothing in between may park, take back
+    or clear lanes without rendering the run first. */
+int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int count, const WavetableReader& reader,
+                     double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept;
+
+/** The queued samples not yet rendered, in order: the kernel of each, then its pair, and then
+    progress (where not null) told of its slot, while the kernel goes on with the next. Where
+    progress returns false (it cleared the lanes) the run ends: the samples after rest at (0, 0). */
+void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress = nullptr, void* context = nullptr) noexcept;
 
 /** Copies the live lanes' state into their voices' records, so that the
     records show what the lanes hold (for inspection; the lanes go on as they were). */

@@ -111,11 +111,15 @@ void storeGrindVoiceState (SynthEngine& engine) noexcept
         storeGrindLanes (engine.grindLanes, engine.voices);
 }
 
-StereoSample renderGrindVoices (SynthEngine& engine) noexcept
+namespace
 {
-    const double dropRatio = advanceGrindDrop (engine.voices, engine.dropEnvelope, engine.dropPhase,
-                                               engine.dropSemitones, engine.dropCoefficient,
-                                               engine.fundamentalHz, engine.sampleRate);
+/** The grind drop of this sample, then whether the voices sound: while the amp envelope and its
+    delayed copy are silent they clear their states once (after `beforeClearing`) and rest. */
+template <class BeforeClearing>
+bool advanceDropAndGate (SynthEngine& engine, double& dropRatio, BeforeClearing&& beforeClearing) noexcept
+{
+    dropRatio = advanceGrindDrop (engine.voices, engine.dropEnvelope, engine.dropPhase, engine.dropSemitones,
+                                  engine.dropCoefficient, engine.fundamentalHz, engine.sampleRate);
 
     // The delayed envelope is the one read at the previous sample: the voices' own latency
     // means their last 72 samples still sound after the amp envelope itself has gone idle.
@@ -123,15 +127,34 @@ StereoSample renderGrindVoices (SynthEngine& engine) noexcept
     {
         if (! engine.grindCleared)
         {
+            beforeClearing();
             clearVoiceProcessing (engine.voices);
             clearGrindLanes (engine.grindLanes);
             if (engine.reference != nullptr)
                 engine.reference->clear();
             engine.grindCleared = true;
         }
-        return {};
+        return false;
     }
     engine.grindCleared = false;
+    return true;
+}
+} // namespace
+
+int queueGrindVoices (SynthEngine& engine, GrindRun& run) noexcept
+{
+    double dropRatio = 1.0;
+    if (! advanceDropAndGate (engine, dropRatio, [&] { renderGrindRun (engine.grindLanes, run); }))
+        return -1;
+    return queueGrindLanes (engine.grindLanes, run, engine.voices, engine.unisonCount, engine.wavetableReader,
+                            engine.mainPhase, engine.fundamentalHz, dropRatio, engine.cutoffHz);
+}
+
+StereoSample renderGrindVoices (SynthEngine& engine) noexcept
+{
+    double dropRatio = 1.0;
+    if (! advanceDropAndGate (engine, dropRatio, [] {}))
+        return {};
 
     const auto pair = onLanes (engine)
                           ? renderGrindLanes (engine.grindLanes, engine.voices, engine.unisonCount, engine.wavetableReader,

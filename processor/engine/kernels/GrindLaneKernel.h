@@ -841,6 +841,91 @@ struct SingleVoice
     {
         withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, c, input, output); });
     }
+
+    /** render over a run of samples, sample q at settings[q], in three passes: every sample's
+        upsampling and drive, then the filter ticks of all of them, then every sample's shaper and
+        decimation. The passes touch disjoint parts of the state (the interpolators' rings and
+        the drive memory; the sections; the shaper memory and the decimators' rings), so each
+        value is computed by the same operations as sample by sample; only the sections'
+        recurrence stays serial, and the work of the other passes runs side by side across
+        samples. Every sample has the curve of settings[0]; progress (if not null) is told of
+        each sample once its output is written, and returns false where it cleared the lanes,
+        which ends the run there. Returns the samples whose output is written. */
+    template <int Curve>
+    static int renderRun (GrindLaneState& st, GrindLaneSettings* settings, const GrindLaneState::Row* input,
+                          GrindLaneState::Row* output, int samples, RunProgress progress, void* context) noexcept
+    {
+        alignas (64) double ticks[GrindRun::capacity][4];
+        takeSingleRings (st);
+        const auto upsample = [&] (int q)
+        {
+            auto& c = settings[q];
+            double outerEven, outerOdd;
+            interpolate (st.outer, st.outerSingle, c, input[q][0], outerEven, outerOdd);
+            interpolatePair (st.inner, st.innerSingle, c, outerEven, outerOdd, ticks[q]);
+            Ticks t;
+            t.set (ticks[q]);
+            drive (st, c, t);
+            t.get (ticks[q]);
+        };
+        const auto finish = [&] (int q)
+        {
+            auto& c = settings[q];
+            Ticks t;
+            t.set (ticks[q]);
+            shape<Curve> (st, c, t);
+            t.get (ticks[q]);
+            double first, second;
+            decimatePairs (st.inner, st.innerSingle, c, ticks[q], first, second);
+            output[q][0] = decimate (st.outer, st.outerSingle, c, first, second);
+            for (int l = 1; l < lanes; ++l)
+                output[q][l] = 0.0;
+        };
+
+        // The filter ticks of sample q with the next sample's upsampling, the previous one's
+        // shaper and decimation and what the caller does with its output placed between them,
+        // where they run while the ticks wait.
+        double s1 = st.resonantState1[0], s2 = st.resonantState2[0];
+        double t1 = st.butterworthState1[0], t2 = st.butterworthState2[0];
+        const auto done = [&] (int q) { return progress == nullptr || progress (context, q); };
+        upsample (0);
+        for (int q = 0; q < samples; ++q)
+        {
+            const auto resonant = sectionTerms<ScalarMaths> (settings[q], true);
+            const auto butterworth = sectionTerms<ScalarMaths> (settings[q], false);
+            double* x = ticks[q];
+            x[0] = filterTick<ScalarMaths> (resonant, butterworth, x[0], s1, s2, t1, t2);
+            if (q + 1 < samples)
+                upsample (q + 1);
+            x[1] = filterTick<ScalarMaths> (resonant, butterworth, x[1], s1, s2, t1, t2);
+            if (q > 0)
+                finish (q - 1);
+            x[2] = filterTick<ScalarMaths> (resonant, butterworth, x[2], s1, s2, t1, t2);
+            // A caller that cleared the lanes meanwhile has them at rest: nothing is written back.
+            if (q > 0 && ! done (q - 1))
+                return q;
+            x[3] = filterTick<ScalarMaths> (resonant, butterworth, x[3], s1, s2, t1, t2);
+        }
+        finish (samples - 1);
+        if (! done (samples - 1))
+            return samples;
+        st.resonantState1[0] = s1;
+        st.resonantState2[0] = s2;
+        st.butterworthState1[0] = t1;
+        st.butterworthState2[0] = t2;
+        st.laneRingsCurrent = false;
+        return samples;
+    }
+
+    static int renderRunAnyCurve (GrindLaneState& st, GrindLaneSettings* settings, const GrindLaneState::Row* input,
+                                  GrindLaneState::Row* output, int samples, RunProgress progress, void* context) noexcept
+    {
+        int rendered = 0;
+        if (samples > 0)
+            withCurve (settings[0].curve, [&] (auto curve)
+                       { rendered = renderRun<decltype (curve)::value> (st, settings, input, output, samples, progress, context); });
+        return rendered;
+    }
 };
 
 template <class Arch>

@@ -20,6 +20,12 @@ void renderOneVoiceAvx2 (GrindLaneState& s, GrindLaneSettings& c, const double* 
     laneKernelAvx2::SingleVoice<Arch>::renderAnyCurve (s, c, input, output);
 }
 
+int renderOneVoiceRunAvx2 (GrindLaneState& s, GrindLaneSettings* settings, const GrindLaneState::Row* input,
+                         GrindLaneState::Row* output, int samples, RunProgress progress, void* context) noexcept
+{
+    return laneKernelAvx2::SingleVoice<Arch>::renderRunAnyCurve (s, settings, input, output, samples, progress, context);
+}
+
 void renderVoicesAvx2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
 {
     laneKernelAvx2::renderLanes<Arch> (s, c, input, output, voices);

@@ -12,6 +12,12 @@ void renderOneVoiceSse2 (GrindLaneState& s, GrindLaneSettings& c, const double* 
     laneKernelSse2::SingleVoice<Arch>::renderAnyCurve (s, c, input, output);
 }
 
+int renderOneVoiceRunSse2 (GrindLaneState& s, GrindLaneSettings* settings, const GrindLaneState::Row* input,
+                         GrindLaneState::Row* output, int samples, RunProgress progress, void* context) noexcept
+{
+    return laneKernelSse2::SingleVoice<Arch>::renderRunAnyCurve (s, settings, input, output, samples, progress, context);
+}
+
 void renderVoicesSse2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
 {
     laneKernelSse2::renderLanes<Arch> (s, c, input, output, voices);

@@ -123,6 +123,7 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
     engine.knockLevel = 0.0;
     engine.knockPitchEnvelope = 0.0;
     engine.postCleared = true;
+    ++engine.runawayRecoveries;
 }
 } // namespace
 

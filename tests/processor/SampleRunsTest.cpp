@@ -1,0 +1,100 @@
+// The shipped engine renders the samples between two events as runs: every sample's stages up to
+// the grind voices first, then the voices' kernel over the run with each sample's post chain done
+// as its voices come out. Where the runs end must not change a single output sample: a render in
+// host blocks of one sample (runs of one) and renders in blocks of other sizes give the same
+// buses, through note starts, legato changes, a release into silence (where the voices clear)
+// and a new note after it, with modulation moving the voices' settings at every sample.
+#include "ProcessorRig.h"
+#include "support/CaseName.h"
+#include "support/ReferenceSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using velkhorn::test::ParameterSettings;
+using velkhorn::test::ProcessorRig;
+using velkhorn::test::Render;
+
+namespace
+{
+struct RunCase
+{
+    std::string name;
+    ParameterSettings settings;
+    int blockSize;
+};
+
+std::ostream& operator<< (std::ostream& os, const RunCase& c)
+{
+    return os << c.name;
+}
+
+/** The heavy sound with one voice: cutoff, resonance, position and drive move every sample. */
+ParameterSettings modulatedOneVoice()
+{
+    auto settings = velkhorn::test::heavySettings();
+    for (auto& [id, value] : settings)
+        if (std::string (id) == "uniVoices")
+            value = 1.0f;
+    return settings;
+}
+
+Render renderPhrase (const ParameterSettings& settings, int blockSize)
+{
+    ProcessorRig rig;
+    velkhorn::test::applyDefaultsAnd (*rig.processor, settings);
+    // Let the smoothers settle on the settings before the phrase.
+    rig.render (4096, 512);
+    const std::vector<velkhorn::test::TimedMidi> events {
+        velkhorn::test::noteOn (100, 36),
+        velkhorn::test::noteOn (3001, 43),      // legato: the voices keep sounding
+        velkhorn::test::noteOff (3001, 36),
+        velkhorn::test::pitchBend (4500, 0.5),
+        velkhorn::test::noteOff (6000, 43),     // release into silence: the voices clear
+        velkhorn::test::noteOn (30000, 31, 60), // and start again from rest
+        velkhorn::test::noteOff (33000, 31),
+    };
+    return rig.render (36000, blockSize, events);
+}
+
+class SampleRuns : public ::testing::TestWithParam<RunCase>
+{
+};
+
+TEST_P (SampleRuns, EndWhereTheyEndWithoutChangingASample)
+{
+    const auto& c = GetParam();
+    auto bySample = renderPhrase (c.settings, 1);
+    auto inBlocks = renderPhrase (c.settings, c.blockSize);
+
+    double loudest = 0.0;
+    for (int channel = 0; channel < 6; ++channel)
+    {
+        const auto& a = bySample.channels[channel];
+        const auto& b = inBlocks.channels[channel];
+        ASSERT_EQ (a.size(), b.size());
+        size_t differing = 0, first = a.size();
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            loudest = std::max (loudest, std::abs (a[i]));
+            if (a[i] != b[i])
+            {
+                ++differing;
+                first = std::min (first, i);
+            }
+        }
+        EXPECT_EQ (differing, 0u) << "channel " << channel << ", first at sample " << first;
+    }
+    EXPECT_GT (loudest, 0.01) << "the phrase sounds";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SampleRuns,
+                          ::testing::Values (RunCase { "defaultsIn512", {}, 512 },
+                                             RunCase { "defaultsIn37", {}, 37 },
+                                             RunCase { "modulatedIn512", modulatedOneVoice(), 512 },
+                                             RunCase { "modulatedIn100", modulatedOneVoice(), 100 },
+                                             RunCase { "twoVoicesIn512", { { "uniVoices", 2.0f } }, 512 }),
+                          velkhorn::test::caseName);
+} // namespace
