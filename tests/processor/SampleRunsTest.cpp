@@ -3,7 +3,8 @@
 // as its voices come out. Where the runs end must not change a single output sample: a render in
 // host blocks of one sample (runs of one) and renders in blocks of other sizes give the same
 // buses, through note starts, legato changes, a release into silence (where the voices clear)
-// and a new note after it, with modulation moving the voices' settings at every sample.
+// and a new note after it, with modulation moving the voices' settings at every sample and the
+// host moving the post chain's own settings, which the smoothers then carry across the runs.
 #include "ProcessorRig.h"
 #include "support/CaseName.h"
 #include "support/ReferenceSettings.h"
@@ -24,7 +25,22 @@ struct RunCase
     std::string name;
     ParameterSettings settings;
     int blockSize;
+    /** Set by the host at changeAt, which starts a block in both renders: the smoothers then
+        move the engine's settings at every sample of the runs after it. */
+    ParameterSettings changes {};
 };
+
+constexpr long changeAt = 2048;
+
+/** The post chain's own settings and the levels before it, all moved at once. */
+ParameterSettings movedPostSettings()
+{
+    return { { "outTrim", -15.0f },   { "chorusOn", 1.0f },     { "chorusDepth", 90.0f },
+             { "chorusMix", 70.0f },  { "haasMs", 14.0f },      { "haasLevel", 40.0f },
+             { "tiltSubDb", 4.0f },   { "tiltGrindDb", -5.0f }, { "knock", 80.0f },
+             { "subLevel", 3.0f },    { "grindLevel", -12.0f }, { "subDrive", 70.0f },
+             { "cleanupHz", 300.0f } };
+}
 
 std::ostream& operator<< (std::ostream& os, const RunCase& c)
 {
@@ -41,7 +57,7 @@ ParameterSettings modulatedOneVoice()
     return settings;
 }
 
-Render renderPhrase (const ParameterSettings& settings, int blockSize)
+Render renderPhrase (const ParameterSettings& settings, int blockSize, const ParameterSettings& changes)
 {
     ProcessorRig rig;
     velkhorn::test::applyDefaultsAnd (*rig.processor, settings);
@@ -56,7 +72,12 @@ Render renderPhrase (const ParameterSettings& settings, int blockSize)
         velkhorn::test::noteOn (30000, 31, 60), // and start again from rest
         velkhorn::test::noteOff (33000, 31),
     };
-    return rig.render (36000, blockSize, events);
+    return rig.render (36000, blockSize, events, [&] (long blockStart, int)
+    {
+        if (blockStart == changeAt)
+            for (const auto& [id, value] : changes)
+                rig.set (id, value);
+    });
 }
 
 class SampleRuns : public ::testing::TestWithParam<RunCase>
@@ -66,8 +87,9 @@ class SampleRuns : public ::testing::TestWithParam<RunCase>
 TEST_P (SampleRuns, EndWhereTheyEndWithoutChangingASample)
 {
     const auto& c = GetParam();
-    auto bySample = renderPhrase (c.settings, 1);
-    auto inBlocks = renderPhrase (c.settings, c.blockSize);
+    ASSERT_TRUE (c.changes.empty() || changeAt % c.blockSize == 0);
+    auto bySample = renderPhrase (c.settings, 1, c.changes);
+    auto inBlocks = renderPhrase (c.settings, c.blockSize, c.changes);
 
     double loudest = 0.0;
     for (int channel = 0; channel < 6; ++channel)
@@ -95,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SampleRuns,
                                              RunCase { "defaultsIn37", {}, 37 },
                                              RunCase { "modulatedIn512", modulatedOneVoice(), 512 },
                                              RunCase { "modulatedIn100", modulatedOneVoice(), 100 },
-                                             RunCase { "twoVoicesIn512", { { "uniVoices", 2.0f } }, 512 }),
+                                             RunCase { "twoVoicesIn512", { { "uniVoices", 2.0f } }, 512 },
+                                             RunCase { "movingPostSettingsIn512", modulatedOneVoice(), 512, movedPostSettings() }),
                           velkhorn::test::caseName);
 } // namespace
