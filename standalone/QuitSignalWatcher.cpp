@@ -2,6 +2,11 @@
 
 #if JUCE_LINUX || JUCE_BSD
 
+// The window system's connection, for the events it has already delivered.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -25,6 +30,19 @@ extern "C" void flagQuitRequest (int)
         [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
     }
     errno = savedErrno;
+}
+
+/** Handles every event the window system has delivered so far. The loop hands the display
+    connection's events on when the connection has bytes to read; but a round trip made
+    elsewhere (a paint's, say) reads whatever has arrived into Xlib's own queue, and those
+    events would then wait for the server's next word. */
+void takeInWindowSystemEvents()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
 }
 } // namespace
 
@@ -74,12 +92,16 @@ void QuitSignalWatcher::drainAndNotify()
     {
     }
 
-    // The request is posted rather than answered here: the loop serves its descriptors in
-    // number order, and the pipe comes before the display's connection, so a move or a
-    // resize that the window system sent before the signal would otherwise be read only
-    // after the state had been saved on the way out. Posted, it comes after them.
+    // A move or a resize that the window system sent before the signal belongs in the state
+    // saved on the way out. The request is posted rather than answered here (the loop serves
+    // its descriptors in number order, and the pipe comes before the display's connection),
+    // and it takes in what the window system has delivered before it quits.
     juce::MessageManager::callAsync ([weak = std::weak_ptr<std::function<void()>> (onQuit)]
                                      {
+                                         if (weak.expired())
+                                             return;
+                                         takeInWindowSystemEvents();
+                                         // The events may have ended the watcher.
                                          if (const auto callback = weak.lock(); callback != nullptr && *callback != nullptr)
                                              (*callback)();
                                      });

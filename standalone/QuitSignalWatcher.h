@@ -17,9 +17,9 @@ namespace velkhorn::standalone
     own window: state saved, dialogs closed, devices shut down, exit code 0.
 
     The handler only writes one byte into a pipe; the message loop wakes on the pipe and
-    posts the callback behind the window system's events already received, so the state
-    saved on the way out holds them; a callback still posted when the watcher goes is
-    dropped. The previous handlers come back when the watcher goes.
+    posts the callback, which first handles the window system's events already received,
+    so the state saved on the way out holds them; a callback still posted when the watcher
+    goes is dropped. The previous handlers come back when the watcher goes.
     Elsewhere the system's own quit request reaches the application. One watcher at a
     time; made and destroyed on the message thread, after JUCE's
     message manager exists (which installs its own SIGINT handler that quits without
