@@ -1,11 +1,8 @@
 #include "standalone/QuitSignalWatcher.h"
 
-#if JUCE_LINUX || JUCE_BSD
+#include "standalone/WindowSystemEvents.h"
 
-// The window system's connection, for the events it has already delivered.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#if JUCE_LINUX || JUCE_BSD
 
 #include <atomic>
 #include <cerrno>
@@ -30,19 +27,6 @@ extern "C" void flagQuitRequest (int)
         [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
     }
     errno = savedErrno;
-}
-
-/** Handles every event the window system has delivered so far. The loop hands the display
-    connection's events on when the connection has bytes to read; but a round trip made
-    elsewhere (a paint's, say) reads whatever has arrived into Xlib's own queue, and those
-    events would then wait for the server's next word. */
-void takeInWindowSystemEvents()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr)
-        return;
-    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
 }
 } // namespace
 

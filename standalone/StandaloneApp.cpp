@@ -73,6 +73,7 @@ void StandaloneApp::initialise (const juce::String&)
     const auto background = lookAndFeel->findColour (juce::ResizableWindow::backgroundColourId);
     mainWindow.reset (new StandaloneWindow (productName, background, holderOptions));
     mainWindow->setVisible (true);
+    windowSystemEvents = std::make_unique<WindowSystemEventsWatcher>();
 }
 
 PluginHolderOptions StandaloneApp::createPluginHolder()
@@ -85,6 +86,7 @@ PluginHolderOptions StandaloneApp::createPluginHolder()
 
 void StandaloneApp::shutdown()
 {
+    windowSystemEvents.reset();
     mainWindow.reset();
     appProperties.saveIfNeeded();
 }

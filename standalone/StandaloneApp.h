@@ -2,6 +2,7 @@
 
 #include "standalone/QuitSignalWatcher.h"
 #include "standalone/StandaloneWindow.h"
+#include "standalone/WindowSystemEvents.h"
 #include "ui/VelkhornLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,6 +53,8 @@ private:
     std::shared_ptr<velkhorn::ui::VelkhornLookAndFeel> lookAndFeel;
     juce::ApplicationProperties appProperties;
     std::unique_ptr<StandaloneWindow> mainWindow;
+    // While the window is open: no event of the window system's is left waiting in Xlib's queue.
+    std::unique_ptr<WindowSystemEventsWatcher> windowSystemEvents;
     QuitSignalWatcher quitSignals;
 
     JUCE_DECLARE_NON_COPYABLE (StandaloneApp)
