@@ -106,8 +106,10 @@ inline juce::File screenshotFolder()
 /** Saves an image as <build>/screenshots/<name>.png; returns whether it was written. */
 inline bool saveScreenshot (const juce::Image& image, const juce::String& name)
 {
+    // Tests running side by side may make the folder at the same moment: one of them then
+    // finds it made by the other.
     const auto folder = screenshotFolder();
-    if (! folder.createDirectory())
+    if (! folder.createDirectory() && ! folder.isDirectory())
         return false;
 
     const auto file = folder.getChildFile (name + ".png");
