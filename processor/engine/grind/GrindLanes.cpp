@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace velkhorn::engine
 {
@@ -427,13 +428,16 @@ void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const W
     lanes.kernels->readVoices (table, reads, input, count);
 }
 
-GrindPair panVoices (const double* output, const double* gainsLeft, const double* gainsRight, int count) noexcept
+/** The voices' outputs summed at their pan gains, gain (k) giving voice k's left and right. */
+template <class Gains>
+GrindPair panVoices (const double* output, int count, Gains&& gain) noexcept
 {
     GrindPair pair;
     for (int k = 0; k < count; ++k)
     {
-        pair.left += output[k] * gainsLeft[k];
-        pair.right += output[k] * gainsRight[k];
+        const auto [left, right] = gain (k);
+        pair.left += output[k] * left;
+        pair.right += output[k] * right;
     }
     return pair;
 }
@@ -450,13 +454,8 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, input);
     lanes.kernels->renderVoices[count] (lanes.state, lanes.settings, input, output, count);
 
-    double gainsLeft[maxUnisonVoices], gainsRight[maxUnisonVoices];
-    for (int k = 0; k < count; ++k)
-    {
-        gainsLeft[k] = voices[(size_t) k].gainLeft;
-        gainsRight[k] = voices[(size_t) k].gainRight;
-    }
-    return panVoices (output, gainsLeft, gainsRight, count);
+    return panVoices (output, count, [&voices] (int k)
+                      { return std::pair { voices[(size_t) k].gainLeft, voices[(size_t) k].gainRight }; });
 }
 
 int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int count, const WavetableReader& reader,
@@ -504,7 +503,8 @@ struct RunRelay
 
     bool rendered (int slot) noexcept
     {
-        run.pairs[slot] = panVoices (run.output[slot], run.gainsLeft[slot], run.gainsRight[slot], run.voices);
+        run.pairs[slot] = panVoices (run.output[slot], run.voices, [this, slot] (int k)
+                                     { return std::pair { run.gainsLeft[slot][k], run.gainsRight[slot][k] }; });
         stopped = progress != nullptr && ! progress (context, slot);
         return ! stopped;
     }
