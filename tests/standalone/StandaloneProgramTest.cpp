@@ -304,12 +304,18 @@ TEST_F (ProgramTest, WindowMenuAndSettingsDialogAsShownAndAQuitClosesTheDialog)
     ASSERT_TRUE (window.has_value()) << program->output();
     const auto bounds = settledBounds (window->id).value_or (window->bounds);
 
-    // The running window as the X server shows it.
-    juce::Thread::sleep (300);
-    const auto image = desktop.capture (window->id);
+    // The running window as the X server shows it, above other tests' windows and once painted:
+    // the border, the title bar and its bottom line, the three dots at the left.
+    const auto framed = [] (const juce::Image& image)
+    {
+        return pixelIs (image, 0, 300, Palette::outline, 1) && pixelIs (image, 60, border + 10, Palette::headerBackground, 1)
+               && pixelIs (image, 60, border + titleBar - 1, Palette::outline, 1)
+               && ! pixelIs (image, border + 18, border + titleBar / 2, Palette::headerBackground, 8);
+    };
+    desktop.raise (window->id);
+    const auto image = desktop.captureOnceShown (window->id, framed, 5000);
     ASSERT_TRUE (image.isValid());
     EXPECT_TRUE (saveScreenshot (image, "standalone-window"));
-    // The border, the title bar and its bottom line, the three dots at the left.
     EXPECT_TRUE (pixelIs (image, 0, 300, Palette::outline, 1));
     EXPECT_TRUE (pixelIs (image, 60, border + 10, Palette::headerBackground, 1));
     EXPECT_TRUE (pixelIs (image, 60, border + titleBar - 1, Palette::outline, 1));

@@ -184,6 +184,22 @@ public:
         return image;
     }
 
+    /** The window captured again and again until `isShown` holds for what it shows (its
+        first paint can come well after it maps on a loaded machine), or until the time is
+        up; the last capture either way. */
+    juce::Image captureOnceShown (::Window window, const std::function<bool (const juce::Image&)>& isShown,
+                                  int timeoutMilliseconds) const
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+        for (;;)
+        {
+            auto image = capture (window);
+            if ((image.isValid() && isShown (image)) || juce::Time::getMillisecondCounter() >= deadline)
+                return image;
+            juce::Thread::sleep (50);
+        }
+    }
+
 private:
     /** WM_NAME in whichever text type the program wrote it (JUCE writes UTF-8). */
     juce::String nameOf (::Window window) const
