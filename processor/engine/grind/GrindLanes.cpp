@@ -231,6 +231,24 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
     r.sampleRate = reader.sampleRate;
     return r;
 }
+
+/** tableReadOf the reader, made again only where what it depends on moved. */
+GrindTableRead& keptTableRead (GrindLanes& lanes, const WavetableReader& reader) noexcept
+{
+    const bool empty = reader.bank == nullptr || reader.bank->frameCount <= 0;
+    const float* samples = empty ? nullptr : reader.bank->samples.data();
+    const int frames = empty ? 0 : reader.bank->frameCount;
+    if (! (samples == lanes.tableSamples && frames == lanes.tableFrames && reader.position == lanes.tablePosition
+           && reader.sampleRate == lanes.tableRate))
+    {
+        lanes.table = tableReadOf (reader);
+        lanes.tableSamples = samples;
+        lanes.tableFrames = frames;
+        lanes.tablePosition = reader.position;
+        lanes.tableRate = reader.sampleRate;
+    }
+    return lanes.table;
+}
 } // namespace
 
 // ---- Kernels ---------------------------------------------------------------------------------------
@@ -394,7 +412,7 @@ void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const W
         updateLaneCutoff (c);
     }
 
-    GrindTableRead table = tableReadOf (reader);
+    GrindTableRead& table = keptTableRead (lanes, reader);
     // The fractional mip level of the played frequency (with the drop) before its clamp; each
     // voice adds its detune in octaves.
     // A held note without drop, glide or bend keeps its level, so the log2 follows only a change.
@@ -409,7 +427,10 @@ void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const W
     }
     table.sharedLevel = lanes.sharedLevel;
     // Lanes past the count read phase 0 at frequency 0, which reads 0.
-    GrindVoiceReads reads {};
+    GrindVoiceReads& reads = lanes.reads;
+    for (int k = count; k < lanes.readLanes; ++k)
+        reads.phase[k] = reads.frequencyHz[k] = reads.octaves[k] = 0.0;
+    lanes.readLanes = count;
 
     for (int k = 0; k < count; ++k)
     {

@@ -6,6 +6,7 @@
 #include "processor/engine/grind/WavetableReader.h"
 
 #include <array>
+#include <limits>
 
 namespace velkhorn::engine
 {
@@ -220,6 +221,16 @@ struct GrindLanes
     double levelHz = 0.0;
     double levelRate = 0.0;
     double sharedLevel = 0.0;
+    // The bank's read as last made, for the samples, frame count, position and rate it was made
+    // for (a held position keeps it from sample to sample).
+    GrindTableRead table {};
+    const float* tableSamples = nullptr;
+    int tableFrames = 0;
+    double tablePosition = std::numeric_limits<double>::quiet_NaN();
+    double tableRate = 0.0;
+    // Each voice's read of the last sample; the lanes from readLanes on hold 0 (they read 0).
+    GrindVoiceReads reads {};
+    int readLanes = 0;
 };
 
 // ---- Preparation (processing stopped) ----------------------------------------------------------
