@@ -91,10 +91,10 @@ namespace kernels
 {
 void renderOneVoiceSse2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
 void renderOneVoiceAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
-int renderOneVoiceRunSse2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls*, const double (*)[8], double (*)[8], int,
-                           RunProgress, void*) noexcept;
-int renderOneVoiceRunAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls*, const double (*)[8], double (*)[8], int,
-                           RunProgress, void*) noexcept;
+int renderOneVoiceRunSse2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls*, const double (*)[8], double (*)[8],
+                           int, RunProgress, void*) noexcept;
+int renderOneVoiceRunAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls*, const double (*)[8], double (*)[8],
+                           int, RunProgress, void*) noexcept;
 void renderVoicesSse2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
 void renderVoicesAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
 void renderVoicesAvx512 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;

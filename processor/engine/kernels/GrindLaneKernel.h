@@ -235,7 +235,8 @@ struct LaneBlock
     }
 
     /** Interpolation: x in, the even (x[n - 24]) and odd outputs out. */
-    static void interpolate (GrindLaneState::Stage& s, const GrindLaneConstants& fixed, const Values& x, Values& even, Values& odd) noexcept
+    static void interpolate (GrindLaneState::Stage& s, const GrindLaneConstants& fixed, const Values& x, Values& even,
+                             Values& odd) noexcept
     {
         stepBack (s.upIndex, history);
         storeRow (s.up[s.upIndex], x);
@@ -248,7 +249,8 @@ struct LaneBlock
 
     /** Decimation of a processed even and odd pair: the even result of 24
         calls ago at half weight plus the odd results of 1 to 48 calls ago. */
-    static Values decimate (GrindLaneState::Stage& s, const GrindLaneConstants& fixed, const Values& even, const Values& odd) noexcept
+    static Values decimate (GrindLaneState::Stage& s, const GrindLaneConstants& fixed, const Values& even,
+                            const Values& odd) noexcept
     {
         const Values sum = foldedSum (&s.odd[s.oddIndex], fixed);
         stepBack (s.oddIndex, history);
@@ -434,8 +436,8 @@ struct LaneBlock
     }
 
     template <int Curve>
-    static void render (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input, double* output,
-                        int voices) noexcept
+    static void render (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input,
+                        double* output, int voices) noexcept
     {
         takeLaneRings (st);
         Voices v;
@@ -604,7 +606,8 @@ struct SingleVoice
         that each accumulator's chain is three multiply-adds long, then summed in registers. The
         first `Fresh` values are given (fresh0 the newest), to be written after the sum. */
     template <int Fresh = 0>
-    static double foldedSum (const double* ring, const GrindLaneConstants& fixed, double fresh0 = 0.0, double fresh1 = 0.0) noexcept
+    static double foldedSum (const double* ring, const GrindLaneConstants& fixed, double fresh0 = 0.0,
+                             double fresh1 = 0.0) noexcept
     {
         constexpr int accumulators = 8 / W;
         constexpr int rounds = history / 2 / 8;
@@ -927,14 +930,17 @@ struct SingleVoice
         int rendered = 0;
         if (samples > 0)
             withCurve (controls[0].curve, [&] (auto curve)
-                       { rendered = renderRun<decltype (curve)::value> (st, fixed, controls, input, output, samples, progress, context); });
+                       {
+                           rendered = renderRun<decltype (curve)::value> (st, fixed, controls, input, output, samples,
+                                                                          progress, context);
+                       });
         return rendered;
     }
 };
 
 template <class Arch>
-void renderLanes (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input, double* output,
-                  int voices) noexcept
+void renderLanes (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input,
+                  double* output, int voices) noexcept
 {
     constexpr int W = (int) xsimd::batch<double, Arch>::size;
     const int batches = (voices + W - 1) / W;

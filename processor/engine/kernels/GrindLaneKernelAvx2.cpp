@@ -15,8 +15,8 @@ namespace velkhorn::engine::kernels
 {
 using Arch = xsimd::fma3<xsimd::avx2>;
 
-void renderOneVoiceAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input, double* output,
-                         int) noexcept
+void renderOneVoiceAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
+                         const double* input, double* output, int) noexcept
 {
     laneKernelAvx2::SingleVoice<Arch>::renderAnyCurve (s, fixed, c, input, output);
 }
@@ -28,8 +28,8 @@ int renderOneVoiceRunAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, G
     return laneKernelAvx2::SingleVoice<Arch>::renderRunAnyCurve (s, fixed, controls, input, output, samples, progress, context);
 }
 
-void renderVoicesAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input, double* output,
-                       int voices) noexcept
+void renderVoicesAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
+                       const double* input, double* output, int voices) noexcept
 {
     laneKernelAvx2::renderLanes<Arch> (s, fixed, c, input, output, voices);
 }

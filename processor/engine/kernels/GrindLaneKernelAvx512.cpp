@@ -20,8 +20,8 @@ namespace velkhorn::engine::kernels
 {
 using Arch = xsimd::avx512f;
 
-void renderVoicesAvx512 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input, double* output,
-                         int voices) noexcept
+void renderVoicesAvx512 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
+                         const double* input, double* output, int voices) noexcept
 {
     laneKernelAvx512::renderLanes<Arch> (s, fixed, c, input, output, voices);
 }

@@ -7,8 +7,8 @@ namespace velkhorn::engine::kernels
 {
 using Arch = xsimd::sse2;
 
-void renderOneVoiceSse2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input, double* output,
-                         int) noexcept
+void renderOneVoiceSse2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
+                         const double* input, double* output, int) noexcept
 {
     laneKernelSse2::SingleVoice<Arch>::renderAnyCurve (s, fixed, c, input, output);
 }
@@ -20,8 +20,8 @@ int renderOneVoiceRunSse2 (GrindLaneState& s, const GrindLaneConstants& fixed, G
     return laneKernelSse2::SingleVoice<Arch>::renderRunAnyCurve (s, fixed, controls, input, output, samples, progress, context);
 }
 
-void renderVoicesSse2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input, double* output,
-                       int voices) noexcept
+void renderVoicesSse2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
+                       const double* input, double* output, int voices) noexcept
 {
     laneKernelSse2::renderLanes<Arch> (s, fixed, c, input, output, voices);
 }
