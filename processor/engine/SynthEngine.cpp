@@ -333,7 +333,7 @@ void SynthEngine::applySmoothedValues (const SmoothedValues& s, bool sameAsLastS
     appliedKnown = true;
 }
 
-SynthEngine::SampleTail SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample, GrindRun* run) noexcept
+void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample, GrindRun* run, SampleTail& tail) noexcept
 {
     applySmoothedValues (s, sameAsLastSample);
 
@@ -343,12 +343,18 @@ SynthEngine::SampleTail SynthEngine::advanceSample (const SmoothedValues& s, boo
     const double wheelValue = wheel.next();
     renderModulation (*this, envelope, wheelValue);
 
-    // Grind drop and voices, knock, sub: every ring is written once, then read.
-    SampleTail tail;
+    // Grind drop and voices, knock, sub: every ring is written once, then read. A sample of a run
+    // that queues no voices keeps a silent pair.
     if (run != nullptr)
+    {
+        tail.grind = {};
         tail.grindSlot = queueGrindVoices (*this, *run);
+    }
     else
+    {
+        tail.grindSlot = -1;
         tail.grind = renderGrindVoices (*this);
+    }
 
     auto& knockRing = latencyRings[(size_t) ringKnock];
     knockRing.write (renderKnock (*this));
@@ -374,7 +380,6 @@ SynthEngine::SampleTail SynthEngine::advanceSample (const SmoothedValues& s, boo
 
     if (run != nullptr)
         pairPostInputs (tail.post, [] (double& field, double& kept) { kept = field; });
-    return tail;
 }
 
 EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun) noexcept
@@ -395,7 +400,9 @@ EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun) noexc
 
 EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
 {
-    return finishSample (advanceSample (s, sameAsLastSample, nullptr), false);
+    SampleTail tail;
+    advanceSample (s, sameAsLastSample, nullptr, tail);
+    return finishSample (tail, false);
 }
 
 void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
@@ -422,7 +429,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
         // goes on with the next.
         run.restart();
         for (int i = 0; i < length; ++i)
-            sampleTails[(size_t) i] = advanceSample (valuesAt (start + i), sameAt (start + i), &run);
+            advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i]);
 
         RunFinisher finisher { *this, frames + start, length };
         renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);

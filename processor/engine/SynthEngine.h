@@ -287,9 +287,9 @@ private:
         PostInputs post {};
     };
 
-    /** One sample up to the post chain: the grind voices rendered now, or queued in `run` (and
-        the post chain's inputs kept). */
-    SampleTail advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run) noexcept;
+    /** One sample up to the post chain, into `tail` (every field written): the grind voices
+        rendered now, or queued in `run` (and the post chain's inputs kept). */
+    void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail) noexcept;
     /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs
         (kept in the tail of a sample in a run; the engine's own otherwise). */
     EngineFrame finishSample (const SampleTail& tail, bool inRun) noexcept;

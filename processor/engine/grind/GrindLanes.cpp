@@ -96,7 +96,7 @@ void loadStage (GrindLaneState::Stage& s, int lane, const HalfbandStage& record)
 }
 
 /** The drive's antiderivative of x under the lanes' current gain, as the voices' own saturator has it. */
-double laneDriveAntiderivative (const GrindLaneSettings& c, double x) noexcept
+double laneDriveAntiderivative (const GrindLaneControls& c, double x) noexcept
 {
     LogCoshSaturator drive;
     drive.gain = c.driveGain;
@@ -112,9 +112,9 @@ void storeLane (const GrindLanes& lanes, int lane, UnisonVoice& voice) noexcept
     storeStage (st.outer, lane, o.outer);
     storeStage (st.inner, lane, o.inner);
     o.filter.inputDrive.previousInput = st.driveInput[lane];
-    o.filter.inputDrive.previousAntiderivative = lanes.settings.driveIntegralValid
-                                                     ? st.driveIntegral[lane]
-                                                     : laneDriveAntiderivative (lanes.settings, st.driveInput[lane]);
+    const auto& c = lanes.settings.controls;
+    o.filter.inputDrive.previousAntiderivative = c.driveIntegralValid ? st.driveIntegral[lane]
+                                                                      : laneDriveAntiderivative (c, st.driveInput[lane]);
     o.filter.section1.state1 = st.resonantState1[lane];
     o.filter.section1.state2 = st.resonantState2[lane];
     o.filter.section2.state1 = st.butterworthState1[lane];
@@ -144,14 +144,14 @@ void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
 
     // The drive memory under the current drive gain, as the gain changes would have left it.
     st.driveInput[lane] = o.filter.inputDrive.previousInput;
-    st.driveIntegral[lane] = laneDriveAntiderivative (lanes.settings, o.filter.inputDrive.previousInput);
+    st.driveIntegral[lane] = laneDriveAntiderivative (lanes.settings.controls, o.filter.inputDrive.previousInput);
     st.resonantState1[lane] = o.filter.section1.state1;
     st.resonantState2[lane] = o.filter.section1.state2;
     st.butterworthState1[lane] = o.filter.section2.state1;
     st.butterworthState2[lane] = o.filter.section2.state2;
     st.shaperInput[lane] = o.shaper.previousInput;
     st.shaperIntegral[lane] = 0.0;
-    lanes.settings.shaperIntegralValid = false;
+    lanes.settings.controls.shaperIntegralValid = false;
 }
 
 void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexcept
@@ -173,7 +173,7 @@ void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexc
 
 // ---- Shared settings ------------------------------------------------------------------------------
 
-void updateLaneSections (GrindLaneSettings& c) noexcept
+void updateLaneSections (GrindLaneControls& c) noexcept
 {
     // Both normalisers from one division: a modulated cutoff asks for them every sample.
     const double g = c.g;
@@ -193,8 +193,8 @@ void setLaneFilterRate (GrindLaneSettings& c, double rate) noexcept
 void updateLaneCutoff (GrindLaneSettings& c) noexcept
 {
     // A modulated cutoff asks for this every sample: the series where it is as exact as tan.
-    c.g = quickPrewarp (c.cutoffHz * c.prewarpScale);
-    updateLaneSections (c);
+    c.controls.g = quickPrewarp (c.cutoffHz * c.prewarpScale);
+    updateLaneSections (c.controls);
 }
 
 /** x^e for x in [0, 1]; the damping law's whole exponents 2, 4 and 8 by squaring, which a
@@ -231,6 +231,24 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
     r.sampleRate = reader.sampleRate;
     return r;
 }
+
+/** tableReadOf the reader, made again only where what it depends on moved. */
+GrindTableRead& keptTableRead (GrindLanes& lanes, const WavetableReader& reader) noexcept
+{
+    const bool empty = reader.bank == nullptr || reader.bank->frameCount <= 0;
+    const float* samples = empty ? nullptr : reader.bank->samples.data();
+    const int frames = empty ? 0 : reader.bank->frameCount;
+    if (! (samples == lanes.tableSamples && frames == lanes.tableFrames && reader.position == lanes.tablePosition
+           && reader.sampleRate == lanes.tableRate))
+    {
+        lanes.table = tableReadOf (reader);
+        lanes.tableSamples = samples;
+        lanes.tableFrames = frames;
+        lanes.tablePosition = reader.position;
+        lanes.tableRate = reader.sampleRate;
+    }
+    return lanes.table;
+}
 } // namespace
 
 // ---- Kernels ---------------------------------------------------------------------------------------
@@ -254,22 +272,23 @@ GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& sha
     GrindLaneSettings c;
     setLaneFilterRate (c, filter.sampleRate);
     c.cutoffHz = filter.cutoffHz;
-    c.resonantDamping = filter.damping;
-    c.saturation = filter.section1.saturation;
-    c.driveGain = filter.inputDrive.gain;
-    c.driveNormalisation = filter.inputDrive.normalisation;
-    c.driveScale = c.driveNormalisation / c.driveGain;
+    auto& m = c.controls;
+    m.resonantDamping = filter.damping;
+    c.constants.saturation = filter.section1.saturation;
+    m.driveGain = filter.inputDrive.gain;
+    m.driveNormalisation = filter.inputDrive.normalisation;
+    m.driveScale = m.driveNormalisation / m.driveGain;
     updateLaneCutoff (c);
 
-    c.curve = static_cast<int> (shaper.curve);
+    m.curve = static_cast<int> (shaper.curve);
     c.shaperDriveGain = shaper.driveGain;
-    c.preGain = shaper.preGain;
-    c.bias = shaper.bias;
-    c.biasValue = shaper.biasValue;
-    c.biasIntegral = shaper.biasIntegral;
-    c.mix = shaper.mix;
-    c.outputGain = shaper.outputGain;
-    c.shaperIntegralValid = false;
+    m.preGain = shaper.preGain;
+    m.bias = shaper.bias;
+    m.biasValue = shaper.biasValue;
+    m.biasIntegral = shaper.biasIntegral;
+    m.mix = shaper.mix;
+    c.constants.outputGain = shaper.outputGain;
+    m.shaperIntegralValid = false;
     return c;
 }
 
@@ -279,7 +298,7 @@ void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double ba
     lanes.kernels = &kernels;
     const auto& taps = voices[0].oversampler.outer.fir.taps;
     for (int j = 0; j < history / 2; ++j)
-        lanes.settings.foldedTaps[(size_t) j] = taps[(size_t) j];
+        lanes.settings.constants.foldedTaps[(size_t) j] = taps[(size_t) j];
 
     auto& c = lanes.settings;
     setLaneFilterRate (c, 4.0 * baseRate);
@@ -300,24 +319,24 @@ void clearGrindLanes (GrindLanes& lanes) noexcept
     for (auto* row : { &st.driveInput, &st.driveIntegral, &st.resonantState1, &st.resonantState2,
                        &st.butterworthState1, &st.butterworthState2, &st.shaperInput, &st.shaperIntegral })
         std::fill (*row, *row + GrindLaneState::laneCount, 0.0);
-    lanes.settings.shaperIntegralValid = false;
+    lanes.settings.controls.shaperIntegralValid = false;
 }
 
 void setLaneShaperCurve (GrindLanes& lanes, ShaperCurve curve) noexcept
 {
-    auto& c = lanes.settings;
+    auto& c = lanes.settings.controls;
     if (static_cast<int> (curve) == c.curve)
         return;
     c.curve = static_cast<int> (curve);
     c.biasValue = shaperCurve (curve, c.bias);
     c.biasIntegral = shaperAntiderivative (curve, c.bias);
-    c.preGain = c.shaperDriveGain * shaperFlavourFactor (curve);
+    c.preGain = lanes.settings.shaperDriveGain * shaperFlavourFactor (curve);
     c.shaperIntegralValid = false;
 }
 
 void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept
 {
-    auto& c = lanes.settings;
+    auto& c = lanes.settings.controls;
     const double b = std::clamp (bias, -1.0, 1.0);
     if (b == c.bias)
         return;
@@ -329,7 +348,7 @@ void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept
 
 void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept
 {
-    lanes.settings.mix = std::clamp (mix, 0.0, 1.0);
+    lanes.settings.controls.mix = std::clamp (mix, 0.0, 1.0);
 }
 
 void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
@@ -339,10 +358,10 @@ void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
     lanes.shaperDriveKnown = true;
     lanes.shaperDriveDb = decibels;
 
-    auto& c = lanes.settings;
+    auto& c = lanes.settings.controls;
     // 10^(dB / 20) as one exp: a modulated drive asks for it every sample.
-    c.shaperDriveGain = std::exp (decibels * (std::numbers::ln10 / 20.0));
-    const double preGain = c.shaperDriveGain * shaperFlavourFactor (static_cast<ShaperCurve> (c.curve));
+    lanes.settings.shaperDriveGain = std::exp (decibels * (std::numbers::ln10 / 20.0));
+    const double preGain = lanes.settings.shaperDriveGain * shaperFlavourFactor (static_cast<ShaperCurve> (c.curve));
     if (preGain != c.preGain)
     {
         c.preGain = preGain;
@@ -355,7 +374,7 @@ void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
     // The same floor as the voices' own saturator.
     constexpr double smallestGain = 1.0e-9;
     const double g = std::abs (gain) < smallestGain ? (gain < 0.0 ? -smallestGain : smallestGain) : gain;
-    auto& c = lanes.settings;
+    auto& c = lanes.settings.controls;
     if (g == c.driveGain)
         return;
     c.driveGain = g;
@@ -368,7 +387,7 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
 {
     const VoiceFilter law {};
     const double r = std::clamp (resonance, 0.0, 1.0);
-    auto& c = lanes.settings;
+    auto& c = lanes.settings.controls;
     c.resonantDamping = law.dampingScale * powerOf (1.0 - r, law.dampingExponent)
                       - law.resonanceDip * powerOf (r, law.resonanceDipExponent);
     // The Butterworth section's normaliser depends on the cutoff alone.
@@ -393,7 +412,7 @@ void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const W
         updateLaneCutoff (c);
     }
 
-    GrindTableRead table = tableReadOf (reader);
+    GrindTableRead& table = keptTableRead (lanes, reader);
     // The fractional mip level of the played frequency (with the drop) before its clamp; each
     // voice adds its detune in octaves.
     // A held note without drop, glide or bend keeps its level, so the log2 follows only a change.
@@ -408,7 +427,10 @@ void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const W
     }
     table.sharedLevel = lanes.sharedLevel;
     // Lanes past the count read phase 0 at frequency 0, which reads 0.
-    GrindVoiceReads reads {};
+    GrindVoiceReads& reads = lanes.reads;
+    for (int k = count; k < lanes.readLanes; ++k)
+        reads.phase[k] = reads.frequencyHz[k] = reads.octaves[k] = 0.0;
+    lanes.readLanes = count;
 
     for (int k = 0; k < count; ++k)
     {
@@ -452,7 +474,7 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     alignas (64) double input[GrindLaneState::laneCount];
     alignas (64) double output[GrindLaneState::laneCount];
     readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, input);
-    lanes.kernels->renderVoices[count] (lanes.state, lanes.settings, input, output, count);
+    lanes.kernels->renderVoices[count] (lanes.state, lanes.settings.constants, lanes.settings.controls, input, output, count);
 
     return panVoices (output, count, [&voices] (int k)
                       { return std::pair { voices[(size_t) k].gainLeft, voices[(size_t) k].gainRight }; });
@@ -478,8 +500,8 @@ int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int
     readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, run.input[q]);
     // The kernel sees these settings as they stand at this sample, and brings what they mark as
     // out of date up to date, as it would have had it run now.
-    auto& c = lanes.settings;
-    run.settings[q] = c;
+    auto& c = lanes.settings.controls;
+    run.controls[q] = c;
     c.driveIntegralValid = true;
     c.shaperIntegralValid = true;
     for (int k = 0; k < count; ++k)
@@ -528,18 +550,19 @@ void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress, voi
         while (q < run.count && ! relay.stopped)
         {
             int end = q + 1;
-            while (end < run.count && run.settings[end].curve == run.settings[q].curve)
+            while (end < run.count && run.controls[end].curve == run.controls[q].curve)
                 ++end;
             relay.first = q;
-            q += lanes.kernels->renderOneVoiceRun (lanes.state, run.settings + q, run.input + q, run.output + q, end - q,
-                                                   &RunRelay::relay, &relay);
+            q += lanes.kernels->renderOneVoiceRun (lanes.state, lanes.settings.constants, run.controls + q, run.input + q,
+                                                   run.output + q, end - q, &RunRelay::relay, &relay);
         }
     }
     else
     {
         for (; q < run.count && ! relay.stopped; ++q)
         {
-            lanes.kernels->renderVoices[voices] (lanes.state, run.settings[q], run.input[q], run.output[q], voices);
+            lanes.kernels->renderVoices[voices] (lanes.state, lanes.settings.constants, run.controls[q], run.input[q],
+                                                 run.output[q], voices);
             relay.rendered (q);
         }
     }

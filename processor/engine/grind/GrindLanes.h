@@ -6,6 +6,7 @@
 #include "processor/engine/grind/WavetableReader.h"
 
 #include <array>
+#include <limits>
 
 namespace velkhorn::engine
 {
@@ -101,39 +102,54 @@ inline void takeLaneRings (GrindLaneState& st) noexcept
     st.laneRingsCurrent = true;
 }
 
-/** What all seven voices share in a sample: the filter and shaper settings that
-    the renderer gives to every voice alike, kept once. */
-struct GrindLaneSettings
+/** What all seven voices share and only preparation sets: the half-band taps, the filter's
+    saturation and the shaper's output gain. The kernels read it from the lanes, once for a run. */
+struct GrindLaneConstants
 {
     // Folded half-band taps: foldedTaps[j] multiplies the history values j and 47 - j.
     std::array<double, 24> foldedTaps {};
+    double saturation = 0.5;
+    double outputGain = 1.0;
+};
 
-    double filterRate = 192000.0; // 4 x base rate
-    double prewarpScale = 3.141592653589793 / 192000.0; // pi / filterRate
-    double cutoffHz = 1000.0;     // after limiting
+/** What all seven voices share and may move from sample to sample: the filter's and shaper's
+    terms that the kernels read, kept small, since a run keeps a copy for each of its samples. */
+struct GrindLaneControls
+{
     double g = 0.0;
     double resonantDamping = 2.0;
     double resonantNormaliser = 1.0;  // 1 / (g^2 + R g + 1)
-    double saturation = 0.5;
     double butterworthNormaliser = 1.0;
 
     double driveGain = 1.0;
     double driveNormalisation = 1.3130352854993315;
     double driveScale = 1.3130352854993315; // driveNormalisation / driveGain
 
-    int curve = 1; // the ShaperCurve, as the kernels' template index
-    double shaperDriveGain = 1.0;
     double preGain = 0.523;
     double bias = 0.0;
     double biasValue = 0.0;
     double biasIntegral = 0.0;
     double mix = 1.0;
-    double outputGain = 1.0;
+    int curve = 1; // the ShaperCurve, as the kernels' template index
     /** shaperIntegral holds G of shaperInput under these settings. */
     bool shaperIntegralValid = false;
     /** driveIntegral holds the drive's F of driveInput under the current gain (the kernel
         brings it up to date before the next tick reads it). */
     bool driveIntegralValid = true;
+};
+
+/** What all seven voices share in a sample: the filter and shaper settings that the renderer
+    gives to every voice alike, kept once, with what the kernels do not read but the settings
+    are computed from. */
+struct GrindLaneSettings
+{
+    GrindLaneConstants constants;
+    GrindLaneControls controls;
+
+    double filterRate = 192000.0; // 4 x base rate
+    double prewarpScale = 3.141592653589793 / 192000.0; // pi / filterRate
+    double cutoffHz = 1000.0;     // after limiting
+    double shaperDriveGain = 1.0;
 };
 
 /** The shared settings as a freshly built voice filter and shaper hold them. */
@@ -166,8 +182,9 @@ struct alignas (64) GrindVoiceReads
 /** Samples whose voices are read and whose settings are taken, waiting for the kernel: the
     engine reads a run of samples first and renders their voices in one go after, so that the
     work that does not wait on the filters' recurrence of one sample can run beside another's.
-    Each queued sample keeps its kernel input, the shared settings as they stood at it, and its
-    pan gains; once rendered, its pair. Fixed capacity, no allocation. */
+    Each queued sample keeps its kernel input, the shared controls as they stood at it (what
+    only preparation sets is read from the lanes), and its pan gains; once rendered, its pair.
+    Fixed capacity, no allocation. */
 struct alignas (64) GrindRun
 {
     static constexpr int capacity = 64;
@@ -175,7 +192,7 @@ struct alignas (64) GrindRun
 
     alignas (64) Row input[capacity];
     alignas (64) Row output[capacity];
-    GrindLaneSettings settings[capacity];
+    GrindLaneControls controls[capacity];
     double gainsLeft[capacity][maxUnisonVoices];
     double gainsRight[capacity][maxUnisonVoices];
     GrindPair pairs[capacity];
@@ -204,6 +221,16 @@ struct GrindLanes
     double levelHz = 0.0;
     double levelRate = 0.0;
     double sharedLevel = 0.0;
+    // The bank's read as last made, for the samples, frame count, position and rate it was made
+    // for (a held position keeps it from sample to sample).
+    GrindTableRead table {};
+    const float* tableSamples = nullptr;
+    int tableFrames = 0;
+    double tablePosition = std::numeric_limits<double>::quiet_NaN();
+    double tableRate = 0.0;
+    // Each voice's read of the last sample; the lanes from readLanes on hold 0 (they read 0).
+    GrindVoiceReads reads {};
+    int readLanes = 0;
 };
 
 // ---- Preparation (processing stopped) ----------------------------------------------------------

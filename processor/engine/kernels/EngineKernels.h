@@ -13,7 +13,8 @@
 namespace velkhorn::engine
 {
 struct GrindLaneState;
-struct GrindLaneSettings;
+struct GrindLaneConstants;
+struct GrindLaneControls;
 struct GrindTableRead;
 struct GrindVoiceReads;
 
@@ -29,17 +30,19 @@ constexpr int instructionSetCount = 3;
 /** One base-rate sample of voices 0 .. voices - 1 on the lanes: input[k] is voice k's
     oscillator sample, output[k] its filtered and shaped result, 72 samples late (every
     lane of the 8 written, 0 past the count). */
-using RenderVoices = void (*) (GrindLaneState&, GrindLaneSettings&, const double* input, double* output, int voices) noexcept;
+using RenderVoices = void (*) (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double* input,
+                               double* output, int voices) noexcept;
 /** Told that sample q of a run has its output, while the next sample's ticks are still under
     way; returns false where it cleared the lanes (which ends the run). */
 using RunProgress = bool (*) (void* context, int q) noexcept;
 /** One voice (lane 0) over a run of base-rate samples: sample q from input[q][0] at
-    settings[q] into output[q] (every lane written, 0 past lane 0), as that many RenderVoices
-    calls give it; every sample's shaper curve is that of settings[0]. progress (or null) is
+    controls[q] into output[q] (every lane written, 0 past lane 0), as that many RenderVoices
+    calls give it; every sample's shaper curve is that of controls[0]. progress (or null) is
     told of each sample in turn. Returns the samples rendered: all, or fewer where progress
     ended the run. */
-using RenderVoiceRun = int (*) (GrindLaneState&, GrindLaneSettings* settings, const double (*input)[8],
-                                double (*output)[8], int samples, RunProgress progress, void* context) noexcept;
+using RenderVoiceRun = int (*) (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls* controls,
+                                const double (*input)[8], double (*output)[8], int samples, RunProgress progress,
+                                void* context) noexcept;
 /** The wavetable reads of voices 0 .. count - 1 into output[k] (every lane of the 8 written,
     0 past the count), as WavetableReader::read gives them. */
 using ReadVoices = void (*) (const GrindTableRead&, const GrindVoiceReads&, double* output, int count) noexcept;
@@ -86,13 +89,15 @@ inline const EngineKernels& shippedEngineKernels() noexcept
 
 namespace kernels
 {
-void renderOneVoiceSse2 (GrindLaneState&, GrindLaneSettings&, const double*, double*, int) noexcept;
-void renderOneVoiceAvx2 (GrindLaneState&, GrindLaneSettings&, const double*, double*, int) noexcept;
-int renderOneVoiceRunSse2 (GrindLaneState&, GrindLaneSettings*, const double (*)[8], double (*)[8], int, RunProgress, void*) noexcept;
-int renderOneVoiceRunAvx2 (GrindLaneState&, GrindLaneSettings*, const double (*)[8], double (*)[8], int, RunProgress, void*) noexcept;
-void renderVoicesSse2 (GrindLaneState&, GrindLaneSettings&, const double*, double*, int) noexcept;
-void renderVoicesAvx2 (GrindLaneState&, GrindLaneSettings&, const double*, double*, int) noexcept;
-void renderVoicesAvx512 (GrindLaneState&, GrindLaneSettings&, const double*, double*, int) noexcept;
+void renderOneVoiceSse2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
+void renderOneVoiceAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
+int renderOneVoiceRunSse2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls*, const double (*)[8], double (*)[8],
+                           int, RunProgress, void*) noexcept;
+int renderOneVoiceRunAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls*, const double (*)[8], double (*)[8],
+                           int, RunProgress, void*) noexcept;
+void renderVoicesSse2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
+void renderVoicesAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
+void renderVoicesAvx512 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
 void readVoicesSse2 (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
 void readVoicesAvx2 (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
 void stepCeilingsSse2 (LogCoshSaturator*, double*) noexcept;

@@ -107,7 +107,7 @@ struct LaneMaths
     }
 
     /** The input drive's F(s) = ln cosh (G s) k / G. */
-    [[gnu::always_inline]] static inline B driveIntegral (B s, const GrindLaneSettings& c) noexcept
+    [[gnu::always_inline]] static inline B driveIntegral (B s, const GrindLaneControls& c) noexcept
     {
         return formulas::logCoshIntegral<LaneMaths> (s, B (c.driveGain), B (c.driveScale));
     }
@@ -151,11 +151,11 @@ template <class F>
 /** The terms of the voice filter's resonant section (with its saturation) or its Butterworth
     section (linear), from the settings all voices share. */
 template <class M>
-formulas::SvfTerms<M> sectionTerms (const GrindLaneSettings& c, bool resonant) noexcept
+formulas::SvfTerms<M> sectionTerms (const GrindLaneConstants& fixed, const GrindLaneControls& c, bool resonant) noexcept
 {
     using T = typename M::T;
     if (resonant)
-        return formulas::SvfTerms<M>::of (T (c.g), T (c.resonantDamping), T (c.resonantNormaliser), T (c.saturation));
+        return formulas::SvfTerms<M>::of (T (c.g), T (c.resonantDamping), T (c.resonantNormaliser), T (fixed.saturation));
     return formulas::SvfTerms<M>::of (T (c.g), T (1.4142135623730951), T (c.butterworthNormaliser), T (0.0));
 }
 
@@ -204,7 +204,7 @@ struct LaneBlock
 
     /** sum over j = 0..47 of h_j ring[j] (ring[0] the newest), folded on
         h_j = h_{47 - j} and spread over four accumulators. */
-    static Values foldedSum (const GrindLaneState::Row* ring, const GrindLaneSettings& c) noexcept
+    static Values foldedSum (const GrindLaneState::Row* ring, const GrindLaneConstants& fixed) noexcept
     {
         B acc[4][NB];
         for (int a = 0; a < 4; ++a)
@@ -216,7 +216,7 @@ struct LaneBlock
             for (int a = 0; a < 4; ++a)
             {
                 const int j = j0 + a;
-                const B h (c.foldedTaps[(size_t) j]);
+                const B h (fixed.foldedTaps[(size_t) j]);
                 for (int b = 0; b < NB; ++b)
                 {
                     const B pair = B::load_aligned (ring[j] + b * W) + B::load_aligned (ring[history - 1 - j] + b * W);
@@ -235,22 +235,24 @@ struct LaneBlock
     }
 
     /** Interpolation: x in, the even (x[n - 24]) and odd outputs out. */
-    static void interpolate (GrindLaneState::Stage& s, const GrindLaneSettings& c, const Values& x, Values& even, Values& odd) noexcept
+    static void interpolate (GrindLaneState::Stage& s, const GrindLaneConstants& fixed, const Values& x, Values& even,
+                             Values& odd) noexcept
     {
         stepBack (s.upIndex, history);
         storeRow (s.up[s.upIndex], x);
         storeRow (s.up[s.upIndex + history], x);
         even = loadRow (s.up[s.upIndex + 24]);
-        odd = foldedSum (&s.up[s.upIndex], c);
+        odd = foldedSum (&s.up[s.upIndex], fixed);
         for (int b = 0; b < NB; ++b)
             odd.v[b] = B (2.0) * odd.v[b];
     }
 
     /** Decimation of a processed even and odd pair: the even result of 24
         calls ago at half weight plus the odd results of 1 to 48 calls ago. */
-    static Values decimate (GrindLaneState::Stage& s, const GrindLaneSettings& c, const Values& even, const Values& odd) noexcept
+    static Values decimate (GrindLaneState::Stage& s, const GrindLaneConstants& fixed, const Values& even,
+                            const Values& odd) noexcept
     {
-        const Values sum = foldedSum (&s.odd[s.oddIndex], c);
+        const Values sum = foldedSum (&s.odd[s.oddIndex], fixed);
         stepBack (s.oddIndex, history);
         storeRow (s.odd[s.oddIndex], odd);
         storeRow (s.odd[s.oddIndex + history], odd);
@@ -323,7 +325,7 @@ struct LaneBlock
     /** The filters' input drive on all four ticks. Its antiderivatives depend
         on the inputs alone, so the four are computed side by side; only the
         difference quotients chain from tick to tick. */
-    [[gnu::always_inline]] static inline void drive (Voices& v, GrindLaneSettings& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void drive (Voices& v, GrindLaneControls& c, Ticks& t) noexcept
     {
         const B gain (c.driveGain), norm (c.driveNormalisation);
         Ticks integral;
@@ -368,10 +370,10 @@ struct LaneBlock
     /** The two filter sections, tick after tick: the resonant one with its
         two Newton steps, then the Butterworth one. The one true recurrence of
         the voice; the batches run interleaved. */
-    static void sections (Voices& v, const GrindLaneSettings& c, Ticks& t) noexcept
+    static void sections (Voices& v, const GrindLaneConstants& fixed, const GrindLaneControls& c, Ticks& t) noexcept
     {
-        const auto resonant = sectionTerms<Maths> (c, true);
-        const auto butterworth = sectionTerms<Maths> (c, false);
+        const auto resonant = sectionTerms<Maths> (fixed, c, true);
+        const auto butterworth = sectionTerms<Maths> (fixed, c, false);
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
                 t[i].v[b] = filterTick<Maths> (resonant, butterworth, t[i].v[b], v.s1.v[b], v.s2.v[b], v.t1.v[b], v.t2.v[b]);
@@ -382,10 +384,10 @@ struct LaneBlock
         mix. The four antiderivatives are computed side by side; G of the
         previous input is kept from the sample before while the settings stand. */
     template <int Curve>
-    static void shape (Voices& v, GrindLaneSettings& c, Ticks& t) noexcept
+    static void shape (Voices& v, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
     {
         const B pre (c.preGain), bias (c.bias), biasValue (c.biasValue), biasIntegral (c.biasIntegral);
-        const B mix (c.mix), dry (1.0 - c.mix), wetGain (c.outputGain);
+        const B mix (c.mix), dry (1.0 - c.mix), wetGain (fixed.outputGain);
         const auto integral = [&] (B w) { return formulas::shaperAntiderivative<Maths, Curve> (w + bias) - biasIntegral - w * biasValue; };
 
         Ticks scaled, integrals;
@@ -434,7 +436,8 @@ struct LaneBlock
     }
 
     template <int Curve>
-    static void render (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
+    static void render (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input,
+                        double* output, int voices) noexcept
     {
         takeLaneRings (st);
         Voices v;
@@ -459,18 +462,18 @@ struct LaneBlock
         // ticks exist before the filter runs (the inner stage's rings see the
         // same writes in the same order as call by call).
         Values outerEven, outerOdd;
-        interpolate (st.outer, c, loadRow (input), outerEven, outerOdd);
+        interpolate (st.outer, fixed, loadRow (input), outerEven, outerOdd);
         Ticks t;
-        interpolate (st.inner, c, outerEven, t[0], t[1]);
-        interpolate (st.inner, c, outerOdd, t[2], t[3]);
+        interpolate (st.inner, fixed, outerEven, t[0], t[1]);
+        interpolate (st.inner, fixed, outerOdd, t[2], t[3]);
 
         drive (v, c, t);
-        sections (v, c, t);
-        shape<Curve> (v, c, t);
+        sections (v, fixed, c, t);
+        shape<Curve> (v, fixed, c, t);
 
-        const Values first = decimate (st.inner, c, t[0], t[1]);
-        const Values second = decimate (st.inner, c, t[2], t[3]);
-        storeRow (output, decimate (st.outer, c, first, second));
+        const Values first = decimate (st.inner, fixed, t[0], t[1]);
+        const Values second = decimate (st.inner, fixed, t[2], t[3]);
+        storeRow (output, decimate (st.outer, fixed, first, second));
 
         storeRow (st.driveInput, v.driveInput);
         storeRow (st.driveIntegral, v.driveIntegral);
@@ -483,9 +486,10 @@ struct LaneBlock
         st.singleRingsCurrent = false;
     }
 
-    static void renderAnyCurve (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
+    static void renderAnyCurve (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input,
+                                double* output, int voices) noexcept
     {
-        withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, c, input, output, voices); });
+        withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, fixed, c, input, output, voices); });
     }
 };
 
@@ -602,12 +606,13 @@ struct SingleVoice
         that each accumulator's chain is three multiply-adds long, then summed in registers. The
         first `Fresh` values are given (fresh0 the newest), to be written after the sum. */
     template <int Fresh = 0>
-    static double foldedSum (const double* ring, const GrindLaneSettings& c, double fresh0 = 0.0, double fresh1 = 0.0) noexcept
+    static double foldedSum (const double* ring, const GrindLaneConstants& fixed, double fresh0 = 0.0,
+                             double fresh1 = 0.0) noexcept
     {
         constexpr int accumulators = 8 / W;
         constexpr int rounds = history / 2 / 8;
         static_assert (rounds * 8 == history / 2);
-        const double* h = c.foldedTaps.data();
+        const double* h = fixed.foldedTaps.data();
         // Taps first .. first + W - 1 with their partners 47 - first down to 48 - first - W (none
         // of them among the fresh values).
         const auto partners = [ring] (int first) { return reversed (B::load_unaligned (ring + history - first - W)); };
@@ -647,19 +652,19 @@ struct SingleVoice
     }
 
     /** The outer interpolation of one input: its even (x[n - 24]) and odd outputs. */
-    static void interpolate (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneSettings& c, double x,
+    static void interpolate (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed, double x,
                              double& even, double& odd) noexcept
     {
         stepBack (s.upIndex, history);
         const double* ring = copy.up + s.upIndex;
         even = ring[24];
-        odd = 2.0 * foldedSum<1> (ring, c, x);
+        odd = 2.0 * foldedSum<1> (ring, fixed, x);
         write (copy.up, s.upIndex, x);
     }
 
     /** The inner interpolation of two inputs in turn, both sums read before either is written:
         the four ticks. */
-    static void interpolatePair (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneSettings& c,
+    static void interpolatePair (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed,
                                  double first, double second, double (&ticks)[4]) noexcept
     {
         stepBack (s.upIndex, history);
@@ -668,8 +673,8 @@ struct SingleVoice
         const int secondSlot = s.upIndex;
         ticks[0] = copy.up[firstSlot + 24];
         ticks[2] = copy.up[secondSlot + 24];
-        ticks[1] = 2.0 * foldedSum<1> (copy.up + firstSlot, c, first);
-        ticks[3] = 2.0 * foldedSum<2> (copy.up + secondSlot, c, second, first);
+        ticks[1] = 2.0 * foldedSum<1> (copy.up + firstSlot, fixed, first);
+        ticks[3] = 2.0 * foldedSum<2> (copy.up + secondSlot, fixed, second, first);
         write (copy.up, firstSlot, first);
         write (copy.up, secondSlot, second);
     }
@@ -685,10 +690,10 @@ struct SingleVoice
     }
 
     /** The outer decimation of one even and odd pair. */
-    static double decimate (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneSettings& c, double even,
+    static double decimate (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed, double even,
                             double odd) noexcept
     {
-        const double sum = foldedSum (copy.odd + s.oddIndex, c);
+        const double sum = foldedSum (copy.odd + s.oddIndex, fixed);
         stepBack (s.oddIndex, history);
         write (copy.odd, s.oddIndex, odd);
         return 0.5 * delayEven (s, even) + sum;
@@ -696,13 +701,13 @@ struct SingleVoice
 
     /** The inner decimation of the four ticks, two pairs in turn, both sums read before either
         odd value is written. */
-    static void decimatePairs (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneSettings& c,
+    static void decimatePairs (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed,
                                const double (&ticks)[4], double& first, double& second) noexcept
     {
-        const double firstSum = foldedSum (copy.odd + s.oddIndex, c);
+        const double firstSum = foldedSum (copy.odd + s.oddIndex, fixed);
         stepBack (s.oddIndex, history);
         const int firstSlot = s.oddIndex;
-        const double secondSum = foldedSum<1> (copy.odd + firstSlot, c, ticks[1]);
+        const double secondSum = foldedSum<1> (copy.odd + firstSlot, fixed, ticks[1]);
         stepBack (s.oddIndex, history);
         write (copy.odd, firstSlot, ticks[1]);
         write (copy.odd, s.oddIndex, ticks[3]);
@@ -729,7 +734,7 @@ struct SingleVoice
     }
 
     /** The input drive on the four ticks (in place). */
-    static void drive (GrindLaneState& st, GrindLaneSettings& c, Ticks& t) noexcept
+    static void drive (GrindLaneState& st, GrindLaneControls& c, Ticks& t) noexcept
     {
         const B gain (c.driveGain), norm (c.driveNormalisation);
         Ticks integral;
@@ -761,10 +766,10 @@ struct SingleVoice
 
     /** The shaper on the four ticks (in place), as LaneBlock::shape. */
     template <int Curve>
-    static void shape (GrindLaneState& st, GrindLaneSettings& c, Ticks& t) noexcept
+    static void shape (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
     {
         const B pre (c.preGain), bias (c.bias), biasValue (c.biasValue), biasIntegral (c.biasIntegral);
-        const B mix (c.mix), dry (1.0 - c.mix), wetGain (c.outputGain);
+        const B mix (c.mix), dry (1.0 - c.mix), wetGain (fixed.outputGain);
         const auto integral = [&] (B w) { return formulas::shaperAntiderivative<Maths, Curve> (w + bias) - biasIntegral - w * biasValue; };
 
         Ticks scaled, integrals;
@@ -801,20 +806,21 @@ struct SingleVoice
     }
 
     template <int Curve>
-    static void render (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output) noexcept
+    static void render (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input,
+                        double* output) noexcept
     {
         takeSingleRings (st);
         double outerEven, outerOdd;
-        interpolate (st.outer, st.outerSingle, c, input[0], outerEven, outerOdd);
+        interpolate (st.outer, st.outerSingle, fixed, input[0], outerEven, outerOdd);
         double ticks[4];
-        interpolatePair (st.inner, st.innerSingle, c, outerEven, outerOdd, ticks);
+        interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, ticks);
         Ticks t;
         t.set (ticks);
 
         drive (st, c, t);
 
-        const auto resonant = sectionTerms<ScalarMaths> (c, true);
-        const auto butterworth = sectionTerms<ScalarMaths> (c, false);
+        const auto resonant = sectionTerms<ScalarMaths> (fixed, c, true);
+        const auto butterworth = sectionTerms<ScalarMaths> (fixed, c, false);
         double s1 = st.resonantState1[0], s2 = st.resonantState2[0];
         double t1 = st.butterworthState1[0], t2 = st.butterworthState2[0];
         t.get (ticks);
@@ -826,58 +832,58 @@ struct SingleVoice
         st.butterworthState1[0] = t1;
         st.butterworthState2[0] = t2;
 
-        shape<Curve> (st, c, t);
+        shape<Curve> (st, fixed, c, t);
 
         t.get (ticks);
         double first, second;
-        decimatePairs (st.inner, st.innerSingle, c, ticks, first, second);
-        output[0] = decimate (st.outer, st.outerSingle, c, first, second);
+        decimatePairs (st.inner, st.innerSingle, fixed, ticks, first, second);
+        output[0] = decimate (st.outer, st.outerSingle, fixed, first, second);
         for (int l = 1; l < lanes; ++l)
             output[l] = 0.0;
         st.laneRingsCurrent = false;
     }
 
-    static void renderAnyCurve (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output) noexcept
+    static void renderAnyCurve (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input,
+                                double* output) noexcept
     {
-        withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, c, input, output); });
+        withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, fixed, c, input, output); });
     }
 
-    /** render over a run of samples, sample q at settings[q], in three passes: every sample's
+    /** render over a run of samples, sample q at controls[q], in three passes: every sample's
         upsampling and drive, then the filter ticks of all of them, then every sample's shaper and
         decimation. The passes touch disjoint parts of the state (the interpolators' rings and
         the drive memory; the sections; the shaper memory and the decimators' rings), so each
         value is computed by the same operations as sample by sample; only the sections'
         recurrence stays serial, and the work of the other passes runs side by side across
-        samples. Every sample has the curve of settings[0]; progress (if not null) is told of
+        samples. Every sample has the curve of controls[0]; progress (if not null) is told of
         each sample once its output is written, and returns false where it cleared the lanes,
         which ends the run there. Returns the samples whose output is written. */
     template <int Curve>
-    static int renderRun (GrindLaneState& st, GrindLaneSettings* settings, const GrindLaneState::Row* input,
-                          GrindLaneState::Row* output, int samples, RunProgress progress, void* context) noexcept
+    static int renderRun (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls* controls,
+                          const GrindLaneState::Row* input, GrindLaneState::Row* output, int samples, RunProgress progress,
+                          void* context) noexcept
     {
         alignas (64) double ticks[GrindRun::capacity][4];
         takeSingleRings (st);
         const auto upsample = [&] (int q)
         {
-            auto& c = settings[q];
             double outerEven, outerOdd;
-            interpolate (st.outer, st.outerSingle, c, input[q][0], outerEven, outerOdd);
-            interpolatePair (st.inner, st.innerSingle, c, outerEven, outerOdd, ticks[q]);
+            interpolate (st.outer, st.outerSingle, fixed, input[q][0], outerEven, outerOdd);
+            interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, ticks[q]);
             Ticks t;
             t.set (ticks[q]);
-            drive (st, c, t);
+            drive (st, controls[q], t);
             t.get (ticks[q]);
         };
         const auto finish = [&] (int q)
         {
-            auto& c = settings[q];
             Ticks t;
             t.set (ticks[q]);
-            shape<Curve> (st, c, t);
+            shape<Curve> (st, fixed, controls[q], t);
             t.get (ticks[q]);
             double first, second;
-            decimatePairs (st.inner, st.innerSingle, c, ticks[q], first, second);
-            output[q][0] = decimate (st.outer, st.outerSingle, c, first, second);
+            decimatePairs (st.inner, st.innerSingle, fixed, ticks[q], first, second);
+            output[q][0] = decimate (st.outer, st.outerSingle, fixed, first, second);
             for (int l = 1; l < lanes; ++l)
                 output[q][l] = 0.0;
         };
@@ -891,8 +897,8 @@ struct SingleVoice
         upsample (0);
         for (int q = 0; q < samples; ++q)
         {
-            const auto resonant = sectionTerms<ScalarMaths> (settings[q], true);
-            const auto butterworth = sectionTerms<ScalarMaths> (settings[q], false);
+            const auto resonant = sectionTerms<ScalarMaths> (fixed, controls[q], true);
+            const auto butterworth = sectionTerms<ScalarMaths> (fixed, controls[q], false);
             double* x = ticks[q];
             x[0] = filterTick<ScalarMaths> (resonant, butterworth, x[0], s1, s2, t1, t2);
             if (q + 1 < samples)
@@ -917,40 +923,45 @@ struct SingleVoice
         return samples;
     }
 
-    static int renderRunAnyCurve (GrindLaneState& st, GrindLaneSettings* settings, const GrindLaneState::Row* input,
-                                  GrindLaneState::Row* output, int samples, RunProgress progress, void* context) noexcept
+    static int renderRunAnyCurve (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls* controls,
+                                  const GrindLaneState::Row* input, GrindLaneState::Row* output, int samples,
+                                  RunProgress progress, void* context) noexcept
     {
         int rendered = 0;
         if (samples > 0)
-            withCurve (settings[0].curve, [&] (auto curve)
-                       { rendered = renderRun<decltype (curve)::value> (st, settings, input, output, samples, progress, context); });
+            withCurve (controls[0].curve, [&] (auto curve)
+                       {
+                           rendered = renderRun<decltype (curve)::value> (st, fixed, controls, input, output, samples,
+                                                                          progress, context);
+                       });
         return rendered;
     }
 };
 
 template <class Arch>
-void renderLanes (GrindLaneState& st, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
+void renderLanes (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input,
+                  double* output, int voices) noexcept
 {
     constexpr int W = (int) xsimd::batch<double, Arch>::size;
     const int batches = (voices + W - 1) / W;
     if constexpr (W >= lanes)
-        LaneBlock<Arch, 1>::renderAnyCurve (st, c, input, output, voices);
+        LaneBlock<Arch, 1>::renderAnyCurve (st, fixed, c, input, output, voices);
     else
     {
         // Only whole batches that hold a live voice are run; the rest stand still at 0.
         if (batches <= 1)
-            LaneBlock<Arch, 1>::renderAnyCurve (st, c, input, output, voices);
+            LaneBlock<Arch, 1>::renderAnyCurve (st, fixed, c, input, output, voices);
         else if (batches == 2)
-            LaneBlock<Arch, 2>::renderAnyCurve (st, c, input, output, voices);
+            LaneBlock<Arch, 2>::renderAnyCurve (st, fixed, c, input, output, voices);
         else if constexpr (lanes / W >= 4)
         {
             if (batches == 3)
-                LaneBlock<Arch, 3>::renderAnyCurve (st, c, input, output, voices);
+                LaneBlock<Arch, 3>::renderAnyCurve (st, fixed, c, input, output, voices);
             else
-                LaneBlock<Arch, 4>::renderAnyCurve (st, c, input, output, voices);
+                LaneBlock<Arch, 4>::renderAnyCurve (st, fixed, c, input, output, voices);
         }
         else
-            LaneBlock<Arch, lanes / W>::renderAnyCurve (st, c, input, output, voices);
+            LaneBlock<Arch, lanes / W>::renderAnyCurve (st, fixed, c, input, output, voices);
     }
 }
 

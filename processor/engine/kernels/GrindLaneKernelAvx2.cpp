@@ -15,20 +15,23 @@ namespace velkhorn::engine::kernels
 {
 using Arch = xsimd::fma3<xsimd::avx2>;
 
-void renderOneVoiceAvx2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int) noexcept
+void renderOneVoiceAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
+                         const double* input, double* output, int) noexcept
 {
-    laneKernelAvx2::SingleVoice<Arch>::renderAnyCurve (s, c, input, output);
+    laneKernelAvx2::SingleVoice<Arch>::renderAnyCurve (s, fixed, c, input, output);
 }
 
-int renderOneVoiceRunAvx2 (GrindLaneState& s, GrindLaneSettings* settings, const GrindLaneState::Row* input,
-                         GrindLaneState::Row* output, int samples, RunProgress progress, void* context) noexcept
+int renderOneVoiceRunAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls* controls,
+                           const GrindLaneState::Row* input, GrindLaneState::Row* output, int samples,
+                           RunProgress progress, void* context) noexcept
 {
-    return laneKernelAvx2::SingleVoice<Arch>::renderRunAnyCurve (s, settings, input, output, samples, progress, context);
+    return laneKernelAvx2::SingleVoice<Arch>::renderRunAnyCurve (s, fixed, controls, input, output, samples, progress, context);
 }
 
-void renderVoicesAvx2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
+void renderVoicesAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
+                       const double* input, double* output, int voices) noexcept
 {
-    laneKernelAvx2::renderLanes<Arch> (s, c, input, output, voices);
+    laneKernelAvx2::renderLanes<Arch> (s, fixed, c, input, output, voices);
 }
 
 void stepCeilingsAvx2 (LogCoshSaturator* saturators, double* values) noexcept

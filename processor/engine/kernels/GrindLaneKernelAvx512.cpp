@@ -20,9 +20,10 @@ namespace velkhorn::engine::kernels
 {
 using Arch = xsimd::avx512f;
 
-void renderVoicesAvx512 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
+void renderVoicesAvx512 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
+                         const double* input, double* output, int voices) noexcept
 {
-    laneKernelAvx512::renderLanes<Arch> (s, c, input, output, voices);
+    laneKernelAvx512::renderLanes<Arch> (s, fixed, c, input, output, voices);
 }
 
 void stepCeilingsAvx512 (LogCoshSaturator* saturators, double* values) noexcept

@@ -7,20 +7,23 @@ namespace velkhorn::engine::kernels
 {
 using Arch = xsimd::sse2;
 
-void renderOneVoiceSse2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int) noexcept
+void renderOneVoiceSse2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
+                         const double* input, double* output, int) noexcept
 {
-    laneKernelSse2::SingleVoice<Arch>::renderAnyCurve (s, c, input, output);
+    laneKernelSse2::SingleVoice<Arch>::renderAnyCurve (s, fixed, c, input, output);
 }
 
-int renderOneVoiceRunSse2 (GrindLaneState& s, GrindLaneSettings* settings, const GrindLaneState::Row* input,
-                         GrindLaneState::Row* output, int samples, RunProgress progress, void* context) noexcept
+int renderOneVoiceRunSse2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls* controls,
+                           const GrindLaneState::Row* input, GrindLaneState::Row* output, int samples,
+                           RunProgress progress, void* context) noexcept
 {
-    return laneKernelSse2::SingleVoice<Arch>::renderRunAnyCurve (s, settings, input, output, samples, progress, context);
+    return laneKernelSse2::SingleVoice<Arch>::renderRunAnyCurve (s, fixed, controls, input, output, samples, progress, context);
 }
 
-void renderVoicesSse2 (GrindLaneState& s, GrindLaneSettings& c, const double* input, double* output, int voices) noexcept
+void renderVoicesSse2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
+                       const double* input, double* output, int voices) noexcept
 {
-    laneKernelSse2::renderLanes<Arch> (s, c, input, output, voices);
+    laneKernelSse2::renderLanes<Arch> (s, fixed, c, input, output, voices);
 }
 
 void stepCeilingsSse2 (LogCoshSaturator* saturators, double* values) noexcept
