@@ -995,6 +995,49 @@ void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
     }
 }
 
+/** Each of the five ceilings across a run of samples, W samples a register: F of every input in
+    one pass, then each output the mean over its step from the sample before (logCoshMean), and
+    the clamp to -1..1 that removes rounding at huge inputs; the saturators are left at the
+    run's last sample. Ceiling k of sample i is values[i * stride + k], replaced by its output.
+    The same operations as `samples` stepCeilings calls, lane for lane. */
+template <class Arch>
+void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, int samples) noexcept
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    constexpr int count = 5;
+    if (samples <= 0)
+        return;
+    const int padded = (samples + W - 1) / W * W;
+    // The run's inputs and their F from slot W on, the saturator's own in the slot before.
+    alignas (64) double u[W + ceilingRunCapacity + W], f[W + ceilingRunCapacity + W], y[ceilingRunCapacity + W];
+    for (int k = 0; k < count; ++k)
+    {
+        auto& saturator = saturators[k];
+        const B g (saturator.gain), n (saturator.normalisation), scale (saturator.scale);
+        u[W - 1] = saturator.previousInput;
+        f[W - 1] = saturator.previousAntiderivative;
+        for (int i = 0; i < samples; ++i)
+            u[W + i] = values[i * stride + k];
+        // The lanes past the run step by whole units, so they never ask for the midpoint's tanh.
+        for (int i = samples; i < padded; ++i)
+            u[W + i] = (double) (i - samples + 1) + u[W + samples - 1];
+        for (int i = 0; i < padded; i += W)
+            formulas::logCoshIntegral<Maths> (B::load_aligned (u + W + i), g, scale).store_aligned (f + W + i);
+        for (int i = 0; i < padded; i += W)
+        {
+            const B mean = formulas::logCoshMean<Maths> (B::load_aligned (u + W + i), B::load_unaligned (u + W - 1 + i),
+                                                         B::load_aligned (f + W + i), B::load_unaligned (f + W - 1 + i), g, n);
+            Maths::min (Maths::max (mean, B (-1.0)), B (1.0)).store_aligned (y + i);
+        }
+        saturator.previousInput = u[W + samples - 1];
+        saturator.previousAntiderivative = f[W + samples - 1];
+        for (int i = 0; i < samples; ++i)
+            values[i * stride + k] = y[i];
+    }
+}
+
 /** One saturator's step (LogCoshSaturator::process) with this file's scalar policy. */
 [[gnu::always_inline]] inline double saturate (LogCoshSaturator& saturator, double u) noexcept
 {

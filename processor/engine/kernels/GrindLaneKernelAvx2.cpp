@@ -36,6 +36,11 @@ void stepCeilingsAvx2 (LogCoshSaturator* saturators, double* values) noexcept
     laneKernelAvx2::stepCeilings<Arch> (saturators, values);
 }
 
+void stepCeilingRunAvx2 (LogCoshSaturator* saturators, double* values, int stride, int samples) noexcept
+{
+    laneKernelAvx2::stepCeilingRun<Arch> (saturators, values, stride, samples);
+}
+
 double saturateAvx2 (LogCoshSaturator& saturator, double u) noexcept
 {
     return laneKernelAvx2::saturate (saturator, u);

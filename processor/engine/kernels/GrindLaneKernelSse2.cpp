@@ -28,6 +28,11 @@ void stepCeilingsSse2 (LogCoshSaturator* saturators, double* values) noexcept
     laneKernelSse2::stepCeilings<Arch> (saturators, values);
 }
 
+void stepCeilingRunSse2 (LogCoshSaturator* saturators, double* values, int stride, int samples) noexcept
+{
+    laneKernelSse2::stepCeilingRun<Arch> (saturators, values, stride, samples);
+}
+
 double saturateSse2 (LogCoshSaturator& saturator, double u) noexcept
 {
     return laneKernelSse2::saturate (saturator, u);

@@ -153,7 +153,8 @@ void clearPostChainFilters (SynthEngine& engine) noexcept
         section.clear();
 }
 
-EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept
+EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub,
+                             bool ceilingNow) noexcept
 {
     const double rate = engine.cleanupSampleRate;
     const double pitch = engine.pitch();
@@ -265,7 +266,7 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         return {};
     }
 
-    if (engine.softClipOn)
+    if (engine.softClipOn && ceilingNow)
     {
         auto& clippers = engine.softClippers;
         if (engine.shippedForms())
