@@ -1010,32 +1010,39 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     if (samples <= 0)
         return;
     const int padded = (samples + W - 1) / W * W;
-    // The run's inputs and their F from slot W on, the saturator's own in the slot before.
-    alignas (64) double u[W + ceilingRunCapacity + W], f[W + ceilingRunCapacity + W], y[ceilingRunCapacity + W];
+    // Each ceiling's inputs and their F from slot W on, the saturator's own in the slot before.
+    alignas (64) double u[count][W + ceilingRunCapacity + W], f[count][W + ceilingRunCapacity + W];
+    alignas (64) double y[count][ceilingRunCapacity + W];
+    for (int i = 0; i < samples; ++i)
+        for (int k = 0; k < count; ++k)
+            u[k][W + i] = values[i * stride + k];
     for (int k = 0; k < count; ++k)
     {
-        auto& saturator = saturators[k];
+        const auto& saturator = saturators[k];
         const B g (saturator.gain), n (saturator.normalisation), scale (saturator.scale);
-        u[W - 1] = saturator.previousInput;
-        f[W - 1] = saturator.previousAntiderivative;
-        for (int i = 0; i < samples; ++i)
-            u[W + i] = values[i * stride + k];
+        u[k][W - 1] = saturator.previousInput;
+        f[k][W - 1] = saturator.previousAntiderivative;
         // The lanes past the run step by whole units, so they never ask for the midpoint's tanh.
         for (int i = samples; i < padded; ++i)
-            u[W + i] = (double) (i - samples + 1) + u[W + samples - 1];
+            u[k][W + i] = u[k][W + i - 1] + 1.0;
         for (int i = 0; i < padded; i += W)
-            formulas::logCoshIntegral<Maths> (B::load_aligned (u + W + i), g, scale).store_aligned (f + W + i);
+            formulas::logCoshIntegral<Maths> (B::load_aligned (&u[k][W + i]), g, scale).store_aligned (&f[k][W + i]);
         for (int i = 0; i < padded; i += W)
         {
-            const B mean = formulas::logCoshMean<Maths> (B::load_aligned (u + W + i), B::load_unaligned (u + W - 1 + i),
-                                                         B::load_aligned (f + W + i), B::load_unaligned (f + W - 1 + i), g, n);
-            Maths::min (Maths::max (mean, B (-1.0)), B (1.0)).store_aligned (y + i);
+            const B mean = formulas::logCoshMean<Maths> (B::load_aligned (&u[k][W + i]), B::load_unaligned (&u[k][W - 1 + i]),
+                                                         B::load_aligned (&f[k][W + i]), B::load_unaligned (&f[k][W - 1 + i]),
+                                                         g, n);
+            Maths::min (Maths::max (mean, B (-1.0)), B (1.0)).store_aligned (&y[k][i]);
         }
-        saturator.previousInput = u[W + samples - 1];
-        saturator.previousAntiderivative = f[W + samples - 1];
-        for (int i = 0; i < samples; ++i)
-            values[i * stride + k] = y[i];
     }
+    for (int k = 0; k < count; ++k)
+    {
+        saturators[k].previousInput = u[k][W + samples - 1];
+        saturators[k].previousAntiderivative = f[k][W + samples - 1];
+    }
+    for (int i = 0; i < samples; ++i)
+        for (int k = 0; k < count; ++k)
+            values[i * stride + k] = y[k][i];
 }
 
 /** One saturator's step (LogCoshSaturator::process) with this file's scalar policy. */
