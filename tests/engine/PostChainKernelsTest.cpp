@@ -214,6 +214,57 @@ TEST (SvfKernelPair, SectionsOfDifferentKindsEachTakeTheirOwnForm)
 // rounding, through large steps, the midpoint form of tiny steps and inputs far past full scale.
 class CeilingKernels : public ::testing::TestWithParam<InstructionSet> {};
 
+/** Ceiling k's input at sample i: large steps, stretches that hold still (so the tiny-step
+    midpoint form runs too), inputs far past full scale. */
+double ceilingInput (int k, int i)
+{
+    const double level = k == 1 ? 30.0 : 1.5;
+    // Every 500th stretch holds still.
+    const double phase = (i / 500) % 3 == 2 ? (double) (i / 500) : (double) i;
+    return level * std::sin (0.013 * (k + 1) * phase + k) + (k == 2 && i % 211 == 0 ? 1.0e6 : 0.0);
+}
+
+// Stepped across runs of any length (inputs in frames of seven values), the ceilings give what
+// they give a sample at a time, bit for bit, and end in the same state.
+TEST_P (CeilingKernels, AcrossARunAreTheirSamplesOneAtATime)
+{
+    constexpr int laneCount = 5, stride = 7;
+    const auto& kernels = engineKernels (GetParam());
+    std::vector<LogCoshSaturator> oneAtATime ((size_t) laneCount, LogCoshSaturator (1));
+    auto inRuns = oneAtATime;
+    const int runLengths[] { 1, 7, 64, 3, 33, 64, 2, 63, 16, 5 };
+    int i = 0;
+    for (int r = 0; i < 6000; ++r)
+    {
+        const int length = runLengths[r % (int) std::size (runLengths)];
+        std::vector<double> frames ((size_t) (length * stride), -7.0);
+        std::vector<double> expected ((size_t) (length * laneCount));
+        for (int q = 0; q < length; ++q, ++i)
+        {
+            double values[laneCount];
+            for (int k = 0; k < laneCount; ++k)
+                values[k] = frames[(size_t) (q * stride + k)] = ceilingInput (k, i);
+            kernels.stepCeilings (oneAtATime.data(), values);
+            for (int k = 0; k < laneCount; ++k)
+                expected[(size_t) (q * laneCount + k)] = std::clamp (values[k], -1.0, 1.0);
+        }
+        kernels.stepCeilingRun (inRuns.data(), frames.data(), stride, length);
+        for (int q = 0; q < length; ++q)
+        {
+            for (int k = 0; k < laneCount; ++k)
+                ASSERT_EQ (frames[(size_t) (q * stride + k)], expected[(size_t) (q * laneCount + k)])
+                    << "run of " << length << ", sample " << q << ", ceiling " << k;
+            for (int k = laneCount; k < stride; ++k)
+                ASSERT_EQ (frames[(size_t) (q * stride + k)], -7.0) << "the rest of the frame stays";
+        }
+        for (int k = 0; k < laneCount; ++k)
+        {
+            ASSERT_EQ (inRuns[(size_t) k].previousInput, oneAtATime[(size_t) k].previousInput);
+            ASSERT_EQ (inRuns[(size_t) k].previousAntiderivative, oneAtATime[(size_t) k].previousAntiderivative);
+        }
+    }
+}
+
 TEST_P (CeilingKernels, FollowTheSingleSaturatorUpToRounding)
 {
     constexpr int laneCount = 5;
@@ -226,12 +277,7 @@ TEST_P (CeilingKernels, FollowTheSingleSaturatorUpToRounding)
     {
         double values[laneCount] {};
         for (int k = 0; k < laneCount; ++k)
-        {
-            const double level = k == 1 ? 30.0 : 1.5;
-            // Every 500th stretch holds still, so the tiny-step midpoint form runs too.
-            const double phase = (i / 500) % 3 == 2 ? (double) (i / 500) : (double) i;
-            values[k] = level * std::sin (0.013 * (k + 1) * phase + k) + (k == 2 && i % 211 == 0 ? 1.0e6 : 0.0);
-        }
+            values[k] = ceilingInput (k, i);
         double expected[laneCount] {};
         for (int k = 0; k < laneCount; ++k)
             expected[k] = std::clamp (single[(size_t) k].process (values[k]), -1.0, 1.0);
