@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -207,6 +208,45 @@ TEST (SvfKernelPair, SectionsOfDifferentKindsEachTakeTheirOwnForm)
         }
         EXPECT_LT (worst, 1.0e-12) << setName (set);
     }
+}
+
+// The cleanup filter in one call: its two pairs as two pair calls give them, bit for bit, with
+// the notch and without, the high-pass pair's outputs handed on inside the register.
+TEST (SvfKernelPair, TheCleanupFilterIsItsTwoPairCalls)
+{
+    for (const auto set : runnableSets())
+        for (const bool notch : { true, false })
+        {
+            const auto& kernels = engineKernels (set);
+            std::array<SvfSection, 4> sections {}, pairs {};
+            for (auto* four : { &sections, &pairs })
+            {
+                (*four)[0].setCoefficients (0.0052, 1.4142135623730951);
+                (*four)[1].setCoefficients (0.0052, 1.4142135623730951);
+                (*four)[2].setCoefficients (0.0072, 0.5);
+                (*four)[3].setCoefficients (0.0072, 0.5);
+            }
+            for (int i = 0; i < 2000; ++i)
+            {
+                double left = 0.8 * std::sin (0.05 * i) + (i % 97 == 0 ? 3.0 : 0.0), right = 0.7 * std::sin (0.031 * i + 1.0);
+                SvfSection::Outputs a {}, b {};
+                kernels.stepSectionPair (pairs[0], pairs[1], left, right, a, b);
+                double expectedLeft = a.highPass, expectedRight = b.highPass;
+                if (notch)
+                {
+                    kernels.stepSectionPair (pairs[2], pairs[3], expectedLeft, expectedRight, a, b);
+                    expectedLeft = a.highPass + a.lowPass;
+                    expectedRight = b.highPass + b.lowPass;
+                }
+                kernels.stepCleanup (sections.data(), notch, left, right);
+                ASSERT_EQ (left, expectedLeft) << setName (set) << ", sample " << i;
+                ASSERT_EQ (right, expectedRight) << setName (set) << ", sample " << i;
+                for (size_t k = 0; k < 4; ++k)
+                    ASSERT_TRUE (sections[k].state1 == pairs[k].state1 && sections[k].state2 == pairs[k].state2
+                                 && sections[k].bandPass == pairs[k].bandPass)
+                        << setName (set) << ", section " << k << ", sample " << i;
+            }
+        }
 }
 
 //==============================================================================

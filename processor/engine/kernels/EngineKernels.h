@@ -57,6 +57,11 @@ using Saturate = double (*) (LogCoshSaturator& saturator, double u) noexcept;
 /** Two cleanup sections (a stereo pair) one sample each, side by side in one register. */
 using StepSectionPair = void (*) (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
                                   SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept;
+/** The cleanup filter one sample on the stereo pair left, right (replaced by its output): the
+    high-pass pair sections[0], sections[1], then with `notch` the notch pair sections[2],
+    sections[3] on its outputs, whose high-pass plus low-pass is the output; the same as those
+    StepSectionPair calls. */
+using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, double& right) noexcept;
 
 struct EngineKernels
 {
@@ -72,6 +77,7 @@ struct EngineKernels
     StepCeilingRun stepCeilingRun;
     Saturate saturate;
     StepSectionPair stepSectionPair;
+    StepCleanup stepCleanup;
 };
 
 /** Whether this processor and its system run the instruction set (found once, at load time). */
@@ -112,5 +118,7 @@ double saturateSse2 (LogCoshSaturator&, double) noexcept;
 double saturateAvx2 (LogCoshSaturator&, double) noexcept;
 void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
+void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
+void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

@@ -52,4 +52,9 @@ void stepSectionPairAvx2 (SvfSection& first, SvfSection& second, double firstInp
     // Two lanes of a register of four: the same latency as a register of two, with FMA.
     laneKernelAvx2::stepSectionPair<Arch> (first, second, firstInput, secondInput, firstOutputs, secondOutputs);
 }
+
+void stepCleanupAvx2 (SvfSection* sections, bool notch, double& left, double& right) noexcept
+{
+    laneKernelAvx2::stepCleanup<Arch> (sections, notch, left, right);
+}
 } // namespace velkhorn::engine::kernels

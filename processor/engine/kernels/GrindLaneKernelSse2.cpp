@@ -43,4 +43,9 @@ void stepSectionPairSse2 (SvfSection& first, SvfSection& second, double firstInp
 {
     laneKernelSse2::stepSectionPair<Arch> (first, second, firstInput, secondInput, firstOutputs, secondOutputs);
 }
+
+void stepCleanupSse2 (SvfSection* sections, bool notch, double& left, double& right) noexcept
+{
+    laneKernelSse2::stepCleanup<Arch> (sections, notch, left, right);
+}
 } // namespace velkhorn::engine::kernels
