@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include <emmintrin.h>
 #include <numbers>
+#include <type_traits>
 
 namespace velkhorn::engine
 {
