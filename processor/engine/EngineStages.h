@@ -98,7 +98,10 @@ void clearPostChainFilters (SynthEngine& engine) noexcept;
 /** Per sample, last: cleanup filter, chorus and widener on the grind pair (after its gains),
     then both paths' tilt and delayed envelopes, the knock signal mixed into the sub, the sum,
     the output gain and the ceiling, for the main bus and the stems. The delayed envelopes are
-    engine.delayedAmpEnvelope and engine.delayedSubEnvelope. */
-EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept;
+    engine.delayedAmpEnvelope and engine.delayedSubEnvelope. Without ceilingNow the five outputs
+    are left before the ceiling, for the caller to step across several samples at once
+    (EngineKernels::stepCeilingRun); a runaway still gives silence and clears the ceilings. */
+EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub,
+                             bool ceilingNow = true) noexcept;
 
 } // namespace velkhorn::engine

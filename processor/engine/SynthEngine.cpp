@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include <emmintrin.h>
 #include <numbers>
+#include <type_traits>
 
 namespace velkhorn::engine
 {
@@ -395,7 +397,8 @@ EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun) noexc
     grind.left *= tail.grindScale;
     grind.right *= tail.grindScale;
     const double knockSignal = (grind.left + grind.right) * 0.5 * tail.delayedKnock;
-    return renderPostChain (*this, grind, knockSignal, tail.delayedSub);
+    // A run's samples leave the ceilings to the run's end (RunFinisher::finishCeilings).
+    return renderPostChain (*this, grind, knockSignal, tail.delayedSub, ! inRun);
 }
 
 EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
@@ -434,7 +437,23 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
         RunFinisher finisher { *this, frames + start, length };
         renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
         finisher.finishThrough (GrindRun::capacity);
+        finisher.finishCeilings();
     }
+}
+
+// The ceilings' inputs in each frame, side by side in the order of the five ceilings.
+static_assert (std::is_standard_layout_v<EngineFrame> && sizeof (EngineFrame) % sizeof (double) == 0);
+static_assert (offsetof (EngineFrame, mainRight) == offsetof (EngineFrame, mainLeft) + sizeof (double)
+               && offsetof (EngineFrame, grindLeft) == offsetof (EngineFrame, mainLeft) + 2 * sizeof (double)
+               && offsetof (EngineFrame, grindRight) == offsetof (EngineFrame, mainLeft) + 3 * sizeof (double)
+               && offsetof (EngineFrame, sub) == offsetof (EngineFrame, mainLeft) + 4 * sizeof (double));
+static_assert (GrindRun::capacity <= ceilingRunCapacity);
+
+SynthEngine::RunFinisher::RunFinisher (SynthEngine& e, EngineFrame* f, int samples) noexcept
+    : engine (e), frames (f), length (samples)
+{
+    if (engine.softClipOn)
+        ceilings = engine.softClippers;
 }
 
 bool SynthEngine::RunFinisher::finishThrough (int slot) noexcept
@@ -450,10 +469,35 @@ bool SynthEngine::RunFinisher::finishThrough (int slot) noexcept
             const auto& pair = engine.grindRun.pairs[tail.grindSlot];
             tail.grind = { pair.left, pair.right };
         }
+        const auto before = engine.runawayRecoveries;
         frames[next] = engine.finishSample (tail, true);
+        if (engine.runawayRecoveries != before && engine.softClipOn)
+        {
+            // The samples before went through the ceilings as they stood; the recovery cleared
+            // them at this silent sample, and the next samples start from there.
+            stepCeilingsUpTo (next);
+            ceilings = engine.softClippers;
+            ceilingFrom = next + 1;
+        }
     }
     // A runaway cleared the voices: the run's later samples rest.
     return engine.runawayRecoveries == recoveries;
+}
+
+void SynthEngine::RunFinisher::stepCeilingsUpTo (int end) noexcept
+{
+    if (end > ceilingFrom)
+        engine.grindLanes.kernels->stepCeilingRun (ceilings.data(), &frames[ceilingFrom].mainLeft,
+                                                   (int) (sizeof (EngineFrame) / sizeof (double)), end - ceilingFrom);
+    ceilingFrom = end;
+}
+
+void SynthEngine::RunFinisher::finishCeilings() noexcept
+{
+    if (! engine.softClipOn)
+        return;
+    stepCeilingsUpTo (length);
+    engine.softClippers = ceilings;
 }
 
 } // namespace velkhorn::engine

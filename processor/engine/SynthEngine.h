@@ -297,13 +297,19 @@ private:
     GrindRun grindRun {};
     std::array<SampleTail, GrindRun::capacity> sampleTails {};
 
-    /** The rest of a run's samples in order, through each sample whose voices are rendered. */
+    /** The rest of a run's samples in order, through each sample whose voices are rendered, and
+        then the ceilings over the whole run at once (each sample's post chain leaves them). */
     struct RunFinisher
     {
+        RunFinisher (SynthEngine& e, EngineFrame* f, int samples) noexcept;
+
         SynthEngine& engine;
         EngineFrame* frames;
         int length;
         int next = 0;
+        /** The ceilings as they stand before sample ceilingFrom, the first not yet through them. */
+        std::array<LogCoshSaturator, 5> ceilings;
+        int ceilingFrom = 0;
 
         /** Every sample not yet finished up to the one in `slot` of the run (and the silent ones
             before the next queued); false where a runaway's recovery cleared the voices. */
@@ -312,6 +318,10 @@ private:
         {
             return static_cast<RunFinisher*> (finisher)->finishThrough (slot);
         }
+        /** The ceilings over the samples up to `end`. */
+        void stepCeilingsUpTo (int end) noexcept;
+        /** After the last sample: the ceilings over what is left, and their state kept. */
+        void finishCeilings() noexcept;
     };
 
     void updateKnockCoefficients() noexcept;

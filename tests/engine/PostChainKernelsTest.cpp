@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -209,10 +210,100 @@ TEST (SvfKernelPair, SectionsOfDifferentKindsEachTakeTheirOwnForm)
     }
 }
 
+// The cleanup filter in one call: its two pairs as two pair calls give them, bit for bit, with
+// the notch and without, the high-pass pair's outputs handed on inside the register.
+TEST (SvfKernelPair, TheCleanupFilterIsItsTwoPairCalls)
+{
+    for (const auto set : runnableSets())
+        for (const bool notch : { true, false })
+        {
+            const auto& kernels = engineKernels (set);
+            std::array<SvfSection, 4> sections {}, pairs {};
+            for (auto* four : { &sections, &pairs })
+            {
+                (*four)[0].setCoefficients (0.0052, 1.4142135623730951);
+                (*four)[1].setCoefficients (0.0052, 1.4142135623730951);
+                (*four)[2].setCoefficients (0.0072, 0.5);
+                (*four)[3].setCoefficients (0.0072, 0.5);
+            }
+            for (int i = 0; i < 2000; ++i)
+            {
+                double left = 0.8 * std::sin (0.05 * i) + (i % 97 == 0 ? 3.0 : 0.0), right = 0.7 * std::sin (0.031 * i + 1.0);
+                SvfSection::Outputs a {}, b {};
+                kernels.stepSectionPair (pairs[0], pairs[1], left, right, a, b);
+                double expectedLeft = a.highPass, expectedRight = b.highPass;
+                if (notch)
+                {
+                    kernels.stepSectionPair (pairs[2], pairs[3], expectedLeft, expectedRight, a, b);
+                    expectedLeft = a.highPass + a.lowPass;
+                    expectedRight = b.highPass + b.lowPass;
+                }
+                kernels.stepCleanup (sections.data(), notch, left, right);
+                ASSERT_EQ (left, expectedLeft) << setName (set) << ", sample " << i;
+                ASSERT_EQ (right, expectedRight) << setName (set) << ", sample " << i;
+                for (size_t k = 0; k < 4; ++k)
+                    ASSERT_TRUE (sections[k].state1 == pairs[k].state1 && sections[k].state2 == pairs[k].state2
+                                 && sections[k].bandPass == pairs[k].bandPass)
+                        << setName (set) << ", section " << k << ", sample " << i;
+            }
+        }
+}
+
 //==============================================================================
 // Every table's ceilings against one saturator stepped at a time: the same outputs up to
 // rounding, through large steps, the midpoint form of tiny steps and inputs far past full scale.
 class CeilingKernels : public ::testing::TestWithParam<InstructionSet> {};
+
+/** Ceiling k's input at sample i: large steps, stretches that hold still (so the tiny-step
+    midpoint form runs too), inputs far past full scale. */
+double ceilingInput (int k, int i)
+{
+    const double level = k == 1 ? 30.0 : 1.5;
+    // Every 500th stretch holds still.
+    const double phase = (i / 500) % 3 == 2 ? (double) (i / 500) : (double) i;
+    return level * std::sin (0.013 * (k + 1) * phase + k) + (k == 2 && i % 211 == 0 ? 1.0e6 : 0.0);
+}
+
+// Stepped across runs of any length (inputs in frames of seven values), the ceilings give what
+// they give a sample at a time, bit for bit, and end in the same state.
+TEST_P (CeilingKernels, AcrossARunAreTheirSamplesOneAtATime)
+{
+    constexpr int laneCount = 5, stride = 7;
+    const auto& kernels = engineKernels (GetParam());
+    std::vector<LogCoshSaturator> oneAtATime ((size_t) laneCount, LogCoshSaturator (1));
+    auto inRuns = oneAtATime;
+    const int runLengths[] { 1, 7, 64, 3, 33, 64, 2, 63, 16, 5 };
+    int i = 0;
+    for (int r = 0; i < 6000; ++r)
+    {
+        const int length = runLengths[r % (int) std::size (runLengths)];
+        std::vector<double> frames ((size_t) (length * stride), -7.0);
+        std::vector<double> expected ((size_t) (length * laneCount));
+        for (int q = 0; q < length; ++q, ++i)
+        {
+            double values[laneCount];
+            for (int k = 0; k < laneCount; ++k)
+                values[k] = frames[(size_t) (q * stride + k)] = ceilingInput (k, i);
+            kernels.stepCeilings (oneAtATime.data(), values);
+            for (int k = 0; k < laneCount; ++k)
+                expected[(size_t) (q * laneCount + k)] = std::clamp (values[k], -1.0, 1.0);
+        }
+        kernels.stepCeilingRun (inRuns.data(), frames.data(), stride, length);
+        for (int q = 0; q < length; ++q)
+        {
+            for (int k = 0; k < laneCount; ++k)
+                ASSERT_EQ (frames[(size_t) (q * stride + k)], expected[(size_t) (q * laneCount + k)])
+                    << "run of " << length << ", sample " << q << ", ceiling " << k;
+            for (int k = laneCount; k < stride; ++k)
+                ASSERT_EQ (frames[(size_t) (q * stride + k)], -7.0) << "the rest of the frame stays";
+        }
+        for (int k = 0; k < laneCount; ++k)
+        {
+            ASSERT_EQ (inRuns[(size_t) k].previousInput, oneAtATime[(size_t) k].previousInput);
+            ASSERT_EQ (inRuns[(size_t) k].previousAntiderivative, oneAtATime[(size_t) k].previousAntiderivative);
+        }
+    }
+}
 
 TEST_P (CeilingKernels, FollowTheSingleSaturatorUpToRounding)
 {
@@ -226,12 +317,7 @@ TEST_P (CeilingKernels, FollowTheSingleSaturatorUpToRounding)
     {
         double values[laneCount] {};
         for (int k = 0; k < laneCount; ++k)
-        {
-            const double level = k == 1 ? 30.0 : 1.5;
-            // Every 500th stretch holds still, so the tiny-step midpoint form runs too.
-            const double phase = (i / 500) % 3 == 2 ? (double) (i / 500) : (double) i;
-            values[k] = level * std::sin (0.013 * (k + 1) * phase + k) + (k == 2 && i % 211 == 0 ? 1.0e6 : 0.0);
-        }
+            values[k] = ceilingInput (k, i);
         double expected[laneCount] {};
         for (int k = 0; k < laneCount; ++k)
             expected[k] = std::clamp (single[(size_t) k].process (values[k]), -1.0, 1.0);

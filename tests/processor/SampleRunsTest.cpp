@@ -5,12 +5,20 @@
 // buses, through note starts, legato changes, a release into silence (where the voices clear)
 // and a new note after it, with modulation moving the voices' settings at every sample and the
 // host moving the post chain's own settings, which the smoothers then carry across the runs.
+// A run's ceilings are stepped across the whole run after its post chains: the same outputs as
+// the ceilings a sample at a time, also where a runaway value inside the run clears them.
 #include "ProcessorRig.h"
 #include "support/CaseName.h"
 #include "support/ReferenceSettings.h"
 
+#include "processor/engine/EngineStages.h"
+#include "processor/engine/SynthEngine.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -120,4 +128,111 @@ INSTANTIATE_TEST_SUITE_P (Table, SampleRuns,
                                              RunCase { "twoVoicesIn512", { { "uniVoices", 2.0f } }, 512 },
                                              RunCase { "movingPostSettingsIn512", modulatedOneVoice(), 512, movedPostSettings() }),
                           velkhorn::test::caseName);
+
+using velkhorn::engine::EngineFrame;
+using velkhorn::engine::GrindRenderer;
+using velkhorn::engine::SynthEngine;
+
+/** A NaN where the sub envelope's latency ring is read `after` samples from now (0: the next
+    sample): that sample's post chain finds a runaway value on the sub and the main bus. */
+void poisonSubEnvelope (SynthEngine& engine, int after)
+{
+    using velkhorn::engine::LatencyRing;
+    auto& ring = engine.latencyRings[(size_t) SynthEngine::ringSubEnvelope];
+    // Each sample writes the slot before `index`, then reads the one before that.
+    const int slot = ((ring.index - after - 2) % LatencyRing::slotCount + LatencyRing::slotCount) % LatencyRing::slotCount;
+    ring.slots[(size_t) slot] = std::numeric_limits<double>::quiet_NaN();
+}
+
+class RunCeilings : public ::testing::TestWithParam<GrindRenderer>
+{
+};
+
+/** One engine with the ceilings, one without (whose outputs are the ceilings' inputs: nothing
+    else hears the ceilings), rendered in whole runs, a note driven into the ceilings and two
+    runaways inside one run; the kernels' ceilings a sample at a time, cleared at each runaway,
+    turn the second's outputs into the first's, bit for bit. */
+TEST_P (RunCeilings, SteppedAcrossARunAreTheOneSampleCeilingsThroughRunaways)
+{
+    constexpr int length = 64;
+    static_assert (length == velkhorn::engine::GrindRun::capacity, "one render is one run");
+    const std::array poisoned { 20, 41 };
+    constexpr int poisonedRun = 30;
+
+    SynthEngine withCeilings, without;
+    for (auto* engine : { &withCeilings, &without })
+    {
+        engine->grindRenderer = GetParam();
+        engine->prepare (48000.0);
+        engine->handleMidi (0x90, 36, 127);
+    }
+    without.softClipOn = false;
+    velkhorn::engine::SmoothedValues values {};
+    values[velkhorn::engine::smoothOutTrim] = 12.0;
+
+    const auto& kernels = velkhorn::engine::engineKernelsFor (GetParam());
+    auto ceilings = withCeilings.softClippers;
+    std::array<EngineFrame, length> clipped {}, open {};
+    double loudest = 0.0;
+    int clippedSamples = 0;
+    for (int run = 0; run < 60; ++run)
+    {
+        if (run == poisonedRun)
+            for (int after : poisoned)
+            {
+                poisonSubEnvelope (withCeilings, after);
+                poisonSubEnvelope (without, after);
+            }
+        withCeilings.renderSamples (&values, true, run > 0, length, clipped.data());
+        without.renderSamples (&values, true, run > 0, length, open.data());
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto& in = open[(size_t) i];
+            const auto& out = clipped[(size_t) i];
+            const auto fields = [] (const EngineFrame& f)
+            { return std::array { f.mainLeft, f.mainRight, f.grindLeft, f.grindRight, f.sub }; };
+            auto expected = fields (in);
+            if (run == poisonedRun && std::find (poisoned.begin(), poisoned.end(), i) != poisoned.end())
+            {
+                for (auto& ceiling : ceilings)
+                    ceiling.clear();
+                expected = {};
+            }
+            else
+            {
+                kernels.stepCeilings (ceilings.data(), expected.data());
+                for (auto& v : expected)
+                    v = std::clamp (v, -1.0, 1.0);
+            }
+            const auto got = fields (out);
+            for (size_t k = 0; k < got.size(); ++k)
+            {
+                loudest = std::max (loudest, std::abs (fields (in)[k]));
+                clippedSamples += std::abs (fields (in)[k]) > 1.0 ? 1 : 0;
+                ASSERT_EQ (got[k], expected[k]) << "run " << run << ", sample " << i << ", ceiling " << k;
+            }
+        }
+    }
+    EXPECT_EQ (without.runawayRecoveries, 2u);
+    EXPECT_EQ (withCeilings.runawayRecoveries, 2u);
+    EXPECT_GT (loudest, 0.1) << "the note sounds";
+    EXPECT_GT (clippedSamples, 0) << "the note reaches the ceilings";
+}
+
+std::string kernelName (const ::testing::TestParamInfo<GrindRenderer>& c)
+{
+    switch (c.param)
+    {
+        case GrindRenderer::lanesSse2: return "sse2";
+        case GrindRenderer::lanesAvx2: return "avx2";
+        case GrindRenderer::lanesAvx512: return "avx512";
+        case GrindRenderer::lanes: break;
+    }
+    return "shipped";
+}
+
+INSTANTIATE_TEST_SUITE_P (Kernels, RunCeilings,
+                          ::testing::Values (GrindRenderer::lanesSse2, GrindRenderer::lanesAvx2, GrindRenderer::lanesAvx512),
+                          kernelName);
 } // namespace

@@ -192,21 +192,31 @@ VELKHORN_FORMULA typename M::T logCoshIntegral (typename M::T u, typename M::T g
         return (logHalfOnePlusExpNegative<M> (T (2.0) * x) + x) * scale;
 }
 
-/** One step of the antialiased saturator n tanh (g u) from the input `before` (whose F is
-    integralBefore) to u: the mean of the curve over the step, the difference quotient of F, or
-    the curve at the midpoint where the step is below 1e-6. integral receives F(u). */
+/** The mean of the antialiased saturator n tanh (g u) over the step from `before` to u, whose
+    F are integralBefore and integral (logCoshIntegral): the difference quotient of F, or the
+    curve at the midpoint where the step is below 1e-6. */
 template <class M>
-VELKHORN_FORMULA typename M::T logCoshMeanStep (typename M::T u, typename M::T before, typename M::T integralBefore,
-                                                typename M::T gain, typename M::T normalisation, typename M::T scale,
-                                                typename M::T& integral) noexcept
+VELKHORN_FORMULA typename M::T logCoshMean (typename M::T u, typename M::T before, typename M::T integral,
+                                            typename M::T integralBefore, typename M::T gain,
+                                            typename M::T normalisation) noexcept
 {
     using T = typename M::T;
-    integral = logCoshIntegral<M> (u, gain, scale);
     const T step = u - before;
     const auto midpoint = M::abs (step) < T (1.0e-6);
     if (M::any (midpoint))
         return M::select (midpoint, normalisation * M::tanh (gain * (before + u) * T (0.5)), (integral - integralBefore) / step);
     return (integral - integralBefore) / step;
+}
+
+/** One step of the antialiased saturator n tanh (g u) from the input `before` (whose F is
+    integralBefore) to u: logCoshMean of the step. integral receives F(u). */
+template <class M>
+VELKHORN_FORMULA typename M::T logCoshMeanStep (typename M::T u, typename M::T before, typename M::T integralBefore,
+                                                typename M::T gain, typename M::T normalisation, typename M::T scale,
+                                                typename M::T& integral) noexcept
+{
+    integral = logCoshIntegral<M> (u, gain, scale);
+    return logCoshMean<M> (u, before, integral, integralBefore, gain, normalisation);
 }
 
 // ---- The shaper's curves f and their antiderivatives F --------------------------------------

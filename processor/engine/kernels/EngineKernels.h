@@ -49,11 +49,22 @@ using ReadVoices = void (*) (const GrindTableRead&, const GrindVoiceReads&, doub
 /** The five ceilings (main left, main right, grind left, grind right, sub) stepped at once:
     values[k] is replaced by saturators[k]'s output, and their states advance. */
 using StepCeilings = void (*) (LogCoshSaturator* saturators, double* values) noexcept;
+/** The most samples a StepCeilingRun call takes. */
+constexpr int ceilingRunCapacity = 64;
+/** The five ceilings each stepped across a run of samples, as that many StepCeilings calls give
+    it: ceiling k of sample i is values[i * stride + k] (0 <= i < samples <= ceilingRunCapacity),
+    replaced by its output clamped to -1..1; the saturators are left at the last sample. */
+using StepCeilingRun = void (*) (LogCoshSaturator* saturators, double* values, int stride, int samples) noexcept;
 /** One saturator stepped (LogCoshSaturator::process), fused where the instruction set can. */
 using Saturate = double (*) (LogCoshSaturator& saturator, double u) noexcept;
 /** Two cleanup sections (a stereo pair) one sample each, side by side in one register. */
 using StepSectionPair = void (*) (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
                                   SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept;
+/** The cleanup filter one sample on the stereo pair left, right (replaced by its output): the
+    high-pass pair sections[0], sections[1], then with `notch` the notch pair sections[2],
+    sections[3] on its outputs, whose high-pass plus low-pass is the output; the same as those
+    StepSectionPair calls. */
+using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, double& right) noexcept;
 
 struct EngineKernels
 {
@@ -66,8 +77,10 @@ struct EngineKernels
     RenderVoiceRun renderOneVoiceRun;
     ReadVoices readVoices;
     StepCeilings stepCeilings;
+    StepCeilingRun stepCeilingRun;
     Saturate saturate;
     StepSectionPair stepSectionPair;
+    StepCleanup stepCleanup;
 };
 
 /** Whether this processor and its system run the instruction set (found once, at load time). */
@@ -103,9 +116,14 @@ void readVoicesAvx2 (const GrindTableRead&, const GrindVoiceReads&, double*, int
 void stepCeilingsSse2 (LogCoshSaturator*, double*) noexcept;
 void stepCeilingsAvx2 (LogCoshSaturator*, double*) noexcept;
 void stepCeilingsAvx512 (LogCoshSaturator*, double*) noexcept;
+void stepCeilingRunSse2 (LogCoshSaturator*, double*, int, int) noexcept;
+void stepCeilingRunAvx2 (LogCoshSaturator*, double*, int, int) noexcept;
+void stepCeilingRunAvx512 (LogCoshSaturator*, double*, int, int) noexcept;
 double saturateSse2 (LogCoshSaturator&, double) noexcept;
 double saturateAvx2 (LogCoshSaturator&, double) noexcept;
 void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
+void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
+void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

@@ -1006,6 +1006,56 @@ void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
     }
 }
 
+/** Each of the five ceilings across a run of samples, W samples a register: F of every input in
+    one pass, then each output the mean over its step from the sample before (logCoshMean), and
+    the clamp to -1..1 that removes rounding at huge inputs; the saturators are left at the
+    run's last sample. Ceiling k of sample i is values[i * stride + k], replaced by its output.
+    The same operations as `samples` stepCeilings calls, lane for lane. */
+template <class Arch>
+void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, int samples) noexcept
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    constexpr int count = 5;
+    if (samples <= 0)
+        return;
+    const int padded = (samples + W - 1) / W * W;
+    // Each ceiling's inputs and their F from slot W on, the saturator's own in the slot before.
+    alignas (64) double u[count][W + ceilingRunCapacity + W], f[count][W + ceilingRunCapacity + W];
+    alignas (64) double y[count][ceilingRunCapacity + W];
+    for (int i = 0; i < samples; ++i)
+        for (int k = 0; k < count; ++k)
+            u[k][W + i] = values[i * stride + k];
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& saturator = saturators[k];
+        const B g (saturator.gain), n (saturator.normalisation), scale (saturator.scale);
+        u[k][W - 1] = saturator.previousInput;
+        f[k][W - 1] = saturator.previousAntiderivative;
+        // The lanes past the run step by whole units, so they never ask for the midpoint's tanh.
+        for (int i = samples; i < padded; ++i)
+            u[k][W + i] = u[k][W + i - 1] + 1.0;
+        for (int i = 0; i < padded; i += W)
+            formulas::logCoshIntegral<Maths> (B::load_aligned (&u[k][W + i]), g, scale).store_aligned (&f[k][W + i]);
+        for (int i = 0; i < padded; i += W)
+        {
+            const B mean = formulas::logCoshMean<Maths> (B::load_aligned (&u[k][W + i]), B::load_unaligned (&u[k][W - 1 + i]),
+                                                         B::load_aligned (&f[k][W + i]), B::load_unaligned (&f[k][W - 1 + i]),
+                                                         g, n);
+            Maths::min (Maths::max (mean, B (-1.0)), B (1.0)).store_aligned (&y[k][i]);
+        }
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        saturators[k].previousInput = u[k][W + samples - 1];
+        saturators[k].previousAntiderivative = f[k][W + samples - 1];
+    }
+    for (int i = 0; i < samples; ++i)
+        for (int k = 0; k < count; ++k)
+            values[i * stride + k] = y[k][i];
+}
+
 /** One saturator's step (LogCoshSaturator::process) with this file's scalar policy. */
 [[gnu::always_inline]] inline double saturate (LogCoshSaturator& saturator, double u) noexcept
 {
@@ -1013,11 +1063,13 @@ void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
 }
 
 /** Two state-variable sections one sample each, side by side in the first two lanes of a
-    register (the cleanup filter's stereo pair; the lanes beyond hold a resting section): the
-    voice filter's own section formulas, with the Newton solve where a section has it. */
+    register (a stereo pair of the cleanup filter; the lanes beyond hold a resting section), from
+    their inputs in the same lanes: the voice filter's own section formulas, with the Newton
+    solve where a section has it. The sections' states advance; hp, bp and lp receive the outputs. */
 template <class Arch>
-void stepSectionPair (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
-                      SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
+[[gnu::always_inline]] inline void stepSectionLanes (SvfSection& first, SvfSection& second, typename LaneMaths<Arch>::B in,
+                                                     typename LaneMaths<Arch>::B& hp, typename LaneMaths<Arch>::B& bp,
+                                                     typename LaneMaths<Arch>::B& lp) noexcept
 {
     using Maths = LaneMaths<Arch>;
     using B = typename Maths::B;
@@ -1030,9 +1082,7 @@ void stepSectionPair (SvfSection& first, SvfSection& second, double firstInput, 
     const auto terms = formulas::SvfTerms<Maths>::of (g, pair (first.damping, second.damping, 2.0),
                                                       pair (first.normaliser, second.normaliser, 1.0),
                                                       pair (first.saturation, second.saturation, 0.5));
-    const B in = pair (firstInput, secondInput, 0.0);
     B s1 = pair (first.state1, second.state1, 0.0), s2 = pair (first.state2, second.state2, 0.0);
-    B hp;
     if (first.newton && second.newton)
         hp = formulas::svfHighPass<Maths> (terms, in, s1, s2);
     else if (! first.newton && ! second.newton)
@@ -1040,13 +1090,10 @@ void stepSectionPair (SvfSection& first, SvfSection& second, double firstInput, 
     else
         hp = xsimd::select (pair (first.newton ? 1.0 : 0.0, second.newton ? 1.0 : 0.0, 0.0) != B (0.0),
                             formulas::svfHighPass<Maths> (terms, in, s1, s2), formulas::svfHighPass<Maths, false> (terms, in, s1, s2));
-    B bp, lp;
     formulas::svfIntegrate<Maths> (g, hp, s1, s2, bp, lp);
 
-    alignas (64) double hps[W], bps[W], lps[W], st1[W], st2[W];
-    hp.store_aligned (hps);
+    alignas (64) double bps[W], st1[W], st2[W];
     bp.store_aligned (bps);
-    lp.store_aligned (lps);
     s1.store_aligned (st1);
     s2.store_aligned (st2);
     first.state1 = st1[0];
@@ -1055,8 +1102,49 @@ void stepSectionPair (SvfSection& first, SvfSection& second, double firstInput, 
     second.state2 = st2[1];
     first.bandPass = bps[0];
     second.bandPass = bps[1];
-    firstOutputs = { hps[0], bps[0], lps[0] };
-    secondOutputs = { hps[1], bps[1], lps[1] };
+}
+
+/** The first two lanes of a register. */
+template <class B>
+[[gnu::always_inline]] inline void firstTwoLanes (B x, double& first, double& second) noexcept
+{
+    alignas (64) double lanesOf[B::size];
+    x.store_aligned (lanesOf);
+    first = lanesOf[0];
+    second = lanesOf[1];
+}
+
+/** Two state-variable sections one sample each, side by side in one register (stepSectionLanes). */
+template <class Arch>
+void stepSectionPair (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
+                      SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
+{
+    using B = typename LaneMaths<Arch>::B;
+    const B in = lanesFrom<B, 0> ([&] (int k) { return k == 0 ? firstInput : (k == 1 ? secondInput : 0.0); });
+    B hp, bp, lp;
+    stepSectionLanes<Arch> (first, second, in, hp, bp, lp);
+    firstTwoLanes (hp, firstOutputs.highPass, secondOutputs.highPass);
+    firstTwoLanes (bp, firstOutputs.bandPass, secondOutputs.bandPass);
+    firstTwoLanes (lp, firstOutputs.lowPass, secondOutputs.lowPass);
+}
+
+/** The cleanup filter's stereo pair one sample: the high-pass pair (sections 0 and 1), then with
+    `notch` the notch pair (2 and 3) on its high-pass outputs, giving their high-pass plus
+    low-pass; the high-pass outputs go from one pair to the other in the register. */
+template <class Arch>
+void stepCleanup (SvfSection* sections, bool notch, double& left, double& right) noexcept
+{
+    using B = typename LaneMaths<Arch>::B;
+    const B in = lanesFrom<B, 0> ([&] (int k) { return k == 0 ? left : (k == 1 ? right : 0.0); });
+    B hp, bp, lp;
+    stepSectionLanes<Arch> (sections[0], sections[1], in, hp, bp, lp);
+    if (notch)
+    {
+        B notchHp;
+        stepSectionLanes<Arch> (sections[2], sections[3], hp, notchHp, bp, lp);
+        hp = notchHp + lp;
+    }
+    firstTwoLanes (hp, left, right);
 }
 
 } // namespace

@@ -39,6 +39,11 @@ void stepCeilingsAvx2 (LogCoshSaturator* saturators, double* values) noexcept
     laneKernelAvx2::stepCeilings<Arch> (saturators, values);
 }
 
+void stepCeilingRunAvx2 (LogCoshSaturator* saturators, double* values, int stride, int samples) noexcept
+{
+    laneKernelAvx2::stepCeilingRun<Arch> (saturators, values, stride, samples);
+}
+
 double saturateAvx2 (LogCoshSaturator& saturator, double u) noexcept
 {
     return laneKernelAvx2::saturate (saturator, u);
@@ -49,5 +54,10 @@ void stepSectionPairAvx2 (SvfSection& first, SvfSection& second, double firstInp
 {
     // Two lanes of a register of four: the same latency as a register of two, with FMA.
     laneKernelAvx2::stepSectionPair<Arch> (first, second, firstInput, secondInput, firstOutputs, secondOutputs);
+}
+
+void stepCleanupAvx2 (SvfSection* sections, bool notch, double& left, double& right) noexcept
+{
+    laneKernelAvx2::stepCleanup<Arch> (sections, notch, left, right);
 }
 } // namespace velkhorn::engine::kernels

@@ -30,4 +30,9 @@ void stepCeilingsAvx512 (LogCoshSaturator* saturators, double* values) noexcept
 {
     laneKernelAvx512::stepCeilings<Arch> (saturators, values);
 }
+
+void stepCeilingRunAvx512 (LogCoshSaturator* saturators, double* values, int stride, int samples) noexcept
+{
+    laneKernelAvx512::stepCeilingRun<Arch> (saturators, values, stride, samples);
+}
 } // namespace velkhorn::engine::kernels

@@ -31,6 +31,11 @@ void stepCeilingsSse2 (LogCoshSaturator* saturators, double* values) noexcept
     laneKernelSse2::stepCeilings<Arch> (saturators, values);
 }
 
+void stepCeilingRunSse2 (LogCoshSaturator* saturators, double* values, int stride, int samples) noexcept
+{
+    laneKernelSse2::stepCeilingRun<Arch> (saturators, values, stride, samples);
+}
+
 double saturateSse2 (LogCoshSaturator& saturator, double u) noexcept
 {
     return laneKernelSse2::saturate (saturator, u);
@@ -40,5 +45,10 @@ void stepSectionPairSse2 (SvfSection& first, SvfSection& second, double firstInp
                           SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept
 {
     laneKernelSse2::stepSectionPair<Arch> (first, second, firstInput, secondInput, firstOutputs, secondOutputs);
+}
+
+void stepCleanupSse2 (SvfSection* sections, bool notch, double& left, double& right) noexcept
+{
+    laneKernelSse2::stepCleanup<Arch> (sections, notch, left, right);
 }
 } // namespace velkhorn::engine::kernels

@@ -153,7 +153,8 @@ void clearPostChainFilters (SynthEngine& engine) noexcept
         section.clear();
 }
 
-EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept
+EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub,
+                             bool ceilingNow) noexcept
 {
     const double rate = engine.cleanupSampleRate;
     const double pitch = engine.pitch();
@@ -200,23 +201,25 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
 
         auto& sections = engine.cleanupSections;
         // The shipped engine takes its kernels' forms throughout (the same sound up to rounding).
-        const auto pair = [&engine] (SvfSection& a, SvfSection& b, double x, double y, SvfSection::Outputs& outA,
-                                     SvfSection::Outputs& outB)
+        left = grind.left;
+        right = grind.right;
+        if (engine.shippedForms())
         {
-            if (engine.shippedForms())
-                engine.grindLanes.kernels->stepSectionPair (a, b, x, y, outA, outB);
-            else
-                engine.reference->stepSectionPair (a, b, x, y, outA, outB);
-        };
-        SvfSection::Outputs outLeft {}, outRight {};
-        pair (sections[highPassLeft], sections[highPassRight], grind.left, grind.right, outLeft, outRight);
-        left = outLeft.highPass;
-        right = outRight.highPass;
-        if (engine.cleanupTrack)
+            static_assert (highPassLeft == 0 && highPassRight == 1 && notchLeft == 2 && notchRight == 3);
+            engine.grindLanes.kernels->stepCleanup (sections.data(), engine.cleanupTrack, left, right);
+        }
+        else
         {
-            pair (sections[notchLeft], sections[notchRight], left, right, outLeft, outRight);
-            left = outLeft.highPass + outLeft.lowPass;
-            right = outRight.highPass + outRight.lowPass;
+            SvfSection::Outputs outLeft {}, outRight {};
+            engine.reference->stepSectionPair (sections[highPassLeft], sections[highPassRight], left, right, outLeft, outRight);
+            left = outLeft.highPass;
+            right = outRight.highPass;
+            if (engine.cleanupTrack)
+            {
+                engine.reference->stepSectionPair (sections[notchLeft], sections[notchRight], left, right, outLeft, outRight);
+                left = outLeft.highPass + outLeft.lowPass;
+                right = outRight.highPass + outRight.lowPass;
+            }
         }
 
         processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
@@ -265,7 +268,7 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
         return {};
     }
 
-    if (engine.softClipOn)
+    if (engine.softClipOn && ceilingNow)
     {
         auto& clippers = engine.softClippers;
         if (engine.shippedForms())
