@@ -468,6 +468,11 @@ TEST_F (HostedPlugin, ShowsARestoredStateOnceItsMessageLoopHasRun)
     {
         SCOPED_TRACE ("the same instance, changed since");
         instance->setCurrentProgram (25);
+        // Restored once the host has been told of the program: a restore that crosses the
+        // telling is a race of its own, which this case is not about.
+        auto changed = presetFileValues (instance->getProgramName (25));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return hostViewDifferences (changed).isEmpty(); }))
+            << hostViewDifferences (changed);
         setFromHost ("knock", 5.0f);
         runMessageLoopFor (100);
         restoresTheSavedValues (*instance);
