@@ -287,8 +287,8 @@ private:
         PostInputs post {};
     };
 
-    /** One sample up to the post chain, into `tail` (every field written): the grind voices
-        rendered now, or queued in `run` (and the post chain's inputs kept). */
+    /** One sample up to the post chain, into `tail` (every field finishSample reads written): the
+        grind voices rendered now, or queued in `run` (and the post chain's inputs kept). */
     void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail) noexcept;
     /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs
         (kept in the tail of a sample in a run; the engine's own otherwise). */

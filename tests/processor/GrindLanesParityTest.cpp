@@ -29,14 +29,6 @@ namespace
 using velkhorn::engine::GrindRenderer;
 using velkhorn::test::setPlain;
 
-velkhorn::engine::InstructionSet instructionSetOf (GrindRenderer renderer)
-{
-    using velkhorn::engine::InstructionSet;
-    return renderer == GrindRenderer::lanesAvx512 ? InstructionSet::avx512
-         : renderer == GrindRenderer::lanesAvx2   ? InstructionSet::avx2
-                                                  : InstructionSet::sse2;
-}
-
 constexpr int blockSize = 512;
 
 using Settings = velkhorn::test::ParameterSettings;
@@ -196,9 +188,8 @@ std::vector<ParityRun> parityRuns()
     // of the cases reach every form (one voice, a register of two, four or eight).
     std::vector<ParityRun> runs;
     for (const auto& c : parityCases())
-        for (const auto renderer : { GrindRenderer::lanesSse2, GrindRenderer::lanesAvx2, GrindRenderer::lanesAvx512 })
-            if (velkhorn::engine::runsOnThisProcessor (instructionSetOf (renderer)))
-                runs.push_back ({ c, renderer });
+        for (const auto renderer : velkhorn::test::runnableLaneRenderers())
+            runs.push_back ({ c, renderer });
     return runs;
 }
 

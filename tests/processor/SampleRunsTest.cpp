@@ -8,6 +8,7 @@
 // A run's ceilings are stepped across the whole run after its post chains: the same outputs as
 // the ceilings a sample at a time, also where a runaway value inside the run clears them.
 #include "ProcessorRig.h"
+#include "ProcessorTestSupport.h"
 #include "support/CaseName.h"
 #include "support/ReferenceSettings.h"
 
@@ -233,6 +234,6 @@ std::string kernelName (const ::testing::TestParamInfo<GrindRenderer>& c)
 }
 
 INSTANTIATE_TEST_SUITE_P (Kernels, RunCeilings,
-                          ::testing::Values (GrindRenderer::lanesSse2, GrindRenderer::lanesAvx2, GrindRenderer::lanesAvx512),
+                          ::testing::ValuesIn (velkhorn::test::runnableLaneRenderers()),
                           kernelName);
 } // namespace
