@@ -104,4 +104,25 @@ void clearPostChainFilters (SynthEngine& engine) noexcept;
 EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub,
                              bool ceilingNow = true) noexcept;
 
+// renderPostChain in its parts, for a caller that steps the cleanup filter itself (the notch pair
+// of one sample beside the high-pass pair of the next). A sample whose grind path sounds
+// (delayed amplitude envelope above 0) takes them in this order: stepCleanupFrequency,
+// followCleanupHighPass, the high-pass pair, followCleanupNotch with cleanupNotchCoefficient's g,
+// the notch pair, then finishPostChain with the engine's post chain inputs as they stood at it.
+// A silent sample takes renderPostChain.
+
+/** The cleanup frequency one sample on (gliding, or jumping where `silent`: neither delayed
+    envelope above 0), from the sample's pitch and fundamental; returns it, and keeps the
+    high-pass cutoff that follows from it. */
+double stepCleanupFrequency (SynthEngine& engine, double pitch, double fundamentalHz, bool silent) noexcept;
+/** The high-pass pair's coefficients at the kept cutoff. */
+void followCleanupHighPass (SynthEngine& engine) noexcept;
+/** The notch pair's g at the cleanup frequency fc; followCleanupNotch sets the pair to it. */
+double cleanupNotchCoefficient (SynthEngine& engine, double fc) noexcept;
+void followCleanupNotch (SynthEngine& engine, double g) noexcept;
+/** Everything after the cleanup filter, on its output `cleaned` (where the grind path sounds):
+    chorus and widener, then as renderPostChain. */
+EngineFrame finishPostChain (SynthEngine& engine, StereoSample cleaned, double knockSignal, double delayedSub,
+                             bool ceilingNow = true) noexcept;
+
 } // namespace velkhorn::engine

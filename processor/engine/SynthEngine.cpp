@@ -384,21 +384,20 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
         pairPostInputs (tail.post, [] (double& field, double& kept) { kept = field; });
 }
 
-EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun) noexcept
+void SynthEngine::restorePostInputs (const SampleTail& tail) noexcept
 {
     // The post chain's inputs as they stood at this sample (a run's later samples moved them on).
-    if (inRun)
-    {
-        auto inputs = tail.post;
-        pairPostInputs (inputs, [] (double& field, double& kept) { field = kept; });
-    }
+    auto inputs = tail.post;
+    pairPostInputs (inputs, [] (double& field, double& kept) { field = kept; });
+}
 
-    StereoSample grind = tail.grind;
-    grind.left *= tail.grindScale;
-    grind.right *= tail.grindScale;
-    const double knockSignal = (grind.left + grind.right) * 0.5 * tail.delayedKnock;
-    // A run's samples leave the ceilings to the run's end (RunFinisher::finishCeilings).
-    return renderPostChain (*this, grind, knockSignal, tail.delayedSub, ! inRun);
+EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun) noexcept
+{
+    if (inRun)
+        restorePostInputs (tail);
+    const auto grind = tail.scaledGrind();
+    // A run's samples leave the ceilings to the run's end (RunFinisher::finishRun).
+    return renderPostChain (*this, grind, tail.knockSignal (grind), tail.delayedSub, ! inRun);
 }
 
 EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
@@ -437,7 +436,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
         RunFinisher finisher { *this, frames + start, length };
         renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
         finisher.finishThrough (GrindRun::capacity);
-        finisher.finishCeilings();
+        finisher.finishRun();
     }
 }
 
@@ -469,19 +468,107 @@ bool SynthEngine::RunFinisher::finishThrough (int slot) noexcept
             const auto& pair = engine.grindRun.pairs[tail.grindSlot];
             tail.grind = { pair.left, pair.right };
         }
-        const auto before = engine.runawayRecoveries;
-        frames[next] = engine.finishSample (tail, true);
-        if (engine.runawayRecoveries != before && engine.softClipOn)
-        {
-            // The samples before went through the ceilings as they stood; the recovery cleared
-            // them at this silent sample, and the next samples start from there.
-            stepCeilingsUpTo (next);
-            ceilings = engine.softClippers;
-            ceilingFrom = next + 1;
-        }
+        finishSampleAt (next);
     }
     // A runaway cleared the voices: the run's later samples rest.
     return engine.runawayRecoveries == recoveries;
+}
+
+void SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
+{
+    auto& tail = engine.sampleTails[(size_t) i];
+    const auto& kernels = *engine.grindLanes.kernels;
+    auto& sections = engine.cleanupSections;
+    const auto recoveries = engine.runawayRecoveries;
+    // A runaway found in the samples before cleared the voices: this one rests too, as the
+    // kernel left it no output.
+    const auto restAfterRecovery = [&]
+    {
+        if (engine.runawayRecoveries == recoveries)
+            return false;
+        tail.grind = {};
+        return true;
+    };
+
+    if (! engine.cleanupTrack || ! (tail.post.delayedAmpEnvelope > 0.0))
+    {
+        finishWaiting();
+        restAfterRecovery();
+        const auto before = engine.runawayRecoveries;
+        frames[i] = engine.finishSample (tail, true);
+        noteRecovery (i, before);
+        return;
+    }
+
+    // The cleanup's front reads this sample's own inputs from its tail; the engine's fields are
+    // the waiting sample's until its chain is finished.
+    for (;;)
+    {
+        const auto& post = tail.post;
+        const double fc = stepCleanupFrequency (engine, post.currentNote + post.bendSemitones, post.fundamentalHz, false);
+        engine.postCleared = false;
+        followCleanupHighPass (engine);
+        const double notchG = cleanupNotchCoefficient (engine, fc);
+
+        const auto grind = tail.scaledGrind();
+        double highPass[2] { grind.left, grind.right };
+        if (waiting >= 0)
+        {
+            double notch[2] { waitingHighPass[0], waitingHighPass[1] };
+            kernels.stepCleanupOverlapped (sections.data(), highPass, notch);
+            finishWaitingFrom ({ notch[0], notch[1] });
+            // The recovery cleared the sections and moved the cleanup's frequency: this sample
+            // starts again from there.
+            if (restAfterRecovery())
+                continue;
+        }
+        else
+        {
+            SvfSection::Outputs left {}, right {};
+            kernels.stepSectionPair (sections[0], sections[1], highPass[0], highPass[1], left, right);
+            highPass[0] = left.highPass;
+            highPass[1] = right.highPass;
+        }
+        followCleanupNotch (engine, notchG);
+        waiting = i;
+        waitingHighPass[0] = highPass[0];
+        waitingHighPass[1] = highPass[1];
+        return;
+    }
+}
+
+void SynthEngine::RunFinisher::finishWaiting() noexcept
+{
+    if (waiting < 0)
+        return;
+    auto& sections = engine.cleanupSections;
+    SvfSection::Outputs left {}, right {};
+    engine.grindLanes.kernels->stepSectionPair (sections[2], sections[3], waitingHighPass[0], waitingHighPass[1], left,
+                                                right);
+    finishWaitingFrom ({ left.highPass + left.lowPass, right.highPass + right.lowPass });
+}
+
+void SynthEngine::RunFinisher::finishWaitingFrom (StereoSample cleaned) noexcept
+{
+    const int i = waiting;
+    waiting = -1;
+    const auto& tail = engine.sampleTails[(size_t) i];
+    engine.restorePostInputs (tail);
+    const auto before = engine.runawayRecoveries;
+    frames[i] = finishPostChain (engine, cleaned, tail.knockSignal (tail.scaledGrind()), tail.delayedSub, false);
+    noteRecovery (i, before);
+}
+
+void SynthEngine::RunFinisher::noteRecovery (int i, std::uint32_t recoveriesBefore) noexcept
+{
+    if (engine.runawayRecoveries != recoveriesBefore && engine.softClipOn)
+    {
+        // The samples before went through the ceilings as they stood; the recovery cleared
+        // them at this silent sample, and the next samples start from there.
+        stepCeilingsUpTo (i);
+        ceilings = engine.softClippers;
+        ceilingFrom = i + 1;
+    }
 }
 
 void SynthEngine::RunFinisher::stepCeilingsUpTo (int end) noexcept
@@ -492,8 +579,9 @@ void SynthEngine::RunFinisher::stepCeilingsUpTo (int end) noexcept
     ceilingFrom = end;
 }
 
-void SynthEngine::RunFinisher::finishCeilings() noexcept
+void SynthEngine::RunFinisher::finishRun() noexcept
 {
+    finishWaiting();
     if (! engine.softClipOn)
         return;
     stepCeilingsUpTo (length);

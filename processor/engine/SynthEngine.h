@@ -285,6 +285,11 @@ private:
         double delayedKnock = 0.0;
         double delayedSub = 0.0;
         PostInputs post {};
+
+        /** The grind pair with its gains. */
+        StereoSample scaledGrind() const noexcept { return { grind.left * grindScale, grind.right * grindScale }; }
+        /** The knock's signal from the scaled grind pair. */
+        double knockSignal (StereoSample scaled) const noexcept { return (scaled.left + scaled.right) * 0.5 * delayedKnock; }
     };
 
     /** One sample up to the post chain, into `tail` (every field finishSample reads written): the
@@ -293,12 +298,17 @@ private:
     /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs
         (kept in the tail of a sample in a run; the engine's own otherwise). */
     EngineFrame finishSample (const SampleTail& tail, bool inRun) noexcept;
+    /** A run's sample's post chain inputs back in the engine's fields. */
+    void restorePostInputs (const SampleTail& tail) noexcept;
 
     GrindRun grindRun {};
     std::array<SampleTail, GrindRun::capacity> sampleTails {};
 
     /** The rest of a run's samples in order, through each sample whose voices are rendered, and
-        then the ceilings over the whole run at once (each sample's post chain leaves them). */
+        then the ceilings over the whole run at once (each sample's post chain leaves them). While
+        the grind path sounds with the notch on, each sample's cleanup notch pair waits for the
+        next sample, to share its step with that sample's high-pass pair; the rest of its post
+        chain follows. */
     struct RunFinisher
     {
         RunFinisher (SynthEngine& e, EngineFrame* f, int samples) noexcept;
@@ -310,6 +320,9 @@ private:
         /** The ceilings as they stand before sample ceilingFrom, the first not yet through them. */
         std::array<LogCoshSaturator, 5> ceilings;
         int ceilingFrom = 0;
+        /** The sample whose notch pair waits (-1: none), and its high-pass pair's outputs. */
+        int waiting = -1;
+        double waitingHighPass[2] {};
 
         /** Every sample not yet finished up to the one in `slot` of the run (and the silent ones
             before the next queued); false where a runaway's recovery cleared the voices. */
@@ -318,10 +331,21 @@ private:
         {
             return static_cast<RunFinisher*> (finisher)->finishThrough (slot);
         }
+        /** Sample i, whose voices are rendered: its post chain, or as much of it as goes before
+            its notch pair, with the waiting sample's notch pair and the rest of its chain. */
+        void finishSampleAt (int i) noexcept;
+        /** The waiting sample's notch pair alone, and the rest of its post chain. */
+        void finishWaiting() noexcept;
+        /** The rest of the waiting sample's post chain after its cleanup, whose output is `cleaned`. */
+        void finishWaitingFrom (StereoSample cleaned) noexcept;
+        /** After sample i's post chain: where a runaway's recovery cleared the ceilings, the
+            samples before go through them as they stood, and the next start from rest. */
+        void noteRecovery (int i, std::uint32_t recoveriesBefore) noexcept;
         /** The ceilings over the samples up to `end`. */
         void stepCeilingsUpTo (int end) noexcept;
-        /** After the last sample: the ceilings over what is left, and their state kept. */
-        void finishCeilings() noexcept;
+        /** After the last sample: the waiting sample, then the ceilings over what is left, and
+            their state kept. */
+        void finishRun() noexcept;
     };
 
     void updateKnockCoefficients() noexcept;

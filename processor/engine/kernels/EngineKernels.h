@@ -65,6 +65,12 @@ using StepSectionPair = void (*) (SvfSection& first, SvfSection& second, double 
     sections[3] on its outputs, whose high-pass plus low-pass is the output; the same as those
     StepSectionPair calls. */
 using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, double& right) noexcept;
+/** The cleanup filter's two pairs a sample apart, side by side: the high-pass pair
+    sections[0], sections[1] one step on highPass[0], highPass[1] (replaced by its high-pass
+    outputs), and the notch pair sections[2], sections[3] one step on notch[0], notch[1], the
+    high-pass outputs of the sample before (replaced by the notch's high-pass plus low-pass); the
+    same as a StepSectionPair call on each pair. */
+using StepCleanupOverlapped = void (*) (SvfSection* sections, double* highPass, double* notch) noexcept;
 
 struct EngineKernels
 {
@@ -81,6 +87,7 @@ struct EngineKernels
     Saturate saturate;
     StepSectionPair stepSectionPair;
     StepCleanup stepCleanup;
+    StepCleanupOverlapped stepCleanupOverlapped;
 };
 
 /** Whether this processor and its system run the instruction set (found once, at load time). */
@@ -125,5 +132,7 @@ void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::
 void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
+void stepCleanupOverlappedSse2 (SvfSection*, double*, double*) noexcept;
+void stepCleanupOverlappedAvx2 (SvfSection*, double*, double*) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

@@ -1062,33 +1062,41 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     return saturator.process<KernelScalarMaths> (u);
 }
 
-/** Two state-variable sections one sample each, side by side in the first two lanes of a
-    register (a stereo pair of the cleanup filter; the lanes beyond hold a resting section), from
-    their inputs in the same lanes: the voice filter's own section formulas, with the Newton
-    solve where a section has it. The sections' states advance; hp, bp and lp receive the outputs. */
-template <class Arch>
-[[gnu::always_inline]] inline void stepSectionLanes (SvfSection& first, SvfSection& second, typename LaneMaths<Arch>::B in,
-                                                     typename LaneMaths<Arch>::B& hp, typename LaneMaths<Arch>::B& bp,
-                                                     typename LaneMaths<Arch>::B& lp) noexcept
+/** Count state-variable sections one sample each, side by side in the first Count lanes of a
+    register (a stereo pair of the cleanup filter, or both of its pairs; the lanes beyond hold a
+    resting section), from their inputs in the same lanes: the voice filter's own section
+    formulas, with the Newton solve where a section has it. The sections' states advance; hp, bp
+    and lp receive the outputs. */
+template <class Arch, int Count>
+[[gnu::always_inline]] inline void stepSections (SvfSection* const (&sections)[Count], typename LaneMaths<Arch>::B in,
+                                                 typename LaneMaths<Arch>::B& hp, typename LaneMaths<Arch>::B& bp,
+                                                 typename LaneMaths<Arch>::B& lp) noexcept
 {
     using Maths = LaneMaths<Arch>;
     using B = typename Maths::B;
     constexpr int W = (int) B::size;
-    static_assert (W >= 2);
+    static_assert (W >= Count && Count >= 2);
     // Built in registers, not through memory: the store and reload would sit on the chain.
-    const auto pair = [] (double a, double b, double rest)
-    { return lanesFrom<B, 0> ([&] (int k) { return k == 0 ? a : (k == 1 ? b : rest); }); };
-    const B g = pair (first.coefficient, second.coefficient, 0.0);
-    const auto terms = formulas::SvfTerms<Maths>::of (g, pair (first.damping, second.damping, 2.0),
-                                                      pair (first.normaliser, second.normaliser, 1.0),
-                                                      pair (first.saturation, second.saturation, 0.5));
-    B s1 = pair (first.state1, second.state1, 0.0), s2 = pair (first.state2, second.state2, 0.0);
-    if (first.newton && second.newton)
+    const auto lane = [&] (auto field, double rest)
+    { return lanesFrom<B, 0> ([&] (int k) { return k < Count ? field (*sections[k]) : rest; }); };
+    const B g = lane ([] (const SvfSection& s) { return s.coefficient; }, 0.0);
+    const auto terms = formulas::SvfTerms<Maths>::of (g, lane ([] (const SvfSection& s) { return s.damping; }, 2.0),
+                                                      lane ([] (const SvfSection& s) { return s.normaliser; }, 1.0),
+                                                      lane ([] (const SvfSection& s) { return s.saturation; }, 0.5));
+    B s1 = lane ([] (const SvfSection& s) { return s.state1; }, 0.0);
+    B s2 = lane ([] (const SvfSection& s) { return s.state2; }, 0.0);
+    bool allNewton = true, noNewton = true;
+    for (int k = 0; k < Count; ++k)
+    {
+        allNewton = allNewton && sections[k]->newton;
+        noNewton = noNewton && ! sections[k]->newton;
+    }
+    if (allNewton)
         hp = formulas::svfHighPass<Maths> (terms, in, s1, s2);
-    else if (! first.newton && ! second.newton)
+    else if (noNewton)
         hp = formulas::svfHighPass<Maths, false> (terms, in, s1, s2);
     else
-        hp = xsimd::select (pair (first.newton ? 1.0 : 0.0, second.newton ? 1.0 : 0.0, 0.0) != B (0.0),
+        hp = xsimd::select (lane ([] (const SvfSection& s) { return s.newton ? 1.0 : 0.0; }, 0.0) != B (0.0),
                             formulas::svfHighPass<Maths> (terms, in, s1, s2), formulas::svfHighPass<Maths, false> (terms, in, s1, s2));
     formulas::svfIntegrate<Maths> (g, hp, s1, s2, bp, lp);
 
@@ -1096,12 +1104,22 @@ template <class Arch>
     bp.store_aligned (bps);
     s1.store_aligned (st1);
     s2.store_aligned (st2);
-    first.state1 = st1[0];
-    second.state1 = st1[1];
-    first.state2 = st2[0];
-    second.state2 = st2[1];
-    first.bandPass = bps[0];
-    second.bandPass = bps[1];
+    for (int k = 0; k < Count; ++k)
+    {
+        sections[k]->state1 = st1[k];
+        sections[k]->state2 = st2[k];
+        sections[k]->bandPass = bps[k];
+    }
+}
+
+/** Two sections side by side in the first two lanes (stepSections). */
+template <class Arch>
+[[gnu::always_inline]] inline void stepSectionLanes (SvfSection& first, SvfSection& second, typename LaneMaths<Arch>::B in,
+                                                     typename LaneMaths<Arch>::B& hp, typename LaneMaths<Arch>::B& bp,
+                                                     typename LaneMaths<Arch>::B& lp) noexcept
+{
+    SvfSection* const pair[2] { &first, &second };
+    stepSections<Arch, 2> (pair, in, hp, bp, lp);
 }
 
 /** The first two lanes of a register. */
@@ -1145,6 +1163,42 @@ void stepCleanup (SvfSection* sections, bool notch, double& left, double& right)
         hp = notchHp + lp;
     }
     firstTwoLanes (hp, left, right);
+}
+
+/** The cleanup filter's two pairs a sample apart: the high-pass pair (sections 0 and 1) on
+    one sample's input highPass[0..1], and beside it the notch pair (2 and 3) on notch[0..1], the
+    high-pass outputs of the sample before; highPass receives the high-pass outputs, notch the
+    notch's high-pass plus low-pass. The pairs do not wait on each other, so where a register
+    holds four lanes they share one step; each lane takes the operations of its own pair step. */
+template <class Arch>
+void stepCleanupOverlapped (SvfSection* sections, double* highPass, double* notch) noexcept
+{
+    using B = typename LaneMaths<Arch>::B;
+    if constexpr (B::size >= 4)
+    {
+        const double inputs[4] { highPass[0], highPass[1], notch[0], notch[1] };
+        const B in = lanesFrom<B, 0> ([&] (int k) { return k < 4 ? inputs[k] : 0.0; });
+        SvfSection* const four[4] { &sections[0], &sections[1], &sections[2], &sections[3] };
+        B hp, bp, lp;
+        stepSections<Arch, 4> (four, in, hp, bp, lp);
+        const B notched = hp + lp;
+        alignas (64) double hps[B::size], notchedLanes[B::size];
+        hp.store_aligned (hps);
+        notched.store_aligned (notchedLanes);
+        highPass[0] = hps[0];
+        highPass[1] = hps[1];
+        notch[0] = notchedLanes[2];
+        notch[1] = notchedLanes[3];
+    }
+    else
+    {
+        B hp, bp, lp;
+        stepSectionLanes<Arch> (sections[0], sections[1], lanesFrom<B, 0> ([&] (int k) { return highPass[k]; }), hp, bp, lp);
+        firstTwoLanes (hp, highPass[0], highPass[1]);
+        B notchHp;
+        stepSectionLanes<Arch> (sections[2], sections[3], lanesFrom<B, 0> ([&] (int k) { return notch[k]; }), notchHp, bp, lp);
+        firstTwoLanes (notchHp + lp, notch[0], notch[1]);
+    }
 }
 
 } // namespace

@@ -60,4 +60,9 @@ void stepCleanupAvx2 (SvfSection* sections, bool notch, double& left, double& ri
 {
     laneKernelAvx2::stepCleanup<Arch> (sections, notch, left, right);
 }
+
+void stepCleanupOverlappedAvx2 (SvfSection* sections, double* highPass, double* notch) noexcept
+{
+    laneKernelAvx2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
+}
 } // namespace velkhorn::engine::kernels

@@ -51,4 +51,9 @@ void stepCleanupSse2 (SvfSection* sections, bool notch, double& left, double& ri
 {
     laneKernelSse2::stepCleanup<Arch> (sections, notch, left, right);
 }
+
+void stepCleanupOverlappedSse2 (SvfSection* sections, double* highPass, double* notch) noexcept
+{
+    laneKernelSse2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
+}
 } // namespace velkhorn::engine::kernels

@@ -153,51 +153,67 @@ void clearPostChainFilters (SynthEngine& engine) noexcept
         section.clear();
 }
 
-EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub,
-                             bool ceilingNow) noexcept
+double stepCleanupFrequency (SynthEngine& engine, double pitch, double fundamentalHz, bool silent) noexcept
 {
+    // Glides while something sounds, jumps during silence.
     const double rate = engine.cleanupSampleRate;
-    const double pitch = engine.pitch();
-    const double ampEnvelope = engine.delayedAmpEnvelope;
-    const double subEnvelope = engine.delayedSubEnvelope;
-    const bool silent = ! (ampEnvelope > 0.0) && ! (subEnvelope > 0.0);
-
-    // Cleanup frequency: glides while something sounds, jumps during silence.
-    const double target = limitCleanup (engine.cleanupTrack ? engine.fundamentalHz : engine.cleanupHz, rate);
+    const double target = limitCleanup (engine.cleanupTrack ? fundamentalHz : engine.cleanupHz, rate);
     engine.cleanupSmoother.setTarget (target);
     if (silent)
         engine.cleanupSmoother.current = target;
     const double fc = engine.cleanupSmoother.next();
     engine.cleanupNote = pitch;
     engine.cleanupCutoff = engine.cleanupTrack ? limitCleanup (fc * wholeToneDown, rate) : fc;
+    return fc;
+}
+
+void followCleanupHighPass (SynthEngine& engine) noexcept
+{
+    // The frequency glides, so the sections follow it every sample they run (the tan only where
+    // it moved).
+    auto& cache = engine.postCoefficients;
+    const double g = prewarped (cache.highPassHz, cache.highPassG, engine.cleanupCutoff, engine.cleanupSampleRate,
+                                engine.shippedForms());
+    followSectionPair (engine.cleanupSections[highPassLeft], engine.cleanupSections[highPassRight], g, sqrt2);
+}
+
+double cleanupNotchCoefficient (SynthEngine& engine, double fc) noexcept
+{
+    auto& cache = engine.postCoefficients;
+    return prewarped (cache.notchHz, cache.notchG, fc, engine.cleanupSampleRate, engine.shippedForms());
+}
+
+void followCleanupNotch (SynthEngine& engine, double g) noexcept
+{
+    followSectionPair (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], g, notchDamping);
+}
+
+EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub,
+                             bool ceilingNow) noexcept
+{
+    const double ampEnvelope = engine.delayedAmpEnvelope;
+    const bool sounding = ampEnvelope > 0.0;
+    const double fc = stepCleanupFrequency (engine, engine.pitch(), engine.fundamentalHz,
+                                            ! sounding && ! (engine.delayedSubEnvelope > 0.0));
 
     double left = 0.0, right = 0.0;
-    const auto chorus = chorusSettingsOf (engine);
-    if (! (ampEnvelope > 0.0))
+    if (! sounding)
     {
         if (! engine.postCleared)
         {
             clearGrindEffects (engine);
             engine.postCleared = true;
         }
+        const auto chorus = chorusSettingsOf (engine);
         if (chorusActive (chorus))
             advanceChorusPhase (engine.chorusPhase, chorus);
     }
     else
     {
         engine.postCleared = false;
-
-        // The frequency glides, so the sections follow it every sample they run (the tan only
-        // where it moved).
-        auto& cache = engine.postCoefficients;
-        const bool quick = engine.shippedForms();
-        const double highPassG = prewarped (cache.highPassHz, cache.highPassG, engine.cleanupCutoff, rate, quick);
-        followSectionPair (engine.cleanupSections[highPassLeft], engine.cleanupSections[highPassRight], highPassG, sqrt2);
+        followCleanupHighPass (engine);
         if (engine.cleanupTrack)
-        {
-            const double notchG = prewarped (cache.notchHz, cache.notchG, fc, rate, quick);
-            followSectionPair (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], notchG, notchDamping);
-        }
+            followCleanupNotch (engine, cleanupNotchCoefficient (engine, fc));
 
         auto& sections = engine.cleanupSections;
         // The shipped engine takes its kernels' forms throughout (the same sound up to rounding).
@@ -221,7 +237,22 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
                 right = outRight.highPass + outRight.lowPass;
             }
         }
+    }
+    return finishPostChain (engine, { left, right }, knockSignal, delayedSub, ceilingNow);
+}
 
+EngineFrame finishPostChain (SynthEngine& engine, StereoSample cleaned, double knockSignal, double delayedSub,
+                             bool ceilingNow) noexcept
+{
+    const double pitch = engine.pitch();
+    const double ampEnvelope = engine.delayedAmpEnvelope;
+    const double subEnvelope = engine.delayedSubEnvelope;
+    const bool silent = ! (ampEnvelope > 0.0) && ! (subEnvelope > 0.0);
+
+    double left = cleaned.left, right = cleaned.right;
+    if (ampEnvelope > 0.0)
+    {
+        const auto chorus = chorusSettingsOf (engine);
         processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
                        engine.chorusPhase, chorus, left, right);
         right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate,
