@@ -5,6 +5,8 @@
 // buses, through note starts, legato changes, a release into silence (where the voices clear)
 // and a new note after it, with modulation moving the voices' settings at every sample and the
 // host moving the post chain's own settings, which the smoothers then carry across the runs.
+// Each sample's cleanup notch pair waits for the next sample's high-pass pair and shares its step:
+// a glide the cleanup follows moves both at every sample, and each must keep its own sample's.
 // A run's ceilings are stepped across the whole run after its post chains: the same outputs as
 // the ceilings a sample at a time, also where a runaway value inside the run clears them.
 #include "ProcessorRig.h"
@@ -54,6 +56,14 @@ ParameterSettings movedPostSettings()
 std::ostream& operator<< (std::ostream& os, const RunCase& c)
 {
     return os << c.name;
+}
+
+/** A legato glide the cleanup filter tracks: its high-pass and notch frequencies move at every
+    sample of the runs, so a notch pair stepped beside the next sample's high-pass pair must take
+    its own sample's frequency and input. */
+ParameterSettings glidingCleanup()
+{
+    return { { "mode", 1.0f }, { "glideTime", 600.0f }, { "glideLegato", 1.0f }, { "cleanupMode", 0.0f } };
 }
 
 /** The heavy sound with one voice: cutoff, resonance, position and drive move every sample. */
@@ -126,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SampleRuns,
                                              RunCase { "defaultsIn37", {}, 37 },
                                              RunCase { "modulatedIn512", modulatedOneVoice(), 512 },
                                              RunCase { "modulatedIn100", modulatedOneVoice(), 100 },
+                                             RunCase { "glidingCleanupIn64", glidingCleanup(), 64 },
                                              RunCase { "twoVoicesIn512", { { "uniVoices", 2.0f } }, 512 },
                                              RunCase { "movingPostSettingsIn512", modulatedOneVoice(), 512, movedPostSettings() }),
                           velkhorn::test::caseName);
