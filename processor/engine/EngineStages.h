@@ -106,19 +106,15 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
 
 // renderPostChain in its parts, for a caller that steps the cleanup filter itself (the notch pair
 // of one sample beside the high-pass pair of the next). A sample whose grind path sounds
-// (delayed amplitude envelope above 0) takes them in this order: stepCleanupFrequency,
-// followCleanupHighPass, the high-pass pair, followCleanupNotch with cleanupNotchCoefficient's g,
-// the notch pair, then finishPostChain with the engine's post chain inputs as they stood at it.
-// A silent sample takes renderPostChain.
+// (delayed amplitude envelope above 0) with the notch on takes them in this order:
+// beginCleanupSample, the high-pass pair, followCleanupNotch with the g it returned, the notch
+// pair, then finishPostChain with the engine's post chain inputs as they stood at it. Any other
+// sample takes renderPostChain.
 
-/** The cleanup frequency one sample on (gliding, or jumping where `silent`: neither delayed
-    envelope above 0), from the sample's pitch and fundamental; returns it, and keeps the
-    high-pass cutoff that follows from it. */
-double stepCleanupFrequency (SynthEngine& engine, double pitch, double fundamentalHz, bool silent) noexcept;
-/** The high-pass pair's coefficients at the kept cutoff. */
-void followCleanupHighPass (SynthEngine& engine) noexcept;
-/** The notch pair's g at the cleanup frequency fc; followCleanupNotch sets the pair to it. */
-double cleanupNotchCoefficient (SynthEngine& engine, double fc) noexcept;
+/** A sounding sample's cleanup frequency one sample on, from its pitch and fundamental, and the
+    high-pass pair's coefficients at the cutoff that follows; returns the notch pair's g. */
+double beginCleanupSample (SynthEngine& engine, double pitch, double fundamentalHz) noexcept;
+/** The notch pair's coefficients at g. */
 void followCleanupNotch (SynthEngine& engine, double g) noexcept;
 /** Everything after the cleanup filter, on its output `cleaned` (where the grind path sounds):
     chorus and widener, then as renderPostChain. */

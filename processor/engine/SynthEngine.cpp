@@ -505,10 +505,7 @@ void SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
     for (;;)
     {
         const auto& post = tail.post;
-        const double fc = stepCleanupFrequency (engine, post.currentNote + post.bendSemitones, post.fundamentalHz, false);
-        engine.postCleared = false;
-        followCleanupHighPass (engine);
-        const double notchG = cleanupNotchCoefficient (engine, fc);
+        const double notchG = beginCleanupSample (engine, post.currentNote + post.bendSemitones, post.fundamentalHz);
 
         const auto grind = tail.scaledGrind();
         double highPass[2] { grind.left, grind.right };

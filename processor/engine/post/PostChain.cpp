@@ -125,34 +125,8 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
     engine.postCleared = true;
     ++engine.runawayRecoveries;
 }
-} // namespace
-
-void preparePostChain (SynthEngine& engine)
-{
-    const double rate = engine.cleanupSampleRate;
-    for (auto& section : engine.cleanupSections)
-    {
-        section.newton = true;
-        section.clear();
-    }
-    // The rate may be new: every cached coefficient is computed afresh.
-    engine.postCoefficients = {};
-
-    setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
-    setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
-    if (engine.cleanupTrack)
-    {
-        setSection (engine.cleanupSections[notchLeft], engine.cleanupHz, rate, notchDamping);
-        setSection (engine.cleanupSections[notchRight], engine.cleanupHz, rate, notchDamping);
-    }
-}
-
-void clearPostChainFilters (SynthEngine& engine) noexcept
-{
-    for (auto& section : engine.cleanupSections)
-        section.clear();
-}
-
+/** The cleanup frequency one sample on (gliding, or jumping where silent), and the high-pass
+    cutoff that follows from it. */
 double stepCleanupFrequency (SynthEngine& engine, double pitch, double fundamentalHz, bool silent) noexcept
 {
     // Glides while something sounds, jumps during silence.
@@ -181,6 +155,42 @@ double cleanupNotchCoefficient (SynthEngine& engine, double fc) noexcept
 {
     auto& cache = engine.postCoefficients;
     return prewarped (cache.notchHz, cache.notchG, fc, engine.cleanupSampleRate, engine.shippedForms());
+}
+
+} // namespace
+
+void preparePostChain (SynthEngine& engine)
+{
+    const double rate = engine.cleanupSampleRate;
+    for (auto& section : engine.cleanupSections)
+    {
+        section.newton = true;
+        section.clear();
+    }
+    // The rate may be new: every cached coefficient is computed afresh.
+    engine.postCoefficients = {};
+
+    setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
+    setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
+    if (engine.cleanupTrack)
+    {
+        setSection (engine.cleanupSections[notchLeft], engine.cleanupHz, rate, notchDamping);
+        setSection (engine.cleanupSections[notchRight], engine.cleanupHz, rate, notchDamping);
+    }
+}
+
+void clearPostChainFilters (SynthEngine& engine) noexcept
+{
+    for (auto& section : engine.cleanupSections)
+        section.clear();
+}
+
+double beginCleanupSample (SynthEngine& engine, double pitch, double fundamentalHz) noexcept
+{
+    const double fc = stepCleanupFrequency (engine, pitch, fundamentalHz, false);
+    engine.postCleared = false;
+    followCleanupHighPass (engine);
+    return cleanupNotchCoefficient (engine, fc);
 }
 
 void followCleanupNotch (SynthEngine& engine, double g) noexcept
