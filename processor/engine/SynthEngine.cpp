@@ -427,8 +427,8 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
     {
         const int length = std::min (count - start, GrindRun::capacity);
         // Everything of each sample up to its grind voices' kernel, then the kernel over them
-        // all, each sample's rest done as soon as its voices are rendered, while the kernel
-        // goes on with the next.
+        // all, each sample's rest done as its voices are rendered (the cleanup's notch pair and
+        // what follows it with the next sample's), while the kernel goes on with the next.
         run.restart();
         for (int i = 0; i < length; ++i)
             advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i]);

@@ -32,8 +32,8 @@ inline double sectionDenominator (double g, double r) noexcept
 /** The record of one two-pole state-variable section in topology-preserving
     (trapezoidal) form, g = tan(pi fc / rate), damping R (2 x damping ratio, may
     go below 0), h = 1 / (g^2 + R g + 1). The kernels step it
-    (EngineKernels::stepSectionPair, and stepCleanup for the cleanup filter's two pairs, from the
-    formulas of blocks/EngineFormulas.h).
+    (EngineKernels::stepSectionPair, and stepCleanup or stepCleanupOverlapped for the cleanup
+    filter's two pairs, from the formulas of blocks/EngineFormulas.h).
 
     With `newton` set, the damping path carries the soft limit u b^3 / (1 + b^2)
     of the band-pass b, solved by exactly two Newton steps per sample on
