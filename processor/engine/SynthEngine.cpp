@@ -363,7 +363,7 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
     tail.delayedKnock = knockRing.read();
 
     auto& subRing = latencyRings[(size_t) ringSub];
-    subRing.write (renderSubOscillator (*this));
+    subRing.write (renderSubOscillator (*this, run != nullptr ? subRing.nextSlot() : -1));
 
     tail.grindScale = unisonGain * grindGain;
 
@@ -408,6 +408,10 @@ EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastS
     return finishSample (tail, false);
 }
 
+// A run's sub samples wait in their ring for the run's end (finishSubRun): no sample of the run
+// reads what the run itself wrote.
+static_assert (GrindRun::capacity <= SaturatorRun::capacity && GrindRun::capacity < LatencyRing::delaySamples);
+
 void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
                                  EngineFrame* frames) noexcept
 {
@@ -433,6 +437,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
         run.restart();
         for (int i = 0; i < length; ++i)
             advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i]);
+        finishSubRun (*this);
 
         RunFinisher finisher { *this, frames + start, length };
         renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -234,6 +235,96 @@ std::string kernelName (const ::testing::TestParamInfo<GrindRenderer>& c)
 }
 
 INSTANTIATE_TEST_SUITE_P (Kernels, RunCeilings,
+                          ::testing::ValuesIn (velkhorn::test::runnableLaneRenderers()),
+                          kernelName);
+
+class SubSaturatorRun : public ::testing::TestWithParam<GrindRenderer>
+{
+};
+
+/** The sub saturator's steps queued over a run and taken at once are its steps one by one, bit
+    for bit: through a gain moving between steps, a clear (and a gain set while cleared), steps
+    below the midpoint's 1e-6, inputs deep in the curve, a run of one and a run of 64. */
+TEST_P (SubSaturatorRun, TakenAtOnceAreTheStepsOneByOne)
+{
+    using velkhorn::engine::LogCoshSaturator;
+    using velkhorn::engine::SaturatorRun;
+    const auto& kernels = velkhorn::engine::engineKernelsFor (GetParam());
+
+    enum class Before { nothing, gain, clear, clearThenGain };
+    struct Step
+    {
+        double input;
+        Before before = Before::nothing;
+        double gain = 0.0;
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i < 160; ++i)
+    {
+        // A slow sine whose peaks step by less than 1e-6, louder at times than the curve's knee.
+        Step step { (i % 50 < 25 ? 0.9 : 3.0) * std::sin (0.0004 * i * i + 1.2) };
+        if (i == 7 || i == 8 || i == 70)
+            step = { step.input, Before::gain, 0.2 + 0.1 * i / 8.0 };
+        else if (i == 40)
+            step = { step.input, Before::clear };
+        else if (i == 100)
+            step = { step.input, Before::clearThenGain, 1.5 };
+        steps.push_back (step);
+    }
+    for (int i = 20; i < 24; ++i)
+        steps[(size_t) i].input = 0.5 + 1.0e-8 * i; // steps far below the midpoint's threshold
+
+    const auto prepare = [] (LogCoshSaturator& s, const Step& step, SaturatorRun* run)
+    {
+        if (step.before == Before::clear || step.before == Before::clearThenGain)
+        {
+            s.clear();
+            if (run != nullptr)
+                run->settled();
+        }
+        if (step.gain > 0.0)
+        {
+            s.setGain (step.gain);
+            if (run != nullptr)
+                run->settled();
+        }
+    };
+
+    for (const int length : { 1, 13, 64 })
+    {
+        LogCoshSaturator single, queued;
+        single.setGain (0.395);
+        queued.setGain (0.395);
+        SaturatorRun run;
+        int midpoints = 0;
+        for (size_t start = 0; start < steps.size(); start += (size_t) length)
+        {
+            std::vector<double> expected;
+            for (size_t i = start; i < std::min (steps.size(), start + (size_t) length); ++i)
+            {
+                prepare (single, steps[i], nullptr);
+                prepare (queued, steps[i], &run);
+                midpoints += std::abs (steps[i].input - single.previousInput) < 1.0e-6 ? 1 : 0;
+                expected.push_back (kernels.saturate (single, steps[i].input));
+                run.queue (queued, steps[i].input, (int) (i - start));
+            }
+            kernels.stepSaturatorRun (queued, run);
+            ASSERT_EQ (run.count, (int) expected.size());
+            for (int j = 0; j < run.count; ++j)
+            {
+                ASSERT_EQ (run.slot[j], j);
+                ASSERT_EQ (run.output[j], expected[(size_t) j]) << "run of " << length << ", step " << start + (size_t) j;
+            }
+            run.count = 0;
+            run.pending = false;
+            ASSERT_EQ (queued.previousInput, single.previousInput);
+            ASSERT_EQ (queued.previousAntiderivative, single.previousAntiderivative) << "run of " << length;
+        }
+        EXPECT_GT (midpoints, 2) << "some steps take the midpoint";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Kernels, SubSaturatorRun,
                           ::testing::ValuesIn (velkhorn::test::runnableLaneRenderers()),
                           kernelName);
 } // namespace

@@ -19,17 +19,17 @@ struct LatencyRing
     std::array<double, slotCount> slots {};
     int index = 0;
 
+    /** The slot that the next write fills. */
+    int nextSlot() const noexcept { return index == 0 ? slotCount - 1 : index - 1; }
+
     void write (double x) noexcept
     {
-        index = index == 0 ? slotCount - 1 : index - 1;
+        index = nextSlot();
         slots[(std::size_t) index] = x;
     }
 
     /** The slot that the next write fills, written 72 writes ago. */
-    double read() const noexcept
-    {
-        return slots[(std::size_t) (index == 0 ? slotCount - 1 : index - 1)];
-    }
+    double read() const noexcept { return slots[(std::size_t) nextSlot()]; }
 
     void clear() noexcept
     {

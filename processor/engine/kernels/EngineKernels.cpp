@@ -13,7 +13,7 @@ constexpr EngineKernels sse2Kernels {
     InstructionSet::sse2, "sse2",
     { nullptr, renderOneVoiceSse2, renderVoicesSse2, renderVoicesSse2, renderVoicesSse2, renderVoicesSse2,
       renderVoicesSse2, renderVoicesSse2 },
-    renderOneVoiceRunSse2, readVoicesSse2, stepCeilingsSse2, stepCeilingRunSse2, saturateSse2, stepSectionPairSse2, stepCleanupSse2
+    renderOneVoiceRunSse2, readVoicesSse2, stepCeilingsSse2, stepCeilingRunSse2, saturateSse2, stepSaturatorRunSse2, stepSectionPairSse2, stepCleanupSse2
 };
 
 // One voice with its four ticks in one register; two to four voices in one register, five to
@@ -22,7 +22,7 @@ constexpr EngineKernels avx2Kernels {
     InstructionSet::avx2, "avx2+fma",
     { nullptr, renderOneVoiceAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2,
       renderVoicesAvx2, renderVoicesAvx2 },
-    renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx2, stepCeilingRunAvx2, saturateAvx2, stepSectionPairAvx2, stepCleanupAvx2
+    renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx2, stepCeilingRunAvx2, saturateAvx2, stepSaturatorRunAvx2, stepSectionPairAvx2, stepCleanupAvx2
 };
 
 // Up to four voices cost half as much in an AVX2 register as in an eight-lane one, so they stay
@@ -31,7 +31,7 @@ constexpr EngineKernels avx512Kernels {
     InstructionSet::avx512, "avx512",
     { nullptr, renderOneVoiceAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx512,
       renderVoicesAvx512, renderVoicesAvx512 },
-    renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx512, stepCeilingRunAvx512, saturateAvx2, stepSectionPairAvx2, stepCleanupAvx2
+    renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx512, stepCeilingRunAvx512, saturateAvx2, stepSaturatorRunAvx512, stepSectionPairAvx2, stepCleanupAvx2
 };
 
 struct Support
