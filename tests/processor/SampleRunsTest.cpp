@@ -14,6 +14,7 @@
 
 #include "processor/engine/EngineStages.h"
 #include "processor/engine/SynthEngine.h"
+#include "processor/engine/grind/WavetableBank.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,115 @@ std::string kernelName (const ::testing::TestParamInfo<GrindRenderer>& c)
 INSTANTIATE_TEST_SUITE_P (Kernels, RunCeilings,
                           ::testing::ValuesIn (velkhorn::test::runnableLaneRenderers()),
                           kernelName);
+
+/** A setting that moves inside the runs: at every sample, or every `every` samples. */
+struct MovingCase
+{
+    std::string name;
+    int smoothed = -1; // the smoothed value that moves (-1: none)
+    double from = 0.0, to = 0.0;
+    int every = 1;
+    GrindRenderer renderer = GrindRenderer::lanes;
+};
+
+std::ostream& operator<< (std::ostream& os, const MovingCase& c)
+{
+    return os << c.name;
+}
+
+class RunsAndSamples : public ::testing::TestWithParam<MovingCase>
+{
+};
+
+const velkhorn::engine::WavetableBank& builtBank()
+{
+    static const auto bank = []
+    {
+        velkhorn::engine::WavetableBank b;
+        b.build();
+        return b;
+    }();
+    return bank;
+}
+
+/** One engine renders whole runs (renderSamples), one renders the same samples one at a time
+    (renderSample, whose stages take every step at once): the same frames, bit for bit, with a
+    setting moving inside the runs, through a release into silence and a note from rest. The
+    run's own passes (the sub saturator's steps, the table reads of several samples a register)
+    must keep in step with the samples they stand for. */
+TEST_P (RunsAndSamples, GiveTheSameFrames)
+{
+    namespace e = velkhorn::engine;
+    const auto& c = GetParam();
+    constexpr int length = 64;
+    SynthEngine inRuns, bySample;
+    e::SmoothedValues values {};
+    values[e::smoothCutoffSemis] = 24.0;
+    values[e::smoothKeytrack] = 1.0;
+    values[e::smoothRes] = 0.3;
+    values[e::smoothEnvToCut] = 12.0;
+    values[e::smoothShapeDrive] = 12.0;
+    values[e::smoothSubDrive] = 0.5;
+    values[e::smoothGrindPos] = 0.3;
+    values[e::smoothKnock] = 0.5;
+    for (auto* engine : { &inRuns, &bySample })
+    {
+        engine->grindRenderer = c.renderer;
+        engine->prepare (48000.0);
+        engine->wavetableReader.bank = &builtBank();
+        engine->ampEnvelope.releaseMs = engine->subEnvelope.releaseMs = 30.0;
+        engine->handleMidi (0x90, 36, 127);
+    }
+
+    std::array<e::SmoothedValues, length> ramp;
+    std::array<EngineFrame, length> runFrames {};
+    double loudestSub = 0.0, loudestGrind = 0.0;
+    for (int run = 0; run < 90; ++run)
+    {
+        if (run == 30)
+            for (auto* engine : { &inRuns, &bySample })
+                engine->handleMidi (0x80, 36, 0);
+        if (run == 60)
+            for (auto* engine : { &inRuns, &bySample })
+                engine->handleMidi (0x90, 31, 90);
+        for (int i = 0; i < length; ++i)
+        {
+            ramp[(size_t) i] = values;
+            if (c.smoothed >= 0)
+            {
+                const int step = (run * length + i) / c.every;
+                const double phase = (double) (step % 97) / 96.0;
+                ramp[(size_t) i][(size_t) c.smoothed] = c.from + (c.to - c.from) * phase;
+            }
+        }
+        inRuns.renderSamples (ramp.data(), false, false, length, runFrames.data());
+        for (int i = 0; i < length; ++i)
+        {
+            const auto expected = bySample.renderSample (ramp[(size_t) i], false);
+            const auto& got = runFrames[(size_t) i];
+            const auto fields = [] (const EngineFrame& f)
+            { return std::array { f.mainLeft, f.mainRight, f.grindLeft, f.grindRight, f.sub }; };
+            loudestSub = std::max (loudestSub, std::abs (expected.sub));
+            loudestGrind = std::max (loudestGrind, std::abs (expected.grindLeft));
+            ASSERT_EQ (fields (got), fields (expected)) << "run " << run << ", sample " << i;
+        }
+    }
+    EXPECT_GT (loudestSub, 0.01) << "the sub sounds";
+    EXPECT_GT (loudestGrind, 0.01) << "the grind voice sounds";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, RunsAndSamples,
+    ::testing::Values (MovingCase { "held" }, MovingCase { "subDriveEverySample", velkhorn::engine::smoothSubDrive, 0.0, 1.2 },
+                       MovingCase { "subDriveEveryFifthSample", velkhorn::engine::smoothSubDrive, 0.1, 0.9, 5 },
+                       MovingCase { "positionEverySample", velkhorn::engine::smoothGrindPos, 0.0, 1.0 },
+                       MovingCase { "positionEveryThirdSample", velkhorn::engine::smoothGrindPos, 0.0, 1.0, 3 },
+                       MovingCase { "dropEveryFourthSample", velkhorn::engine::smoothGrindDrop, 0.0, 12.0, 4 },
+                       MovingCase { "subLevelEverySample", velkhorn::engine::smoothSubLevel, -12.0, 6.0 },
+                       MovingCase { "heldOnSse2", -1, 0.0, 0.0, 1, GrindRenderer::lanesSse2 },
+                       MovingCase { "subDriveOnSse2", velkhorn::engine::smoothSubDrive, 0.0, 1.2, 1, GrindRenderer::lanesSse2 },
+                       MovingCase { "positionOnSse2", velkhorn::engine::smoothGrindPos, 0.0, 1.0, 3, GrindRenderer::lanesSse2 }),
+    velkhorn::test::caseName);
 
 class SubSaturatorRun : public ::testing::TestWithParam<GrindRenderer>
 {
