@@ -93,7 +93,8 @@ struct SynthEngine
     /** The shipped engine takes the quick forms of its formulas (the same sound up to
         rounding); an engine with a reference renderer takes the literal ones. */
     bool shippedForms() const noexcept { return reference == nullptr; }
-    std::array<LatencyRing, 4> latencyRings {};
+    // The sub, both amplitude envelopes and the knock, written every sample together.
+    LatencyRings<4> latencyRings {};
     ParameterSmoother velocityGain {};
     double velocityAmount = 1.0;
     ParameterSmoother wheel {};

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using velkhorn::test::ParameterSettings;
@@ -140,11 +141,11 @@ using velkhorn::engine::SynthEngine;
     sample): that sample's post chain finds a runaway value on the sub and the main bus. */
 void poisonSubEnvelope (SynthEngine& engine, int after)
 {
-    using velkhorn::engine::LatencyRing;
-    auto& ring = engine.latencyRings[(size_t) SynthEngine::ringSubEnvelope];
+    auto& rings = engine.latencyRings;
+    constexpr int slotCount = std::remove_reference_t<decltype (rings)>::slotCount;
     // Each sample writes the slot before `index`, then reads the one before that.
-    const int slot = ((ring.index - after - 2) % LatencyRing::slotCount + LatencyRing::slotCount) % LatencyRing::slotCount;
-    ring.slots[(size_t) slot] = std::numeric_limits<double>::quiet_NaN();
+    const int slot = ((rings.index - after - 2) % slotCount + slotCount) % slotCount;
+    rings.rings[(size_t) SynthEngine::ringSubEnvelope][(size_t) slot] = std::numeric_limits<double>::quiet_NaN();
 }
 
 class RunCeilings : public ::testing::TestWithParam<GrindRenderer>

@@ -131,7 +131,7 @@ void finishSubRun (SynthEngine& engine) noexcept
         return;
     engine.grindLanes.kernels->stepSaturatorRun (engine.subSaturator, run);
     // Each slot holds its step's level: the product is the one renderSubOscillator returns.
-    auto& slots = engine.latencyRings[(size_t) SynthEngine::ringSub].slots;
+    auto& slots = engine.latencyRings.rings[(size_t) SynthEngine::ringSub];
     for (int j = 0; j < run.count; ++j)
         slots[(size_t) run.slot[j]] = run.output[j] * slots[(size_t) run.slot[j]];
     run.count = 0;
