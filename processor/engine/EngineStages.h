@@ -86,8 +86,12 @@ void applySubSmoothing (SynthEngine& engine, double subDrive) noexcept;
 /** Per sample, after the grind voices: knock envelopes and phase; returns this sample's knock value for its latency ring. */
 double renderKnock (SynthEngine& engine) noexcept;
 /** Per sample, after the knock: sub oscillator, saturation and level (gated by the sub envelope); returns the sample
-    for its latency ring, 0 while silent. */
-double renderSubOscillator (SynthEngine& engine) noexcept;
+    for its latency ring, 0 while silent. With a runSlot (>= 0, the ring slot this sample fills) the
+    saturation is queued in engine.subRun and the level returned, for finishSubRun to complete. */
+double renderSubOscillator (SynthEngine& engine, int runSlot = -1) noexcept;
+/** After a run's last renderSubOscillator: the queued saturator steps taken at once, each into its
+    ring slot (times the level it holds). */
+void finishSubRun (SynthEngine& engine) noexcept;
 
 // ---- PostChain.cpp: cleanup filter, chorus, widener, tilt, sum, output gain, ceiling ---------
 

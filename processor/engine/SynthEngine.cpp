@@ -158,8 +158,7 @@ void SynthEngine::reset() noexcept
     mainPhase = 0.0;
     mainCycles = 0;
 
-    for (auto& ring : latencyRings)
-        ring.clear();
+    latencyRings.clear();
 
     velocityGain.snapTo (1.0);
     heldCount = 0;
@@ -358,12 +357,11 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
         tail.grind = renderGrindVoices (*this);
     }
 
-    auto& knockRing = latencyRings[(size_t) ringKnock];
-    knockRing.write (renderKnock (*this));
-    tail.delayedKnock = knockRing.read();
+    latencyRings.advance();
+    latencyRings.put (ringKnock, renderKnock (*this));
+    tail.delayedKnock = latencyRings.delayed (ringKnock);
 
-    auto& subRing = latencyRings[(size_t) ringSub];
-    subRing.write (renderSubOscillator (*this));
+    latencyRings.put (ringSub, renderSubOscillator (*this, run != nullptr ? latencyRings.index : -1));
 
     tail.grindScale = unisonGain * grindGain;
 
@@ -371,11 +369,11 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
     const double velocity = velocityGain.next();
     const double amp = ampEnvelope.advance() * velocity;
     const double subLevel = subEnvelope.advance() * velocity;
-    latencyRings[(size_t) ringAmpEnvelope].write (amp);
-    latencyRings[(size_t) ringSubEnvelope].write (subLevel);
-    tail.delayedSub = subRing.read();
-    delayedAmpEnvelope = latencyRings[(size_t) ringAmpEnvelope].read();
-    delayedSubEnvelope = latencyRings[(size_t) ringSubEnvelope].read();
+    latencyRings.put (ringAmpEnvelope, amp);
+    latencyRings.put (ringSubEnvelope, subLevel);
+    tail.delayedSub = latencyRings.delayed (ringSub);
+    delayedAmpEnvelope = latencyRings.delayed (ringAmpEnvelope);
+    delayedSubEnvelope = latencyRings.delayed (ringSubEnvelope);
 
     if (ampEnvelopeProbe.values != nullptr && ampEnvelopeProbe.count < ampEnvelopeProbe.capacity)
         ampEnvelopeProbe.values[ampEnvelopeProbe.count++] = amp;
@@ -407,6 +405,10 @@ EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastS
     return finishSample (tail, false);
 }
 
+// A run's sub samples wait in their ring for the run's end (finishSubRun): no sample of the run
+// reads what the run itself wrote.
+static_assert (GrindRun::capacity <= SaturatorRun::capacity && GrindRun::capacity < LatencyRing::delaySamples);
+
 void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
                                  EngineFrame* frames) noexcept
 {
@@ -432,6 +434,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
         run.restart();
         for (int i = 0; i < length; ++i)
             advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i]);
+        finishSubRun (*this);
 
         RunFinisher finisher { *this, frames + start, length };
         renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);

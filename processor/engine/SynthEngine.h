@@ -9,6 +9,7 @@
 #include "processor/engine/modulation/ModulationMatrix.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
 #include "processor/engine/blocks/ParameterSmoother.h"
+#include "processor/engine/blocks/SaturatorRun.h"
 #include "processor/engine/RawParameterSet.h"
 #include "processor/engine/SmoothedParameters.h"
 #include "processor/engine/blocks/SvfSection.h"
@@ -79,6 +80,8 @@ struct SynthEngine
     int subWave = 0;
     int subDivider = 1;
     LogCoshSaturator subSaturator {};
+    // The sub saturator's steps queued over a run of samples (empty outside renderSamples).
+    SaturatorRun subRun {};
     double subGain = 0.50118723362727224;
     UnisonVoices voices {};
     // Whose kernels render the grind voices (fixed for the engine's life), and the lanes' own
@@ -90,7 +93,8 @@ struct SynthEngine
     /** The shipped engine takes the quick forms of its formulas (the same sound up to
         rounding); an engine with a reference renderer takes the literal ones. */
     bool shippedForms() const noexcept { return reference == nullptr; }
-    std::array<LatencyRing, 4> latencyRings {};
+    // The sub, both amplitude envelopes and the knock, written every sample together.
+    LatencyRings<4> latencyRings {};
     ParameterSmoother velocityGain {};
     double velocityAmount = 1.0;
     ParameterSmoother wheel {};

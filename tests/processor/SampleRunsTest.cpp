@@ -16,13 +16,16 @@
 
 #include "processor/engine/EngineStages.h"
 #include "processor/engine/SynthEngine.h"
+#include "processor/engine/grind/WavetableBank.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using velkhorn::test::ParameterSettings;
@@ -149,11 +152,11 @@ using velkhorn::engine::SynthEngine;
     sample): that sample's post chain finds a runaway value on the sub and the main bus. */
 void poisonSubEnvelope (SynthEngine& engine, int after)
 {
-    using velkhorn::engine::LatencyRing;
-    auto& ring = engine.latencyRings[(size_t) SynthEngine::ringSubEnvelope];
+    auto& rings = engine.latencyRings;
+    constexpr int slotCount = std::remove_reference_t<decltype (rings)>::slotCount;
     // Each sample writes the slot before `index`, then reads the one before that.
-    const int slot = ((ring.index - after - 2) % LatencyRing::slotCount + LatencyRing::slotCount) % LatencyRing::slotCount;
-    ring.slots[(size_t) slot] = std::numeric_limits<double>::quiet_NaN();
+    const int slot = ((rings.index - after - 2) % slotCount + slotCount) % slotCount;
+    rings.rings[(size_t) SynthEngine::ringSubEnvelope][(size_t) slot] = std::numeric_limits<double>::quiet_NaN();
 }
 
 class RunCeilings : public ::testing::TestWithParam<GrindRenderer>
@@ -245,6 +248,205 @@ std::string kernelName (const ::testing::TestParamInfo<GrindRenderer>& c)
 }
 
 INSTANTIATE_TEST_SUITE_P (Kernels, RunCeilings,
+                          ::testing::ValuesIn (velkhorn::test::runnableLaneRenderers()),
+                          kernelName);
+
+/** A setting that moves inside the runs: at every sample, or every `every` samples. */
+struct MovingCase
+{
+    std::string name;
+    int smoothed = -1; // the smoothed value that moves (-1: none)
+    double from = 0.0, to = 0.0;
+    int every = 1;
+    GrindRenderer renderer = GrindRenderer::lanes;
+};
+
+std::ostream& operator<< (std::ostream& os, const MovingCase& c)
+{
+    return os << c.name;
+}
+
+class RunsAndSamples : public ::testing::TestWithParam<MovingCase>
+{
+};
+
+const velkhorn::engine::WavetableBank& builtBank()
+{
+    static const auto bank = []
+    {
+        velkhorn::engine::WavetableBank b;
+        b.build();
+        return b;
+    }();
+    return bank;
+}
+
+/** One engine renders whole runs (renderSamples), one renders the same samples one at a time
+    (renderSample, whose stages take every step at once): the same frames, bit for bit, with a
+    setting moving inside the runs, through a release into silence and a note from rest. The
+    run's own passes (the sub saturator's steps, the table reads of several samples a register)
+    must keep in step with the samples they stand for. */
+TEST_P (RunsAndSamples, GiveTheSameFrames)
+{
+    namespace e = velkhorn::engine;
+    const auto& c = GetParam();
+    constexpr int length = 64;
+    SynthEngine inRuns, bySample;
+    e::SmoothedValues values {};
+    values[e::smoothCutoffSemis] = 24.0;
+    values[e::smoothKeytrack] = 1.0;
+    values[e::smoothRes] = 0.3;
+    values[e::smoothEnvToCut] = 12.0;
+    values[e::smoothShapeDrive] = 12.0;
+    values[e::smoothSubDrive] = 0.5;
+    values[e::smoothGrindPos] = 0.3;
+    values[e::smoothKnock] = 0.5;
+    for (auto* engine : { &inRuns, &bySample })
+    {
+        engine->grindRenderer = c.renderer;
+        engine->prepare (48000.0);
+        engine->wavetableReader.bank = &builtBank();
+        engine->ampEnvelope.releaseMs = engine->subEnvelope.releaseMs = 30.0;
+        engine->handleMidi (0x90, 36, 127);
+    }
+
+    std::array<e::SmoothedValues, length> ramp;
+    std::array<EngineFrame, length> runFrames {};
+    double loudestSub = 0.0, loudestGrind = 0.0;
+    for (int run = 0; run < 90; ++run)
+    {
+        if (run == 30)
+            for (auto* engine : { &inRuns, &bySample })
+                engine->handleMidi (0x80, 36, 0);
+        if (run == 60)
+            for (auto* engine : { &inRuns, &bySample })
+                engine->handleMidi (0x90, 31, 90);
+        for (int i = 0; i < length; ++i)
+        {
+            ramp[(size_t) i] = values;
+            if (c.smoothed >= 0)
+            {
+                const int step = (run * length + i) / c.every;
+                const double phase = (double) (step % 97) / 96.0;
+                ramp[(size_t) i][(size_t) c.smoothed] = c.from + (c.to - c.from) * phase;
+            }
+        }
+        inRuns.renderSamples (ramp.data(), false, false, length, runFrames.data());
+        for (int i = 0; i < length; ++i)
+        {
+            const auto expected = bySample.renderSample (ramp[(size_t) i], false);
+            const auto& got = runFrames[(size_t) i];
+            const auto fields = [] (const EngineFrame& f)
+            { return std::array { f.mainLeft, f.mainRight, f.grindLeft, f.grindRight, f.sub }; };
+            loudestSub = std::max (loudestSub, std::abs (expected.sub));
+            loudestGrind = std::max (loudestGrind, std::abs (expected.grindLeft));
+            ASSERT_EQ (fields (got), fields (expected)) << "run " << run << ", sample " << i;
+        }
+    }
+    EXPECT_GT (loudestSub, 0.01) << "the sub sounds";
+    EXPECT_GT (loudestGrind, 0.01) << "the grind voice sounds";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, RunsAndSamples,
+    ::testing::Values (MovingCase { "held" }, MovingCase { "subDriveEverySample", velkhorn::engine::smoothSubDrive, 0.0, 1.2 },
+                       MovingCase { "subDriveEveryFifthSample", velkhorn::engine::smoothSubDrive, 0.1, 0.9, 5 },
+                       MovingCase { "positionEverySample", velkhorn::engine::smoothGrindPos, 0.0, 1.0 },
+                       MovingCase { "positionEveryThirdSample", velkhorn::engine::smoothGrindPos, 0.0, 1.0, 3 },
+                       MovingCase { "dropEveryFourthSample", velkhorn::engine::smoothGrindDrop, 0.0, 12.0, 4 },
+                       MovingCase { "subLevelEverySample", velkhorn::engine::smoothSubLevel, -12.0, 6.0 },
+                       MovingCase { "heldOnSse2", -1, 0.0, 0.0, 1, GrindRenderer::lanesSse2 },
+                       MovingCase { "subDriveOnSse2", velkhorn::engine::smoothSubDrive, 0.0, 1.2, 1, GrindRenderer::lanesSse2 },
+                       MovingCase { "positionOnSse2", velkhorn::engine::smoothGrindPos, 0.0, 1.0, 3, GrindRenderer::lanesSse2 }),
+    velkhorn::test::caseName);
+
+class SubSaturatorRun : public ::testing::TestWithParam<GrindRenderer>
+{
+};
+
+/** The sub saturator's steps queued over a run and taken at once are its steps one by one, bit
+    for bit: through a gain moving between steps, a clear (and a gain set while cleared), steps
+    below the midpoint's 1e-6, inputs deep in the curve, a run of one and a run of 64. */
+TEST_P (SubSaturatorRun, TakenAtOnceAreTheStepsOneByOne)
+{
+    using velkhorn::engine::LogCoshSaturator;
+    using velkhorn::engine::SaturatorRun;
+    const auto& kernels = velkhorn::engine::engineKernelsFor (GetParam());
+
+    enum class Before { nothing, gain, clear, clearThenGain };
+    struct Step
+    {
+        double input;
+        Before before = Before::nothing;
+        double gain = 0.0;
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i < 160; ++i)
+    {
+        // A slow sine whose peaks step by less than 1e-6, louder at times than the curve's knee.
+        Step step { (i % 50 < 25 ? 0.9 : 3.0) * std::sin (0.0004 * i * i + 1.2) };
+        if (i == 7 || i == 8 || i == 70)
+            step = { step.input, Before::gain, 0.2 + 0.1 * i / 8.0 };
+        else if (i == 40)
+            step = { step.input, Before::clear };
+        else if (i == 100)
+            step = { step.input, Before::clearThenGain, 1.5 };
+        steps.push_back (step);
+    }
+    for (int i = 20; i < 24; ++i)
+        steps[(size_t) i].input = 0.5 + 1.0e-8 * i; // steps far below the midpoint's threshold
+
+    const auto prepare = [] (LogCoshSaturator& s, const Step& step, SaturatorRun* run)
+    {
+        if (step.before == Before::clear || step.before == Before::clearThenGain)
+        {
+            s.clear();
+            if (run != nullptr)
+                run->settled();
+        }
+        if (step.gain > 0.0)
+        {
+            s.setGain (step.gain);
+            if (run != nullptr)
+                run->settled();
+        }
+    };
+
+    for (const int length : { 1, 13, 64 })
+    {
+        LogCoshSaturator single, queued;
+        single.setGain (0.395);
+        queued.setGain (0.395);
+        SaturatorRun run;
+        int midpoints = 0;
+        for (size_t start = 0; start < steps.size(); start += (size_t) length)
+        {
+            std::vector<double> expected;
+            for (size_t i = start; i < std::min (steps.size(), start + (size_t) length); ++i)
+            {
+                prepare (single, steps[i], nullptr);
+                prepare (queued, steps[i], &run);
+                midpoints += std::abs (steps[i].input - single.previousInput) < 1.0e-6 ? 1 : 0;
+                expected.push_back (kernels.saturate (single, steps[i].input));
+                run.queue (queued, steps[i].input, (int) (i - start));
+            }
+            kernels.stepSaturatorRun (queued, run);
+            ASSERT_EQ (run.count, (int) expected.size());
+            for (int j = 0; j < run.count; ++j)
+            {
+                ASSERT_EQ (run.slot[j], j);
+                ASSERT_EQ (run.output[j], expected[(size_t) j]) << "run of " << length << ", step " << start + (size_t) j;
+            }
+            run.count = 0;
+            run.pending = false;
+            ASSERT_EQ (queued.previousInput, single.previousInput);
+            ASSERT_EQ (queued.previousAntiderivative, single.previousAntiderivative) << "run of " << length;
+        }
+        EXPECT_GT (midpoints, 2) << "some steps take the midpoint";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Kernels, SubSaturatorRun,
                           ::testing::ValuesIn (velkhorn::test::runnableLaneRenderers()),
                           kernelName);
 } // namespace

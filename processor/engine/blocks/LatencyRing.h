@@ -6,36 +6,66 @@
 namespace velkhorn::engine
 {
 
-/** Fixed delay of exactly 72 samples: read() returns the value written 72 writes earlier.
+/** Fixed delays of exactly 72 samples, `Count` rings that move together on one index: each
+    sample advance() once, then each ring's put() and delayed(), which returns the value put 72
+    samples earlier.
 
     The grind voices' half-band stages delay the grind path by 72 base-rate samples; the sub
     sample, both amplitude envelopes and the knock value pass through one ring each so that
-    everything meets again at the output. Each ring is written once per sample, then read. */
-struct LatencyRing
+    everything meets again at the output. */
+template <int Count>
+struct LatencyRings
 {
     static constexpr int delaySamples = 72;
     static constexpr int slotCount = delaySamples + 1;
+    using Slots = std::array<double, slotCount>;
 
-    std::array<double, slotCount> slots {};
+    std::array<Slots, Count> rings {};
+    /** The slot this sample's puts fill. */
     int index = 0;
 
-    void write (double x) noexcept
-    {
-        index = index == 0 ? slotCount - 1 : index - 1;
-        slots[(std::size_t) index] = x;
-    }
+    /** The slot that the next sample's puts fill, put 72 samples ago. */
+    int nextSlot() const noexcept { return index == 0 ? slotCount - 1 : index - 1; }
+    void advance() noexcept { index = nextSlot(); }
+    void put (int ring, double x) noexcept { rings[(std::size_t) ring][(std::size_t) index] = x; }
+    double delayed (int ring) const noexcept { return rings[(std::size_t) ring][(std::size_t) nextSlot()]; }
 
-    /** The slot that the next write fills, written 72 writes ago. */
-    double read() const noexcept
+    /** A single ring: advance, then put. */
+    void write (double x) noexcept
+        requires (Count == 1)
     {
-        return slots[(std::size_t) (index == 0 ? slotCount - 1 : index - 1)];
+        advance();
+        put (0, x);
+    }
+    /** A single ring: the slot that the next write fills, written 72 writes ago. */
+    double read() const noexcept
+        requires (Count == 1)
+    {
+        return delayed (0);
     }
 
     void clear() noexcept
     {
-        slots.fill (0.0);
+        for (auto& ring : rings)
+            ring.fill (0.0);
         index = 0;
     }
+
+    /** One ring of the set; clearing it leaves the others and the shared index as they are. */
+    struct Ring
+    {
+        Slots& slots;
+        void clear() noexcept { slots.fill (0.0); }
+    };
+    struct ConstRing
+    {
+        const Slots& slots;
+    };
+    Ring operator[] (std::size_t ring) noexcept { return { rings[ring] }; }
+    ConstRing operator[] (std::size_t ring) const noexcept { return { rings[ring] }; }
+    static constexpr std::size_t size() noexcept { return (std::size_t) Count; }
 };
+
+using LatencyRing = LatencyRings<1>;
 
 } // namespace velkhorn::engine

@@ -242,6 +242,7 @@ GrindTableRead& keptTableRead (GrindLanes& lanes, const WavetableReader& reader)
            && reader.sampleRate == lanes.tableRate))
     {
         lanes.table = tableReadOf (reader);
+        ++lanes.tableVersion;
         lanes.tableSamples = samples;
         lanes.tableFrames = frames;
         lanes.tablePosition = reader.position;
@@ -397,9 +398,11 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
 namespace
 {
 /** Everything of a sample before the kernel: the voice count followed, the shared cutoff and
-    mip level, each voice's phase advanced and its table read into input (one lane a voice). */
+    mip level, each voice's phase advanced and its table read into input (one lane a voice); or,
+    with a run and one voice, the read queued in the run for readQueued. */
 void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
-                     double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz, double* input) noexcept
+                     double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz, double* input,
+                     GrindRun* run = nullptr) noexcept
 {
     followVoiceCount (lanes, voices, count);
 
@@ -447,7 +450,59 @@ void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const W
         reads.frequencyHz[k] = frequency * dropRatio;
         reads.octaves[k] = k > 0 ? lanes.detuneOctaves[(size_t) k] : 0.0;
     }
+    if (run != nullptr && count == 1)
+    {
+        const int q = run->count - 1;
+        if (run->tableCount == 0 || run->tableVersion != lanes.tableVersion)
+        {
+            run->tables[run->tableCount++] = table;
+            run->tableVersion = lanes.tableVersion;
+        }
+        run->readTable[q] = (std::uint8_t) (run->tableCount - 1);
+        run->readPhase[q] = reads.phase[0];
+        run->readFrequency[q] = reads.frequencyHz[0];
+        run->readLevel[q] = table.sharedLevel;
+        return;
+    }
     lanes.kernels->readVoices (table, reads, input, count);
+}
+
+/** The queued one-voice reads not yet made, into their samples' inputs: the samples that share
+    a table read, eight at a time, one lane each. A lane's mip level is the shared one plus the
+    voice's octaves; voice 0 adds none, so the sample's own level in the lane's octaves, over a
+    shared level of 0, is the same sum. */
+void readQueued (GrindLanes& lanes, GrindRun& run) noexcept
+{
+    int q = run.read;
+    while (q < run.count)
+    {
+        const int table = run.readTable[q];
+        int end = q + 1;
+        while (end < run.count && end - q < GrindLaneState::laneCount && run.readTable[end] == table)
+            ++end;
+        const int lanesRead = end - q;
+        GrindTableRead shared = run.tables[table];
+        shared.sharedLevel = 0.0;
+        alignas (64) GrindVoiceReads reads;
+        alignas (64) double output[GrindLaneState::laneCount];
+        for (int l = 0; l < GrindLaneState::laneCount; ++l)
+        {
+            const bool live = l < lanesRead;
+            reads.phase[l] = live ? run.readPhase[q + l] : 0.0;
+            reads.frequencyHz[l] = live ? run.readFrequency[q + l] : 0.0;
+            reads.octaves[l] = live ? run.readLevel[q + l] : 0.0;
+        }
+        lanes.kernels->readVoices (shared, reads, output, lanesRead);
+        for (int l = 0; l < lanesRead; ++l)
+        {
+            auto& row = run.input[q + l];
+            row[0] = output[l];
+            for (int k = 1; k < GrindLaneState::laneCount; ++k)
+                row[k] = 0.0;
+        }
+        q = end;
+    }
+    run.read = run.count;
 }
 
 /** The voices' outputs summed at their pan gains, gain (k) giving voice k's left and right. */
@@ -497,7 +552,7 @@ int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int
     }
 
     const int q = run.count++;
-    readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, run.input[q]);
+    readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, run.input[q], &run);
     // The kernel sees these settings as they stand at this sample, and brings what they mark as
     // out of date up to date, as it would have had it run now.
     auto& c = lanes.settings.controls;
@@ -541,6 +596,7 @@ struct RunRelay
 
 void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress, void* context) noexcept
 {
+    readQueued (lanes, run);
     const int voices = run.voices;
     RunRelay relay { run, 0, progress, context };
     int q = run.rendered;

@@ -6,6 +6,7 @@
 #include "processor/engine/grind/WavetableReader.h"
 
 #include <array>
+#include <cstdint>
 #include <limits>
 
 namespace velkhorn::engine
@@ -200,7 +201,19 @@ struct alignas (64) GrindRun
     int count = 0;    // queued
     int rendered = 0; // of them, rendered (the first ones)
 
-    void restart() noexcept { count = rendered = 0; }
+    /** One voice's table reads wait for the kernel's turn, to be read several samples a
+        register: each sample's phase, frequency and mip level (its lane's, voice 0 adding no
+        detune), and which of the run's distinct table reads it takes. */
+    alignas (64) double readPhase[capacity];
+    alignas (64) double readFrequency[capacity];
+    alignas (64) double readLevel[capacity];
+    std::uint8_t readTable[capacity];
+    GrindTableRead tables[capacity];
+    int tableCount = 0;
+    unsigned tableVersion = 0; // the lanes' version of tables[tableCount - 1]
+    int read = 0;              // queued samples whose reads are in their input
+
+    void restart() noexcept { count = rendered = read = tableCount = 0; }
 };
 
 /** The lane renderer's own part of the engine record: state, shared settings,
@@ -224,6 +237,8 @@ struct GrindLanes
     // The bank's read as last made, for the samples, frame count, position and rate it was made
     // for (a held position keeps it from sample to sample).
     GrindTableRead table {};
+    // Counts the changes of `table` other than its sharedLevel, for a run's reads to follow.
+    unsigned tableVersion = 0;
     const float* tableSamples = nullptr;
     int tableFrames = 0;
     double tablePosition = std::numeric_limits<double>::quiet_NaN();

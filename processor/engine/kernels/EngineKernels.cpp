@@ -13,7 +13,7 @@ constexpr EngineKernels sse2Kernels {
     InstructionSet::sse2, "sse2",
     { nullptr, renderOneVoiceSse2, renderVoicesSse2, renderVoicesSse2, renderVoicesSse2, renderVoicesSse2,
       renderVoicesSse2, renderVoicesSse2 },
-    renderOneVoiceRunSse2, readVoicesSse2, stepCeilingsSse2, stepCeilingRunSse2, saturateSse2, stepSectionPairSse2, stepCleanupSse2,
+    renderOneVoiceRunSse2, readVoicesSse2, stepCeilingsSse2, stepCeilingRunSse2, saturateSse2, stepSaturatorRunSse2, stepSectionPairSse2, stepCleanupSse2,
     stepCleanupOverlappedSse2
 };
 
@@ -23,7 +23,7 @@ constexpr EngineKernels avx2Kernels {
     InstructionSet::avx2, "avx2+fma",
     { nullptr, renderOneVoiceAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2,
       renderVoicesAvx2, renderVoicesAvx2 },
-    renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx2, stepCeilingRunAvx2, saturateAvx2, stepSectionPairAvx2, stepCleanupAvx2,
+    renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx2, stepCeilingRunAvx2, saturateAvx2, stepSaturatorRunAvx2, stepSectionPairAvx2, stepCleanupAvx2,
     stepCleanupOverlappedAvx2
 };
 
@@ -33,7 +33,7 @@ constexpr EngineKernels avx512Kernels {
     InstructionSet::avx512, "avx512",
     { nullptr, renderOneVoiceAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx512,
       renderVoicesAvx512, renderVoicesAvx512 },
-    renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx512, stepCeilingRunAvx512, saturateAvx2, stepSectionPairAvx2, stepCleanupAvx2,
+    renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx512, stepCeilingRunAvx512, saturateAvx2, stepSaturatorRunAvx512, stepSectionPairAvx2, stepCleanupAvx2,
     stepCleanupOverlappedAvx2
 };
 

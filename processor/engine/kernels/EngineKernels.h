@@ -8,6 +8,7 @@
 // ever entered from a table that this processor runs.
 
 #include "processor/engine/blocks/LogCoshSaturator.h"
+#include "processor/engine/blocks/SaturatorRun.h"
 #include "processor/engine/blocks/SvfSection.h"
 
 namespace velkhorn::engine
@@ -57,6 +58,9 @@ constexpr int ceilingRunCapacity = 64;
 using StepCeilingRun = void (*) (LogCoshSaturator* saturators, double* values, int stride, int samples) noexcept;
 /** One saturator stepped (LogCoshSaturator::process), fused where the instruction set can. */
 using Saturate = double (*) (LogCoshSaturator& saturator, double u) noexcept;
+/** The steps queued in `run` taken at once into run.output, as that many Saturate calls give
+    them (SaturatorRun). */
+using StepSaturatorRun = void (*) (LogCoshSaturator& saturator, SaturatorRun& run) noexcept;
 /** Two cleanup sections (a stereo pair) one sample each, side by side in one register. */
 using StepSectionPair = void (*) (SvfSection& first, SvfSection& second, double firstInput, double secondInput,
                                   SvfSection::Outputs& firstOutputs, SvfSection::Outputs& secondOutputs) noexcept;
@@ -85,6 +89,7 @@ struct EngineKernels
     StepCeilings stepCeilings;
     StepCeilingRun stepCeilingRun;
     Saturate saturate;
+    StepSaturatorRun stepSaturatorRun;
     StepSectionPair stepSectionPair;
     StepCleanup stepCleanup;
     StepCleanupOverlapped stepCleanupOverlapped;
@@ -128,6 +133,9 @@ void stepCeilingRunAvx2 (LogCoshSaturator*, double*, int, int) noexcept;
 void stepCeilingRunAvx512 (LogCoshSaturator*, double*, int, int) noexcept;
 double saturateSse2 (LogCoshSaturator&, double) noexcept;
 double saturateAvx2 (LogCoshSaturator&, double) noexcept;
+void stepSaturatorRunSse2 (LogCoshSaturator&, SaturatorRun&) noexcept;
+void stepSaturatorRunAvx2 (LogCoshSaturator&, SaturatorRun&) noexcept;
+void stepSaturatorRunAvx512 (LogCoshSaturator&, SaturatorRun&) noexcept;
 void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;

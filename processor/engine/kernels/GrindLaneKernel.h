@@ -28,10 +28,12 @@
 
 #include "processor/engine/blocks/EngineFormulas.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
+#include "processor/engine/blocks/SaturatorRun.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <immintrin.h>
 #include <numbers>
@@ -1060,6 +1062,61 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
 [[gnu::always_inline]] inline double saturate (LogCoshSaturator& saturator, double u) noexcept
 {
     return saturator.process<KernelScalarMaths> (u);
+}
+
+/** LaneMaths with the C library's tanh lane by lane: a register of `saturate` steps, whose
+    midpoint takes std::tanh. */
+template <class Arch>
+struct ScalarTanhLaneMaths : LaneMaths<Arch>
+{
+    using B = typename LaneMaths<Arch>::B;
+    static B tanh (B x) noexcept
+    {
+        alignas (64) double lanesOf[B::size];
+        x.store_aligned (lanesOf);
+        for (auto& lane : lanesOf)
+            lane = std::tanh (lane);
+        return B::load_aligned (lanesOf);
+    }
+};
+
+/** The queued steps of one saturator (SaturatorRun), W steps a register: F of every input in one
+    pass, each chained step's F before taken from the step before it, then each output the mean
+    over its step (logCoshMean); the outputs are those of `saturate` step by step, and the
+    saturator's previous antiderivative is left at the last step's F where it was pending. */
+template <class Arch>
+void stepSaturatorRun (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
+{
+    using Maths = ScalarTanhLaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    const int count = run.count;
+    if (count <= 0)
+        return;
+    const int padded = (count + W - 1) / W * W;
+    // The lanes past the run step from 0 to 1 at gain 1: a whole step, never the midpoint's tanh.
+    for (int j = count; j < padded; ++j)
+    {
+        run.input[j] = 1.0;
+        run.before[j] = 0.0;
+        run.gain[j] = run.normalisation[j] = run.scale[j] = 1.0;
+        run.integralBefore[j] = 0.0;
+    }
+    // F of step j in f[W + j]; the first step never chains.
+    alignas (64) double f[W + SaturatorRun::padded];
+    for (int i = 0; i < padded; i += W)
+        formulas::logCoshIntegral<Maths> (B::load_aligned (&run.input[i]), B::load_aligned (&run.gain[i]),
+                                          B::load_aligned (&run.scale[i]))
+            .store_aligned (&f[W + i]);
+    for (int j = 1; j < count; ++j)
+        run.integralBefore[j] = run.chained[j] ? f[W + j - 1] : run.integralBefore[j];
+    for (int i = 0; i < padded; i += W)
+        formulas::logCoshMean<Maths> (B::load_aligned (&run.input[i]), B::load_aligned (&run.before[i]),
+                                      B::load_aligned (&f[W + i]), B::load_aligned (&run.integralBefore[i]),
+                                      B::load_aligned (&run.gain[i]), B::load_aligned (&run.normalisation[i]))
+            .store_aligned (&run.output[i]);
+    if (run.pending)
+        saturator.previousAntiderivative = f[W + count - 1];
 }
 
 /** Count state-variable sections one sample each, side by side in the first Count lanes of a

@@ -44,6 +44,11 @@ void stepCeilingRunAvx2 (LogCoshSaturator* saturators, double* values, int strid
     laneKernelAvx2::stepCeilingRun<Arch> (saturators, values, stride, samples);
 }
 
+void stepSaturatorRunAvx2 (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
+{
+    laneKernelAvx2::stepSaturatorRun<Arch> (saturator, run);
+}
+
 double saturateAvx2 (LogCoshSaturator& saturator, double u) noexcept
 {
     return laneKernelAvx2::saturate (saturator, u);

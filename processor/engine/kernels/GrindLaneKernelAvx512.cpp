@@ -35,4 +35,9 @@ void stepCeilingRunAvx512 (LogCoshSaturator* saturators, double* values, int str
 {
     laneKernelAvx512::stepCeilingRun<Arch> (saturators, values, stride, samples);
 }
+
+void stepSaturatorRunAvx512 (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
+{
+    laneKernelAvx512::stepSaturatorRun<Arch> (saturator, run);
+}
 } // namespace velkhorn::engine::kernels

@@ -36,6 +36,11 @@ void stepCeilingRunSse2 (LogCoshSaturator* saturators, double* values, int strid
     laneKernelSse2::stepCeilingRun<Arch> (saturators, values, stride, samples);
 }
 
+void stepSaturatorRunSse2 (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
+{
+    laneKernelSse2::stepSaturatorRun<Arch> (saturator, run);
+}
+
 double saturateSse2 (LogCoshSaturator& saturator, double u) noexcept
 {
     return laneKernelSse2::saturate (saturator, u);

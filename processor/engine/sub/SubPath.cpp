@@ -35,6 +35,7 @@ void applySubSmoothing (SynthEngine& engine, double subDrive) noexcept
             engine.subSaturator.setGain (gain);
         else
             engine.subSaturator.setGain<LibraryMaths> (gain);
+        engine.subRun.settled();
     }
 }
 
@@ -74,7 +75,7 @@ double renderKnock (SynthEngine& engine) noexcept
     return engine.knockLevel * amount;
 }
 
-double renderSubOscillator (SynthEngine& engine) noexcept
+double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
 {
     const bool sounding = ! engine.subEnvelope.isIdle() || engine.delayedSubEnvelope > 0.0;
     if (! sounding)
@@ -82,6 +83,7 @@ double renderSubOscillator (SynthEngine& engine) noexcept
         if (! engine.subCleared)
         {
             engine.subSaturator.clear();
+            engine.subRun.settled();
             engine.subCleared = true;
         }
         return 0.0;
@@ -109,9 +111,31 @@ double renderSubOscillator (SynthEngine& engine) noexcept
         wave = readBandLimited (engine.subTable.data(), 1, 0, 0, 0.0, phase, subHz, engine.subSampleRate);
     }
 
+    // In a run the saturator's step waits for the run's end (finishSubRun); the ring slot holds
+    // the level until then.
+    if (runSlot >= 0)
+    {
+        engine.subRun.queue (engine.subSaturator, wave, runSlot);
+        return engine.subGain;
+    }
+
     const double saturated = engine.shippedForms() ? engine.grindLanes.kernels->saturate (engine.subSaturator, wave)
                                                    : engine.subSaturator.process<LibraryMaths> (wave);
     return saturated * engine.subGain;
+}
+
+void finishSubRun (SynthEngine& engine) noexcept
+{
+    auto& run = engine.subRun;
+    if (run.count == 0)
+        return;
+    engine.grindLanes.kernels->stepSaturatorRun (engine.subSaturator, run);
+    // Each slot holds its step's level: the product is the one renderSubOscillator returns.
+    auto& slots = engine.latencyRings.rings[(size_t) SynthEngine::ringSub];
+    for (int j = 0; j < run.count; ++j)
+        slots[(size_t) run.slot[j]] = run.output[j] * slots[(size_t) run.slot[j]];
+    run.count = 0;
+    run.pending = false;
 }
 
 } // namespace velkhorn::engine

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "processor/engine/blocks/LogCoshSaturator.h"
+
+namespace velkhorn::engine
+{
+
+/** The steps of one LogCoshSaturator over a run of samples whose inputs are all known before any
+    output is needed (the sub's, whose outputs wait 72 samples in their latency ring): each step
+    is queued with the settings it saw, and one kernel call (EngineKernels::stepSaturatorRun)
+    then takes them all, several a register, to the outputs that many process() calls give.
+
+    While steps are queued, the saturator keeps its gain and its previous input as process()
+    leaves them; its previous antiderivative is that of the last queued step, still to be taken,
+    unless a setGain() or a clear() since wrote it (then the next step takes it as written). */
+struct SaturatorRun
+{
+    static constexpr int capacity = 64;
+    // Room past the last step for a register's padding (up to eight lanes).
+    static constexpr int padded = capacity + 8;
+
+    int count = 0;
+    /** The saturator's previous antiderivative is the last queued step's F, not yet taken. */
+    bool pending = false;
+
+    alignas (64) double input[padded] {};
+    alignas (64) double before[padded] {};
+    alignas (64) double gain[padded] {};
+    alignas (64) double normalisation[padded] {};
+    alignas (64) double scale[padded] {};
+    /** The F of `before` where the step does not follow the previous queued one (chained 0). */
+    alignas (64) double integralBefore[padded] {};
+    /** The outputs of the steps, written by the kernel. */
+    alignas (64) double output[padded] {};
+    bool chained[capacity] {};
+    /** Where each step's output goes once taken (the caller's own numbering). */
+    int slot[capacity] {};
+
+    /** Queues the saturator's step to u, to be written to `target`; the saturator moves on as
+        process() would move it, but for its previous antiderivative. */
+    void queue (LogCoshSaturator& saturator, double u, int target) noexcept
+    {
+        const int j = count++;
+        input[j] = u;
+        before[j] = saturator.previousInput;
+        gain[j] = saturator.gain;
+        normalisation[j] = saturator.normalisation;
+        scale[j] = saturator.scale;
+        chained[j] = pending;
+        integralBefore[j] = saturator.previousAntiderivative;
+        slot[j] = target;
+        saturator.previousInput = u;
+        pending = true;
+    }
+
+    /** A setGain() or clear() of the saturator wrote its previous antiderivative. */
+    void settled() noexcept { pending = false; }
+};
+
+} // namespace velkhorn::engine
