@@ -4,7 +4,8 @@
 // which the shipped engine's choice is one of) stays within -100 dB of the reference's render, relative to its level (RMS of the
 // difference over RMS of the scalar render). Cases: every parameter at its default, the
 // benchmark's heavy setting, every factory preset (selected as a host program change does), a
-// table of settings that reach every shaper curve, the resonance, drive and bias extremes, the
+// table of settings that reach every shaper curve, the resonance, drive and bias extremes (full
+// resonance at the lowest and the highest cutoff), the
 // grind drop, unison counts that change mid-phrase, and other rates.
 #include "support/BassLine.h"
 #include "support/ReferenceSettings.h"
@@ -104,6 +105,15 @@ std::vector<ParityCase> parityCases()
     cases.push_back ({ "linearFoldDriven", { { "shapeFlavor", 3.0f }, { "uniVoices", 3.0f }, { "shapeDrive", 36.0f }, { "fltDrive", 24.0f } } });
     cases.push_back ({ "cubicHalfMix", { { "shapeFlavor", 4.0f }, { "uniVoices", 6.0f }, { "shapeMix", 50.0f }, { "shapeBias", 45.0f } } });
     cases.push_back ({ "selfOscillating", { { "res", 100.0f }, { "uniVoices", 4.0f }, { "cutoffSemis", 12.0f }, { "envToCut", 0.0f } } });
+    // The resonant section's solve at its edges: full resonance (negative damping) with the
+    // lowest cutoff at the highest rate (the smallest g), with the highest cutoff and the drive
+    // at its top, and driven across a full register of voices.
+    cases.push_back ({ "fullResonanceLowestCutoffAt192k",
+                       { { "res", 100.0f }, { "cutoffSemis", -12.0f }, { "keytrack", 0.0f }, { "envToCut", 0.0f }, { "uniVoices", 1.0f } },
+                       192000.0 });
+    cases.push_back ({ "fullResonanceHighestCutoffDriven",
+                       { { "res", 100.0f }, { "cutoffSemis", 60.0f }, { "envToCut", 0.0f }, { "fltDrive", 24.0f }, { "uniVoices", 1.0f } } });
+    cases.push_back ({ "fullResonanceDrivenSevenVoices", { { "res", 100.0f }, { "fltDrive", 24.0f }, { "uniVoices", 7.0f }, { "cutoffSemis", 36.0f } } });
     cases.push_back ({ "resonanceSweptByLfo", { { "res", 90.0f }, { "uniVoices", 2.0f }, { "lfoSync", 0.0f }, { "lfoRate", 3.0f }, { "lfoToRes", 40.0f }, { "lfoToCut", 24.0f } } });
     cases.push_back ({ "octaveDropWideDetune", { { "grindDrop", 24.0f }, { "grindDropMs", 200.0f }, { "uniVoices", 7.0f }, { "uniDetune", 50.0f } } });
     cases.push_back ({ "tanhDryNoDrive", { { "shapeDrive", 0.0f }, { "fltDrive", 0.0f }, { "uniVoices", 1.0f } } });

@@ -278,57 +278,98 @@ VELKHORN_FORMULA typename M::T shaperAntiderivative (typename M::T v) noexcept
 
 // ---- The state-variable section with its saturating damping ---------------------------------
 
-/** A section's coefficients as one tick uses them: g, the damping R, R + g, the normaliser
-    h = 1 / (g^2 + R g + 1), the saturation u and the linear part of the Newton slope
-    1 + g R + g^2. */
+/** A section's coefficients as one tick uses them, with what its solve needs that does not
+    change from step to step: g, the damping R, R + g, the normaliser h = 1 / (g^2 + R g + 1),
+    g h, the saturation u, and the Newton slope scaled by q = (1 + w)^2 (w = b^2) as a polynomial
+    in w, L q + g u w (w + 3) = L + (2 L + 3 g u) w + (L + g u) w^2 with L = 1 + g R + g^2. */
 template <class M>
 struct SvfTerms
 {
     using T = typename M::T;
-    T g, r, rg, h, u, linearSlope;
+    T g, r, rg, h, gh, u, linearSlope, slopeW, slopeWW;
 
     VELKHORN_FORMULA static SvfTerms of (T g, T r, T h, T u) noexcept
     {
-        return { g, r, r + g, h, u, T (1.0) + g * r + g * g };
+        const T linear = T (1.0) + g * r + g * g;
+        const T gu = g * u;
+        return { g, r, r + g, h, g * h, u, linear, M::fma (T (3.0), gu, linear + linear), linear + gu };
     }
 };
 
-/** The section's high-pass for the input: the linear estimate, then (with `newton`) two
-    Newton steps on hp + R b + u b^3 / (1 + b^2) + lp = in, b = g hp + s1. The residual and
-    its slope both carry 1 / (1 + b^2) terms; scaled by q = (1 + b^2)^2 > 0 they share one
-    division, which keeps the chain short. */
-template <class M, bool Newton = true>
-VELKHORN_FORMULA typename M::T svfHighPass (const SvfTerms<M>& c, typename M::T in, typename M::T s1, typename M::T s2) noexcept
+/** A section's three outputs of one tick. */
+template <class M>
+struct SvfOutputs
 {
-    using T = typename M::T;
-    T hp = (in - c.rg * s1 - s2) * c.h;
-    if constexpr (Newton)
-    {
-        for (int n = 0; n < 2; ++n)
-        {
-            const T b = M::fma (c.g, hp, s1);
-            const T w = b * b;
-            const T p1 = T (1.0) + w;
-            const T q = p1 * p1;
-            const T uwb = c.u * w * b;
-            const T residual = (hp - in + c.r * b + c.g * b + s2) * q + uwb * p1;
-            const T slope = c.linearSlope * q + c.g * c.u * w * (w + T (3.0));
-            hp = hp - residual / M::max (slope, T (1.0e-6) * q);
-        }
-    }
-    return hp;
+    typename M::T highPass, bandPass, lowPass;
+};
+
+/** The section's linear estimate of the high-pass for the input: hp = (in - (R + g) s1 - s2) h,
+    the whole solve of a section without `newton`. */
+template <class M>
+VELKHORN_FORMULA typename M::T svfLinearHighPass (const SvfTerms<M>& c, typename M::T in, typename M::T s1, typename M::T s2) noexcept
+{
+    return (in - c.rg * s1 - s2) * c.h;
 }
 
-/** The integrators after the high-pass is solved: bp = g hp + s1, lp = g bp + s2, and the new
-    states s1 = g hp + bp, s2 = g bp + lp. */
+/** One Newton step's quotient at the high-pass hp with band-pass b (offset = s2 - in): the
+    residual hp - in + (R + g) b + s2 + u b^3 / (1 + b^2) over its slope, both scaled by q. */
 template <class M>
-VELKHORN_FORMULA void svfIntegrate (typename M::T g, typename M::T hp, typename M::T& s1, typename M::T& s2, typename M::T& bp,
-                   typename M::T& lp) noexcept
+VELKHORN_FORMULA typename M::T svfNewtonQuotient (const SvfTerms<M>& c, typename M::T hp, typename M::T b, typename M::T offset) noexcept
 {
-    bp = M::fma (g, hp, s1);
-    lp = M::fma (g, bp, s2);
-    s1 = M::fma (g, hp, bp);
-    s2 = M::fma (g, bp, lp);
+    using T = typename M::T;
+    const T residual = M::fma (c.rg, b, hp + offset);
+    const T w = b * b;
+    const T p1 = M::fma (b, b, T (1.0));
+    const T q = p1 * p1;
+    const T scaledResidual = M::fma (residual, q, c.u * b * w * p1);
+    const T scaledSlope = M::fma (M::fma (c.slopeWW, w, c.slopeW), w, c.linearSlope);
+    return scaledResidual / M::max (scaledSlope, T (1.0e-6) * q);
+}
+
+/** One tick of a section: its high-pass solved for the input, then the integrators
+    bp = g hp + s1, lp = g bp + s2 and the new states s1 = g hp + bp, s2 = g bp + lp.
+
+    With Newton, two Newton steps from the linear estimate on
+    hp + R b + u b^3 / (1 + b^2) + lp = in, b = g hp + s1. The residual and its slope both
+    carry 1 / (1 + b^2) terms; scaled by q = (1 + b^2)^2 > 0 they share one division, the slope
+    floored at 1e-6 q. The sum runs from step to step, so each is written so that little
+    waits on the one before: b is carried beside hp (a step moves it by g times the step's
+    quotient; the first b = h (s1 + g (in - s2)) is taken from the states, not from hp), the
+    scaled slope is a polynomial in w = b^2 with the coefficients of SvfTerms, and the new
+    states follow from the last quotient in one step each, s1 = (g hp1 + b1) - 2 g quotient and
+    s2 = (2 g b1 + s2) - 2 g^2 quotient (hp1, b1: after the first step). */
+template <class M, bool Newton = true>
+VELKHORN_FORMULA SvfOutputs<M> svfTick (const SvfTerms<M>& c, typename M::T in, typename M::T& s1, typename M::T& s2) noexcept
+{
+    using T = typename M::T;
+    const T linear = svfLinearHighPass<M> (c, in, s1, s2);
+    if constexpr (Newton)
+    {
+        const T offset = s2 - in;
+        const T b0 = M::fma (c.h, s1, M::fma (-c.gh, s2, c.gh * in));
+        const T first = svfNewtonQuotient<M> (c, linear, b0, offset);
+        const T hp1 = linear - first;
+        const T b1 = M::fma (-c.g, first, b0);
+        const T second = svfNewtonQuotient<M> (c, hp1, b1, offset);
+        const T twoG = c.g + c.g;
+        SvfOutputs<M> out;
+        out.highPass = hp1 - second;
+        out.bandPass = M::fma (-c.g, second, b1);
+        out.lowPass = M::fma (c.g, out.bandPass, s2);
+        s1 = M::fma (-twoG, second, M::fma (c.g, hp1, b1));
+        s2 = M::fma (-twoG * c.g, second, M::fma (twoG, b1, s2));
+        return out;
+    }
+    else
+    {
+        SvfOutputs<M> out;
+        out.highPass = linear;
+        out.bandPass = M::fma (c.g, linear, s1);
+        out.lowPass = M::fma (c.g, out.bandPass, s2);
+        s1 = M::fma (c.g, linear, out.bandPass);
+        s2 = M::fma (c.g, out.bandPass, out.lowPass);
+        return out;
+    }
 }
 } // namespace formulas
 } // namespace velkhorn::engine

@@ -16,7 +16,8 @@
 // differently from the C library's exp, log1p, tanh, sin and cos, where the
 // half-band sums are folded on the taps' symmetry and split over four
 // accumulators (eight in the one-voice kernel), where the drive's k / G is one factor, where the Newton step's
-// residual and slope are scaled to share one division, and where a product and
+// residual and slope are scaled to share one division and the section's band-pass and states
+// follow each step's quotient directly (formulas::svfTick), and where a product and
 // a sum are fused (one rounding with FMA, on AVX2 and AVX-512; the plain
 // product and sum on SSE2). Over whole renders the difference stays below
 // -160 dB.
@@ -153,7 +154,7 @@ template <class F>
 /** The terms of the voice filter's resonant section (with its saturation) or its Butterworth
     section (linear), from the settings all voices share. */
 template <class M>
-formulas::SvfTerms<M> sectionTerms (const GrindLaneConstants& fixed, const GrindLaneControls& c, bool resonant) noexcept
+[[gnu::always_inline]] inline formulas::SvfTerms<M> sectionTerms (const GrindLaneConstants& fixed, const GrindLaneControls& c, bool resonant) noexcept
 {
     using T = typename M::T;
     if (resonant)
@@ -169,10 +170,8 @@ template <class M>
                                                         typename M::T& s1, typename M::T& s2, typename M::T& t1,
                                                         typename M::T& t2) noexcept
 {
-    typename M::T bp, lp, bp2, lp2;
-    formulas::svfIntegrate<M> (resonant.g, formulas::svfHighPass<M> (resonant, in, s1, s2), s1, s2, bp, lp);
-    formulas::svfIntegrate<M> (butterworth.g, formulas::svfHighPass<M, false> (butterworth, lp, t1, t2), t1, t2, bp2, lp2);
-    return lp2;
+    const auto lp = formulas::svfTick<M> (resonant, in, s1, s2).lowPass;
+    return formulas::svfTick<M, false> (butterworth, lp, t1, t2).lowPass;
 }
 
 /** NB batches of W lanes processed together, so that the voices' serial
@@ -1148,14 +1147,26 @@ template <class Arch, int Count>
         allNewton = allNewton && sections[k]->newton;
         noNewton = noNewton && ! sections[k]->newton;
     }
+    formulas::SvfOutputs<Maths> out;
     if (allNewton)
-        hp = formulas::svfHighPass<Maths> (terms, in, s1, s2);
+        out = formulas::svfTick<Maths> (terms, in, s1, s2);
     else if (noNewton)
-        hp = formulas::svfHighPass<Maths, false> (terms, in, s1, s2);
+        out = formulas::svfTick<Maths, false> (terms, in, s1, s2);
     else
-        hp = xsimd::select (lane ([] (const SvfSection& s) { return s.newton ? 1.0 : 0.0; }, 0.0) != B (0.0),
-                            formulas::svfHighPass<Maths> (terms, in, s1, s2), formulas::svfHighPass<Maths, false> (terms, in, s1, s2));
-    formulas::svfIntegrate<Maths> (g, hp, s1, s2, bp, lp);
+    {
+        const auto newton = lane ([] (const SvfSection& s) { return s.newton ? 1.0 : 0.0; }, 0.0) != B (0.0);
+        B linearS1 = s1, linearS2 = s2;
+        const auto linear = formulas::svfTick<Maths, false> (terms, in, linearS1, linearS2);
+        out = formulas::svfTick<Maths> (terms, in, s1, s2);
+        out.highPass = xsimd::select (newton, out.highPass, linear.highPass);
+        out.bandPass = xsimd::select (newton, out.bandPass, linear.bandPass);
+        out.lowPass = xsimd::select (newton, out.lowPass, linear.lowPass);
+        s1 = xsimd::select (newton, s1, linearS1);
+        s2 = xsimd::select (newton, s2, linearS2);
+    }
+    hp = out.highPass;
+    bp = out.bandPass;
+    lp = out.lowPass;
 
     alignas (64) double bps[W], st1[W], st2[W];
     bp.store_aligned (bps);
