@@ -107,13 +107,20 @@ void clearPostChainFilters (SynthEngine& engine) noexcept;
     (EngineKernels::stepCeilingRun); a runaway still gives silence and clears the ceilings. */
 EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub,
                              bool ceilingNow = true) noexcept;
+/** The same with the post chain's inputs (pitch, fundamental, delayed envelopes, chorus, widener,
+    tilt and output settings) read from `inputs`: the engine itself, or the record a run's sample
+    kept of them (SynthEngine::PostInputs, whose fields carry the engine's names) while the run's
+    later samples moved the engine's own on. */
+template <class Inputs>
+EngineFrame renderPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample grind, double knockSignal,
+                             double delayedSub, bool ceilingNow) noexcept;
 
 // renderPostChain in its parts, for a caller that steps the cleanup filter itself (the notch pair
 // of one sample beside the high-pass pair of the next). A sample whose grind path sounds
 // (delayed amplitude envelope above 0) with the notch on takes them in this order:
 // beginCleanupSample, the high-pass pair, followCleanupNotch with the g it returned, the notch
-// pair, then finishPostChain with the engine's post chain inputs as they stood at it. Any other
-// sample takes renderPostChain.
+// pair, then finishPostChain with the sample's post chain inputs. Any other sample takes
+// renderPostChain.
 
 /** A sounding sample's cleanup frequency one sample on, from its pitch and fundamental, and the
     high-pass pair's coefficients at the cutoff that follows; returns the notch pair's g. */
@@ -121,8 +128,9 @@ double beginCleanupSample (SynthEngine& engine, double pitch, double fundamental
 /** The notch pair's coefficients at g. */
 void followCleanupNotch (SynthEngine& engine, double g) noexcept;
 /** Everything after the cleanup filter, on its output `cleaned` (where the grind path sounds):
-    chorus and widener, then as renderPostChain. */
-EngineFrame finishPostChain (SynthEngine& engine, StereoSample cleaned, double knockSignal, double delayedSub,
-                             bool ceilingNow = true) noexcept;
+    chorus and widener, then as renderPostChain, at the post chain's inputs in `inputs`. */
+template <class Inputs>
+EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned, double knockSignal,
+                             double delayedSub, bool ceilingNow) noexcept;
 
 } // namespace velkhorn::engine

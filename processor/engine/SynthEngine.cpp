@@ -382,20 +382,14 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
         pairPostInputs (tail.post, [] (double& field, double& kept) { kept = field; });
 }
 
-void SynthEngine::restorePostInputs (const SampleTail& tail) noexcept
-{
-    // The post chain's inputs as they stood at this sample (a run's later samples moved them on).
-    auto inputs = tail.post;
-    pairPostInputs (inputs, [] (double& field, double& kept) { field = kept; });
-}
-
 EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun) noexcept
 {
-    if (inRun)
-        restorePostInputs (tail);
     const auto grind = tail.scaledGrind();
-    // A run's samples leave the ceilings to the run's end (RunFinisher::finishRun).
-    return renderPostChain (*this, grind, tail.knockSignal (grind), tail.delayedSub, ! inRun);
+    // A run's samples take the inputs they kept (the run's later samples moved the engine's on),
+    // and leave the ceilings to the run's end (RunFinisher::finishRun).
+    if (inRun)
+        return renderPostChain (*this, tail.post, grind, tail.knockSignal (grind), tail.delayedSub, false);
+    return renderPostChain (*this, *this, grind, tail.knockSignal (grind), tail.delayedSub, true);
 }
 
 EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
@@ -503,8 +497,8 @@ void SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
         return;
     }
 
-    // The cleanup's front reads this sample's own inputs from its tail; the engine's fields are
-    // the waiting sample's until its chain is finished.
+    // The cleanup's front reads this sample's own inputs from its tail, as the rest of its post
+    // chain does.
     for (;;)
     {
         const auto& post = tail.post;
@@ -553,9 +547,9 @@ void SynthEngine::RunFinisher::finishWaitingFrom (StereoSample cleaned) noexcept
     const int i = waiting;
     waiting = -1;
     const auto& tail = engine.sampleTails[(size_t) i];
-    engine.restorePostInputs (tail);
     const auto before = engine.runawayRecoveries;
-    frames[i] = finishPostChain (engine, cleaned, tail.knockSignal (tail.scaledGrind()), tail.delayedSub, false);
+    frames[i] = finishPostChain (engine, tail.post, cleaned, tail.knockSignal (tail.scaledGrind()), tail.delayedSub,
+                                 false);
     noteRecovery (i, before);
 }
 

@@ -248,11 +248,8 @@ struct SynthEngine
     };
     EnvelopeProbe ampEnvelopeProbe {};
 
-    /** How often the post chain found a runaway value and put everything back to rest. */
-    std::uint32_t runawayRecoveries = 0;
-
-private:
-    /** The post chain's inputs that a sample's earlier stages set. */
+    /** The post chain's inputs that a sample's earlier stages set, under the engine's own names:
+        a run's sample keeps them, as the run's later samples move the engine's fields on. */
     struct PostInputs
     {
         double currentNote = 69.0, bendSemitones = 0.0, fundamentalHz = 0.0;
@@ -261,6 +258,10 @@ private:
         double tiltSubDbPerOct = -3.0, tiltGrindDbPerOct = -1.5, outputGain = 1.0;
     };
 
+    /** How often the post chain found a runaway value and put everything back to rest. */
+    std::uint32_t runawayRecoveries = 0;
+
+private:
     /** f (engine field, kept value) for each of the post chain's inputs. */
     template <class F>
     void pairPostInputs (PostInputs& p, F&& f) noexcept
@@ -302,8 +303,6 @@ private:
     /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs
         (kept in the tail of a sample in a run; the engine's own otherwise). */
     EngineFrame finishSample (const SampleTail& tail, bool inRun) noexcept;
-    /** A run's sample's post chain inputs back in the engine's fields. */
-    void restorePostInputs (const SampleTail& tail) noexcept;
 
     GrindRun grindRun {};
     std::array<SampleTail, GrindRun::capacity> sampleTails {};

@@ -58,7 +58,7 @@ void followSectionPair (SvfSection& left, SvfSection& right, double g, double da
 
 /** tan (pi hz / rate), computed only when hz moved since the last call for the same sections;
     the quick form for the lanes renderer. */
-double prewarped (double& lastHz, double& lastG, double hz, double rate, bool quick) noexcept
+[[gnu::always_inline]] inline double prewarped (double& lastHz, double& lastG, double hz, double rate, bool quick) noexcept
 {
     if (! (hz == lastHz))
     {
@@ -69,13 +69,21 @@ double prewarped (double& lastHz, double& lastG, double hz, double rate, bool qu
     return lastG;
 }
 
-ChorusSettings chorusSettingsOf (const SynthEngine& engine) noexcept
+/** The pitch the post chain follows: glided note plus bend. */
+template <class Inputs>
+double pitchOf (const Inputs& inputs) noexcept
+{
+    return inputs.currentNote + inputs.bendSemitones;
+}
+
+template <class Inputs>
+ChorusSettings chorusSettingsOf (const SynthEngine& engine, const Inputs& inputs) noexcept
 {
     ChorusSettings settings;
     settings.sampleRate = engine.chorusSampleRate;
     settings.rateHz = engine.chorusRateHz;
-    settings.depth = engine.chorusDepth;
-    settings.mix = engine.chorusMix;
+    settings.depth = inputs.chorusDepth;
+    settings.mix = inputs.chorusMix;
     settings.on = engine.chorusOn;
     settings.stereo = engine.chorusStereo;
     settings.quickReads = engine.shippedForms();
@@ -127,7 +135,7 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
 }
 /** The cleanup frequency one sample on (gliding, or jumping where silent), and the high-pass
     cutoff that follows from it. */
-double stepCleanupFrequency (SynthEngine& engine, double pitch, double fundamentalHz, bool silent) noexcept
+[[gnu::always_inline]] inline double stepCleanupFrequency (SynthEngine& engine, double pitch, double fundamentalHz, bool silent) noexcept
 {
     // Glides while something sounds, jumps during silence.
     const double rate = engine.cleanupSampleRate;
@@ -141,7 +149,7 @@ double stepCleanupFrequency (SynthEngine& engine, double pitch, double fundament
     return fc;
 }
 
-void followCleanupHighPass (SynthEngine& engine) noexcept
+[[gnu::always_inline]] inline void followCleanupHighPass (SynthEngine& engine) noexcept
 {
     // The frequency glides, so the sections follow it every sample they run (the tan only where
     // it moved).
@@ -151,7 +159,7 @@ void followCleanupHighPass (SynthEngine& engine) noexcept
     followSectionPair (engine.cleanupSections[highPassLeft], engine.cleanupSections[highPassRight], g, sqrt2);
 }
 
-double cleanupNotchCoefficient (SynthEngine& engine, double fc) noexcept
+[[gnu::always_inline]] inline double cleanupNotchCoefficient (SynthEngine& engine, double fc) noexcept
 {
     auto& cache = engine.postCoefficients;
     return prewarped (cache.notchHz, cache.notchG, fc, engine.cleanupSampleRate, engine.shippedForms());
@@ -198,13 +206,14 @@ void followCleanupNotch (SynthEngine& engine, double g) noexcept
     followSectionPair (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], g, notchDamping);
 }
 
-EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub,
-                             bool ceilingNow) noexcept
+template <class Inputs>
+EngineFrame renderPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample grind, double knockSignal,
+                             double delayedSub, bool ceilingNow) noexcept
 {
-    const double ampEnvelope = engine.delayedAmpEnvelope;
+    const double ampEnvelope = inputs.delayedAmpEnvelope;
     const bool sounding = ampEnvelope > 0.0;
-    const double fc = stepCleanupFrequency (engine, engine.pitch(), engine.fundamentalHz,
-                                            ! sounding && ! (engine.delayedSubEnvelope > 0.0));
+    const double fc = stepCleanupFrequency (engine, pitchOf (inputs), inputs.fundamentalHz,
+                                            ! sounding && ! (inputs.delayedSubEnvelope > 0.0));
 
     double left = 0.0, right = 0.0;
     if (! sounding)
@@ -214,7 +223,7 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
             clearGrindEffects (engine);
             engine.postCleared = true;
         }
-        const auto chorus = chorusSettingsOf (engine);
+        const auto chorus = chorusSettingsOf (engine, inputs);
         if (chorusActive (chorus))
             advanceChorusPhase (engine.chorusPhase, chorus);
     }
@@ -248,25 +257,32 @@ EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double kno
             }
         }
     }
-    return finishPostChain (engine, { left, right }, knockSignal, delayedSub, ceilingNow);
+    return finishPostChain (engine, inputs, { left, right }, knockSignal, delayedSub, ceilingNow);
 }
 
-EngineFrame finishPostChain (SynthEngine& engine, StereoSample cleaned, double knockSignal, double delayedSub,
+EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub,
                              bool ceilingNow) noexcept
 {
-    const double pitch = engine.pitch();
-    const double ampEnvelope = engine.delayedAmpEnvelope;
-    const double subEnvelope = engine.delayedSubEnvelope;
+    return renderPostChain (engine, engine, grind, knockSignal, delayedSub, ceilingNow);
+}
+
+template <class Inputs>
+EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned, double knockSignal,
+                             double delayedSub, bool ceilingNow) noexcept
+{
+    const double pitch = pitchOf (inputs);
+    const double ampEnvelope = inputs.delayedAmpEnvelope;
+    const double subEnvelope = inputs.delayedSubEnvelope;
     const bool silent = ! (ampEnvelope > 0.0) && ! (subEnvelope > 0.0);
 
     double left = cleaned.left, right = cleaned.right;
     if (ampEnvelope > 0.0)
     {
-        const auto chorus = chorusSettingsOf (engine);
+        const auto chorus = chorusSettingsOf (engine, inputs);
         processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
                        engine.chorusPhase, chorus, left, right);
         right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate,
-                                engine.haasDelayMs, engine.haasLevel, right, chorus.quickReads);
+                                inputs.haasDelayMs, inputs.haasLevel, right, chorus.quickReads);
     }
 
     // Tilt follows the sounding pitch, and starts a note after silence at its value.
@@ -276,14 +292,14 @@ EngineFrame finishPostChain (SynthEngine& engine, StereoSample cleaned, double k
     const double tiltNote = engine.tiltNote.next();
     auto& tilt = engine.postCoefficients;
     if (! (tiltNote == tilt.tiltNote && engine.tiltPivotNote == tilt.tiltPivot
-           && engine.tiltGrindDbPerOct == tilt.tiltGrindDb && engine.tiltSubDbPerOct == tilt.tiltSubDb))
+           && inputs.tiltGrindDbPerOct == tilt.tiltGrindDb && inputs.tiltSubDbPerOct == tilt.tiltSubDb))
     {
         tilt.tiltNote = tiltNote;
         tilt.tiltPivot = engine.tiltPivotNote;
-        tilt.tiltGrindDb = engine.tiltGrindDbPerOct;
-        tilt.tiltSubDb = engine.tiltSubDbPerOct;
-        tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltGrindDbPerOct, engine.shippedForms());
-        tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, engine.tiltSubDbPerOct, engine.shippedForms());
+        tilt.tiltGrindDb = inputs.tiltGrindDbPerOct;
+        tilt.tiltSubDb = inputs.tiltSubDbPerOct;
+        tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltGrindDbPerOct, engine.shippedForms());
+        tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltSubDbPerOct, engine.shippedForms());
     }
     const double grindTilt = tilt.grindTilt;
     const double subTilt = tilt.subTilt;
@@ -292,7 +308,7 @@ EngineFrame finishPostChain (SynthEngine& engine, StereoSample cleaned, double k
     const double grindRight = right * grindTilt * ampEnvelope;
     const double sub = (delayedSub + knockSignal) * subTilt * subEnvelope;
 
-    const double gain = engine.outputGain;
+    const double gain = inputs.outputGain;
     EngineFrame out;
     out.mainLeft = (grindLeft + sub) * gain;
     out.mainRight = (sub + grindRight) * gain;
@@ -334,5 +350,13 @@ EngineFrame finishPostChain (SynthEngine& engine, StereoSample cleaned, double k
     }
     return out;
 }
+
+// The engine's own inputs (a sample rendered alone) and a run's sample's kept ones.
+template EngineFrame renderPostChain (SynthEngine&, const SynthEngine&, StereoSample, double, double, bool) noexcept;
+template EngineFrame renderPostChain (SynthEngine&, const SynthEngine::PostInputs&, StereoSample, double, double,
+                                      bool) noexcept;
+template EngineFrame finishPostChain (SynthEngine&, const SynthEngine&, StereoSample, double, double, bool) noexcept;
+template EngineFrame finishPostChain (SynthEngine&, const SynthEngine::PostInputs&, StereoSample, double, double,
+                                      bool) noexcept;
 
 } // namespace velkhorn::engine
