@@ -60,17 +60,11 @@ void advanceChorusPhase (double& phase, const ChorusSettings& settings) noexcept
         phase = 0.0;
 }
 
-void processChorus (std::vector<double>& lineLeft, int& indexLeft,
-                    std::vector<double>& lineRight, int& indexRight,
-                    double& phase, const ChorusSettings& settings,
-                    double& left, double& right) noexcept
+void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
+                const std::vector<double>& lineRight, int indexRight,
+                double& phase, const ChorusSettings& settings,
+                double& left, double& right) noexcept
 {
-    writeDelayLine (lineLeft, indexLeft, left);
-    writeDelayLine (lineRight, indexRight, right);
-
-    if (! chorusActive (settings))
-        return;
-
     advanceChorusPhase (phase, settings);
     // The quick forms' sine (the same sweep up to rounding) with the quick reads.
     const double sinP = settings.quickReads ? formulas::sineOfCycle<ScalarMaths> (phase) : std::sin (2.0 * std::numbers::pi * phase);
@@ -92,13 +86,9 @@ void processChorus (std::vector<double>& lineLeft, int& indexLeft,
     right += (wetRight - right) * settings.mix;
 }
 
-double processWidener (std::vector<double>& line, int& index, double sampleRate,
-                       double delayMs, double blend, double right, bool quickRead) noexcept
+double mixWidener (const std::vector<double>& line, int index, double sampleRate,
+                   double delayMs, double blend, double right, bool quickRead) noexcept
 {
-    writeDelayLine (line, index, right);
-    if (! (delayMs > 0.0))
-        return right;
-
     const double delaySamples = delayMs * 0.001 * sampleRate;
     const double delayed = quickRead ? readDelayLineQuick (line, index, delaySamples) : readDelayLine (line, index, delaySamples);
     return right + (delayed - right) * blend;

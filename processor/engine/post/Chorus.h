@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/engine/post/DelayLine.h"
+
 #include <vector>
 
 namespace velkhorn::engine
@@ -36,16 +38,40 @@ inline bool chorusActive (const ChorusSettings& settings) noexcept
 /** Advances the phase by rate / sample rate, folded below 1. */
 void advanceChorusPhase (double& phase, const ChorusSettings& settings) noexcept;
 
+/** The chorus's wet part of one sample, its lines already written with it: the phase on, and
+    left and right blended with their taps. */
+void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
+                const std::vector<double>& lineRight, int indexRight,
+                double& phase, const ChorusSettings& settings,
+                double& left, double& right) noexcept;
+
 /** One sample through the chorus; left and right are replaced by the output. */
-void processChorus (std::vector<double>& lineLeft, int& indexLeft,
-                    std::vector<double>& lineRight, int& indexRight,
-                    double& phase, const ChorusSettings& settings,
-                    double& left, double& right) noexcept;
+inline void processChorus (std::vector<double>& lineLeft, int& indexLeft,
+                           std::vector<double>& lineRight, int& indexRight,
+                           double& phase, const ChorusSettings& settings,
+                           double& left, double& right) noexcept
+{
+    // The lines keep the signal while the chorus rests, for when it starts again.
+    writeDelayLine (lineLeft, indexLeft, left);
+    writeDelayLine (lineRight, indexRight, right);
+    if (chorusActive (settings))
+        mixChorus (lineLeft, indexLeft, lineRight, indexRight, phase, settings, left, right);
+}
+
+/** The widener's blend of `right` with the line (already written with it) delayMs behind. */
+double mixWidener (const std::vector<double>& line, int index, double sampleRate,
+                   double delayMs, double blend, double right, bool quickRead) noexcept;
 
 /** Haas widener: the right channel delayed by delayMs and blended in; the left
     is never delayed. With the delay at 0 the right channel passes unchanged
     (but is still written into the line). */
-double processWidener (std::vector<double>& line, int& index, double sampleRate,
-                       double delayMs, double blend, double right, bool quickRead = false) noexcept;
+inline double processWidener (std::vector<double>& line, int& index, double sampleRate,
+                              double delayMs, double blend, double right, bool quickRead = false) noexcept
+{
+    writeDelayLine (line, index, right);
+    if (! (delayMs > 0.0))
+        return right;
+    return mixWidener (line, index, sampleRate, delayMs, blend, right, quickRead);
+}
 
 } // namespace velkhorn::engine
