@@ -50,9 +50,10 @@ void readDelayLineQuickPair (const std::vector<double>& firstLine, int firstWrit
                              const std::vector<double>& secondLine, int secondWritePosition, double secondDelay,
                              double& first, double& second) noexcept
 {
-    double a[6], b[6], ta, tb;
-    if (! quickTapSamples (firstLine, firstWritePosition, firstDelay, a, ta)
-        || ! quickTapSamples (secondLine, secondWritePosition, secondDelay, b, tb))
+    double wrappedA[6], wrappedB[6], ta, tb;
+    const double* a = quickTapSamples (firstLine, firstWritePosition, firstDelay, wrappedA, ta);
+    const double* b = quickTapSamples (secondLine, secondWritePosition, secondDelay, wrappedB, tb);
+    if (a == nullptr || b == nullptr)
     {
         first = readDelayLineQuick (firstLine, firstWritePosition, firstDelay);
         second = readDelayLineQuick (secondLine, secondWritePosition, secondDelay);

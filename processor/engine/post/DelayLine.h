@@ -29,15 +29,15 @@ inline void writeDelayLine (std::vector<double>& line, int& writePosition, doubl
 /** Reads d samples behind the newest sample; an empty line reads 0. */
 double readDelayLine (const std::vector<double>& line, int writePosition, double delaySamples) noexcept;
 
-/** The quick read's set-up: the six samples around the read point and its fraction t, for a
-    write position in 0..N-1 and a line of 8 samples or more (false otherwise), the folding
-    without a division. */
-inline bool quickTapSamples (const std::vector<double>& line, int writePosition, double delaySamples,
-                             double (&v)[6], double& t) noexcept
+/** The quick read's set-up: the six samples around the read point (in the line itself where they
+    lie side by side there, else copied into `wrapped`) and its fraction t, for a write position in
+    0..N-1 and a line of 8 samples or more (null otherwise), the folding without a division. */
+inline const double* quickTapSamples (const std::vector<double>& line, int writePosition, double delaySamples,
+                                      double (&wrapped)[6], double& t) noexcept
 {
     const int length = (int) line.size();
     if (length < 8 || writePosition < 0 || writePosition >= length)
-        return false;
+        return nullptr;
 
     const double n = (double) length;
     const double d = std::isfinite (delaySamples) ? std::clamp (delaySamples, 2.0, n - 4.0) : 2.0;
@@ -53,23 +53,18 @@ inline bool quickTapSamples (const std::vector<double>& line, int writePosition,
 
     const double* samples = line.data();
     if (i >= 2 && i + 3 < length)
+        return samples + (i - 2);
+
+    for (int k = 0; k < 6; ++k)
     {
-        for (int k = 0; k < 6; ++k)
-            v[k] = samples[i - 2 + k];
+        int at = i - 2 + k;
+        if (at >= length)
+            at -= length;
+        else if (at < 0)
+            at += length;
+        wrapped[k] = samples[at];
     }
-    else
-    {
-        for (int k = 0; k < 6; ++k)
-        {
-            int at = i - 2 + k;
-            if (at >= length)
-                at -= length;
-            else if (at < 0)
-                at += length;
-            v[k] = samples[at];
-        }
-    }
-    return true;
+    return wrapped;
 }
 
 /** The same six-point read for a write position in 0..N-1 with fewer operations: the folding
@@ -77,8 +72,9 @@ inline bool quickTapSamples (const std::vector<double>& line, int writePosition,
     from readDelayLine by rounding only (a few units in the last place of the weights). */
 inline double readDelayLineQuick (const std::vector<double>& line, int writePosition, double delaySamples) noexcept
 {
-    double v[6], t;
-    if (! quickTapSamples (line, writePosition, delaySamples, v, t))
+    double wrapped[6], t;
+    const double* v = quickTapSamples (line, writePosition, delaySamples, wrapped, t);
+    if (v == nullptr)
         return readDelayLine (line, writePosition, delaySamples);
 
     // Lagrange weights for the nodes -2..3 at t, from the products they share.
