@@ -157,6 +157,37 @@ TEST (Chorus, DepthZeroStereoDelaysEachChannelBy12Ms)
     }
 }
 
+/** Switched on after a stretch off (or at mix 0), the chorus's first wet samples are what played
+    while it rested: its lines go on taking the signal. */
+TEST (Chorus, SwitchedOnHearsWhatPlayedWhileItRested)
+{
+    const auto input = makeSignal (4000, false);
+    constexpr size_t switchAt = 2000;
+    for (bool offBefore : { true, false })
+    {
+        std::vector<double> lineLeft, lineRight;
+        int indexLeft = 0, indexRight = 0;
+        sizeDelayLine (lineLeft, indexLeft, 0.05, 48000.0);
+        sizeDelayLine (lineRight, indexRight, 0.05, 48000.0);
+        double phase = 0.0;
+        ChorusSettings settings;
+        settings.depth = 0.0;
+        settings.stereo = true;
+        for (size_t i = 0; i < input.left.size(); ++i)
+        {
+            settings.on = ! (offBefore && i < switchAt);
+            settings.mix = (! offBefore && i < switchAt) ? 0.0 : 1.0;
+            double left = input.left[i], right = input.right[i];
+            processChorus (lineLeft, indexLeft, lineRight, indexRight, phase, settings, left, right);
+            if (i >= switchAt)
+            {
+                ASSERT_NEAR (left, input.left[i - 576], 1e-12) << i << (offBefore ? " after off" : " after mix 0");
+                ASSERT_NEAR (right, input.right[i - 576], 1e-12) << i << (offBefore ? " after off" : " after mix 0");
+            }
+        }
+    }
+}
+
 TEST (Chorus, DepthZeroMonoGivesDelayedMeanOnBothChannels)
 {
     ChorusSettings settings;
@@ -281,6 +312,24 @@ TEST (Widener, ZeroDelayChangesNothingWhateverTheBlend)
     const auto input = makeSignal (3000, false);
     for (size_t i = 0; i < input.right.size(); ++i)
         ASSERT_EQ (processWidener (line, index, 48000.0, 0.0, 1.0, input.right[i]), input.right[i]);
+}
+
+/** The delay moved up from 0: the first delayed samples are what played at no delay. */
+TEST (Widener, DelayMovedUpFromZeroHearsWhatPlayedBefore)
+{
+    std::vector<double> line;
+    int index = 0;
+    sizeDelayLine (line, index, 0.03, 48000.0);
+    const auto input = makeSignal (3000, false);
+    constexpr size_t moveAt = 1500;
+    for (size_t i = 0; i < input.right.size(); ++i)
+    {
+        const double r = processWidener (line, index, 48000.0, i < moveAt ? 0.0 : 10.0, 1.0, input.right[i], true);
+        if (i >= moveAt)
+        {
+            ASSERT_NEAR (r, input.right[i - 480], 1e-12) << i;
+        }
+    }
 }
 
 TEST (Widener, HalfBlendMixesDryAndDelayed)
