@@ -334,7 +334,8 @@ void SynthEngine::applySmoothedValues (const SmoothedValues& s, bool sameAsLastS
     appliedKnown = true;
 }
 
-void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample, GrindRun* run, SampleTail& tail) noexcept
+void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
+                                 bool queueSub) noexcept
 {
     applySmoothedValues (s, sameAsLastSample);
 
@@ -361,7 +362,7 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
     latencyRings.put (ringKnock, renderKnock (*this));
     tail.delayedKnock = latencyRings.delayed (ringKnock);
 
-    latencyRings.put (ringSub, renderSubOscillator (*this, run != nullptr ? latencyRings.index : -1));
+    latencyRings.put (ringSub, renderSubOscillator (*this, run != nullptr || queueSub ? latencyRings.index : -1));
 
     tail.grindScale = unisonGain * grindGain;
 
@@ -401,7 +402,9 @@ EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastS
 
 // A run's sub samples wait in their ring for the run's end (finishSubRun): no sample of the run
 // reads what the run itself wrote.
+// The same holds for the sub saturator's queue of several voices' samples.
 static_assert (GrindRun::capacity <= SaturatorRun::capacity && GrindRun::capacity < LatencyRing::delaySamples);
+static_assert (SaturatorRun::capacity < LatencyRing::delaySamples);
 
 void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
                                  EngineFrame* frames) noexcept
@@ -409,12 +412,31 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
     const auto valuesAt = [&] (int i) -> const SmoothedValues& { return smoothed[held ? 0 : i]; };
     const auto sameAt = [&] (int i) { return held && (i > 0 || firstSameAsLast); };
 
-    // The reference renders one sample at a time, as it always has, and so do several voices:
-    // their kernels' lanes already run side by side, and a run would only add its bookkeeping.
-    if (! shippedForms() || unisonCount != 1)
+    // The reference renders one sample at a time, as it always has.
+    if (! shippedForms())
     {
         for (int i = 0; i < count; ++i)
             frames[i] = renderSample (valuesAt (i), sameAt (i));
+        return;
+    }
+
+    // So do several voices (their kernels' lanes already run side by side, and a run would only
+    // add its bookkeeping), but for the sub saturator: its steps wait in the queue over up to 64
+    // samples and are taken at once, off the sample-to-sample chain. A runaway's recovery takes
+    // the queue before it clears the saturator and the ring.
+    if (unisonCount != 1)
+    {
+        for (int start = 0; start < count; start += SaturatorRun::capacity)
+        {
+            const int end = std::min (count, start + SaturatorRun::capacity);
+            for (int i = start; i < end; ++i)
+            {
+                SampleTail tail;
+                advanceSample (valuesAt (i), sameAt (i), nullptr, tail, true);
+                frames[i] = finishSample (tail, false);
+            }
+            finishSubRun (*this);
+        }
         return;
     }
 

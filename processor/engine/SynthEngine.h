@@ -298,8 +298,10 @@ private:
     };
 
     /** One sample up to the post chain, into `tail` (every field finishSample reads written): the
-        grind voices rendered now, or queued in `run` (and the post chain's inputs kept). */
-    void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail) noexcept;
+        grind voices rendered now, or queued in `run` (and the post chain's inputs kept). The sub
+        saturator's step is queued in subRun in a run, or where `queueSub` asks for it. */
+    void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
+                        bool queueSub = false) noexcept;
     /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs
         (kept in the tail of a sample in a run; the engine's own otherwise). */
     EngineFrame finishSample (const SampleTail& tail, bool inRun) noexcept;

@@ -259,6 +259,11 @@ struct MovingCase
     double from = 0.0, to = 0.0;
     int every = 1;
     GrindRenderer renderer = GrindRenderer::lanes;
+    /** Several voices render sample by sample, but for the sub saturator's queue. */
+    int voices = 1;
+    /** Before this run (-1: none), a runaway value inside it, `poisonAfter` samples on. */
+    int poisonRun = -1;
+    int poisonAfter = 0;
 };
 
 std::ostream& operator<< (std::ostream& os, const MovingCase& c)
@@ -307,6 +312,8 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         engine->prepare (48000.0);
         engine->wavetableReader.bank = &builtBank();
         engine->ampEnvelope.releaseMs = engine->subEnvelope.releaseMs = 30.0;
+        engine->unisonCount = c.voices;
+        engine->updateUnison();
         engine->handleMidi (0x90, 36, 127);
     }
 
@@ -321,6 +328,9 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         if (run == 60)
             for (auto* engine : { &inRuns, &bySample })
                 engine->handleMidi (0x90, 31, 90);
+        if (run == c.poisonRun)
+            for (auto* engine : { &inRuns, &bySample })
+                poisonSubEnvelope (*engine, c.poisonAfter);
         for (int i = 0; i < length; ++i)
         {
             ramp[(size_t) i] = values;
@@ -345,6 +355,7 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
     }
     EXPECT_GT (loudestSub, 0.01) << "the sub sounds";
     EXPECT_GT (loudestGrind, 0.01) << "the grind voice sounds";
+    EXPECT_EQ (inRuns.runawayRecoveries, c.poisonRun >= 0 ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -357,7 +368,18 @@ INSTANTIATE_TEST_SUITE_P (
                        MovingCase { "subLevelEverySample", velkhorn::engine::smoothSubLevel, -12.0, 6.0 },
                        MovingCase { "heldOnSse2", -1, 0.0, 0.0, 1, GrindRenderer::lanesSse2 },
                        MovingCase { "subDriveOnSse2", velkhorn::engine::smoothSubDrive, 0.0, 1.2, 1, GrindRenderer::lanesSse2 },
-                       MovingCase { "positionOnSse2", velkhorn::engine::smoothGrindPos, 0.0, 1.0, 3, GrindRenderer::lanesSse2 }),
+                       MovingCase { "positionOnSse2", velkhorn::engine::smoothGrindPos, 0.0, 1.0, 3, GrindRenderer::lanesSse2 },
+                       MovingCase { .name = "twoVoicesHeld", .voices = 2 },
+                       MovingCase { .name = "sevenVoicesHeld", .voices = 7 },
+                       MovingCase { .name = "fourVoicesSubDriveEverySample", .smoothed = velkhorn::engine::smoothSubDrive,
+                                    .from = 0.0, .to = 1.2, .voices = 4 },
+                       MovingCase { .name = "sevenVoicesSubDriveEveryFifthSample", .smoothed = velkhorn::engine::smoothSubDrive,
+                                    .from = 0.1, .to = 0.9, .every = 5, .voices = 7 },
+                       MovingCase { .name = "threeVoicesSubDriveOnSse2", .smoothed = velkhorn::engine::smoothSubDrive, .from = 0.0,
+                                    .to = 1.2, .renderer = GrindRenderer::lanesSse2, .voices = 3 },
+                       MovingCase { .name = "sevenVoicesRunawayInsideAChunk", .voices = 7, .poisonRun = 12, .poisonAfter = 37 },
+                       MovingCase { .name = "twoVoicesRunawayAtAChunksStart", .smoothed = velkhorn::engine::smoothSubDrive,
+                                    .from = 0.2, .to = 1.0, .voices = 2, .poisonRun = 20, .poisonAfter = 0 }),
     velkhorn::test::caseName);
 
 class SubSaturatorRun : public ::testing::TestWithParam<GrindRenderer>

@@ -115,6 +115,8 @@ bool runaway (double x) noexcept
     samples (and at the latest the next note) sound again. */
 void recoverFromRunaway (SynthEngine& engine) noexcept
 {
+    // Steps still queued are taken first: the clear below follows them, as it would one by one.
+    finishSubRun (engine);
     clearVoiceProcessing (engine.voices);
     clearGrindLanes (engine.grindLanes);
     if (engine.reference != nullptr)
