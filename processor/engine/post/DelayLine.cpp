@@ -50,7 +50,7 @@ void readDelayLineQuickPair (const std::vector<double>& firstLine, int firstWrit
                              const std::vector<double>& secondLine, int secondWritePosition, double secondDelay,
                              double& first, double& second) noexcept
 {
-    double wrappedA[6], wrappedB[6], ta, tb;
+    double wrappedA[6], wrappedB[6], ta = 0.0, tb = 0.0;
     const double* a = quickTapSamples (firstLine, firstWritePosition, firstDelay, wrappedA, ta);
     const double* b = quickTapSamples (secondLine, secondWritePosition, secondDelay, wrappedB, tb);
     if (a == nullptr || b == nullptr)
