@@ -55,6 +55,20 @@ bool copyPresetFile (const juce::File& source, const juce::File& target, const j
         return false;
     return replaceFileAtomically (target, bytes.getData(), bytes.getSize());
 }
+
+// Makes the folder and any missing parents, one level at a time. Another instance making a level
+// in the same instant fails our mkdir with the folder there after all, so what counts at each
+// level is whether it is there.
+bool makeFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+    const auto parent = folder.getParentDirectory();
+    if (parent == folder || ! makeFolder (parent))
+        return false;
+    folder.createDirectory();
+    return folder.isDirectory();
+}
 } // namespace
 
 bool presetOrder (const juce::String& categoryA, const juce::String& nameA,
@@ -400,7 +414,7 @@ bool PresetStore::saveAs (const juce::String& typedName, const juce::File& repla
     const auto folder = categoryFolder (userFolder, parts);
     if (folder != userFolder && ! isInsideFolder (folder, userFolder))
         return false;
-    if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
+    if (! makeFolder (folder))
         return false;
 
     const auto target = targetIn (folder, name, replacing);
@@ -450,7 +464,7 @@ juce::File PresetStore::copyToUserFolder (const juce::File& chosenFile, const ju
     const auto name = sanitisePresetName (readPresetName (chosen));
     if (name.isEmpty())
         return {};
-    if (! userFolder.createDirectory().wasOk())
+    if (! makeFolder (userFolder))
         return {};
 
     const auto target = targetIn (userFolder, name, replacing);

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <unistd.h>
 
 using velkhorn::test::plain;
@@ -276,6 +279,39 @@ TEST_F (PresetStoreTest, SaveAsFilesIntoFoldersAndNumbersClashingStems)
     EXPECT_TRUE (params::loadPresetXml (folder.getChildFile ("Bass/Deep.velkhorn"))->toString().contains ("id=\"knock\" value=\"30.0\""));
 
     EXPECT_FALSE (store->saveAs ("  //  "));
+}
+
+// Two instances saving into a user folder that does not exist yet both make it (and its parents)
+// in the same instant: the one whose making finds the folder already there still saves.
+TEST (PresetStoreFolders, TwoInstancesMakingTheFolderAtOnceBothSave)
+{
+    TemporaryHome home;
+    const auto base = params::dataDirectory().getChildFile ("Racing");
+    for (int round = 0; round < 60; ++round)
+    {
+        const auto folder = base.getChildFile ("Round " + juce::String (round)).getChildFile ("Presets");
+        PresetTestProcessor first, second;
+        params::PresetStore firstStore (first.apvts, folder), secondStore (second.apvts, folder);
+
+        std::atomic<int> ready { 0 };
+        bool firstSaved = false, secondSaved = false;
+        const auto saveOnCue = [&ready] (params::PresetStore& store, const char* name, bool& saved)
+        {
+            ready.fetch_add (1);
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            saved = store.saveAs (name);
+        };
+        std::thread a (saveOnCue, std::ref (firstStore), "Deep/One", std::ref (firstSaved));
+        std::thread b (saveOnCue, std::ref (secondStore), "Deep/Two", std::ref (secondSaved));
+        a.join();
+        b.join();
+
+        ASSERT_TRUE (firstSaved) << "round " << round;
+        ASSERT_TRUE (secondSaved) << "round " << round;
+        EXPECT_TRUE (folder.getChildFile ("Deep/One.velkhorn").existsAsFile());
+        EXPECT_TRUE (folder.getChildFile ("Deep/Two.velkhorn").existsAsFile());
+    }
 }
 
 TEST_F (PresetStoreTest, SaveRewritesOnlyTheCurrentPresetsOwnFile)
