@@ -383,14 +383,14 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
         pairPostInputs (tail.post, [] (double& field, double& kept) { kept = field; });
 }
 
-EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun) noexcept
+EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun, bool ceilingsLater) noexcept
 {
     const auto grind = tail.scaledGrind();
     // A run's samples take the inputs they kept (the run's later samples moved the engine's on),
     // and leave the ceilings to the run's end (RunFinisher::finishRun).
     if (inRun)
         return renderPostChain (*this, tail.post, grind, tail.knockSignal (grind), tail.delayedSub, false);
-    return renderPostChain (*this, *this, grind, tail.knockSignal (grind), tail.delayedSub, true);
+    return renderPostChain (*this, *this, grind, tail.knockSignal (grind), tail.delayedSub, ! ceilingsLater);
 }
 
 EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
@@ -421,21 +421,27 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
     }
 
     // So do several voices (their kernels' lanes already run side by side, and a run would only
-    // add its bookkeeping), but for the sub saturator: its steps wait in the queue over up to 64
-    // samples and are taken at once, off the sample-to-sample chain. A runaway's recovery takes
-    // the queue before it clears the saturator and the ring.
+    // add its bookkeeping), but for the sub saturator and the ceilings: the saturator's steps wait
+    // in the queue over up to 64 samples and are taken at once, off the sample-to-sample chain,
+    // and the ceilings (the chain's last stage, which feeds nothing back) take the chunk's frames
+    // at its end, as they take a run's. A runaway's recovery takes the sub queue before it clears
+    // the saturator and the ring, and the ceilings up to its sample before it clears them.
     if (unisonCount != 1)
     {
         for (int start = 0; start < count; start += SaturatorRun::capacity)
         {
             const int end = std::min (count, start + SaturatorRun::capacity);
+            RunFinisher ceilings { *this, frames + start, end - start };
             for (int i = start; i < end; ++i)
             {
                 SampleTail tail;
                 advanceSample (valuesAt (i), sameAt (i), nullptr, tail, true);
-                frames[i] = finishSample (tail, false);
+                const auto before = runawayRecoveries;
+                frames[i] = finishSample (tail, false, true);
+                ceilings.noteRecovery (i - start, before);
             }
             finishSubRun (*this);
+            ceilings.finishRun();
         }
         return;
     }
@@ -465,7 +471,7 @@ static_assert (offsetof (EngineFrame, mainRight) == offsetof (EngineFrame, mainL
                && offsetof (EngineFrame, grindLeft) == offsetof (EngineFrame, mainLeft) + 2 * sizeof (double)
                && offsetof (EngineFrame, grindRight) == offsetof (EngineFrame, mainLeft) + 3 * sizeof (double)
                && offsetof (EngineFrame, sub) == offsetof (EngineFrame, mainLeft) + 4 * sizeof (double));
-static_assert (GrindRun::capacity <= ceilingRunCapacity);
+static_assert (GrindRun::capacity <= ceilingRunCapacity && SaturatorRun::capacity <= ceilingRunCapacity);
 
 SynthEngine::RunFinisher::RunFinisher (SynthEngine& e, EngineFrame* f, int samples) noexcept
     : engine (e), frames (f), length (samples)
