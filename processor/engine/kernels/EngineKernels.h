@@ -76,6 +76,11 @@ using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, do
     same as a StepSectionPair call on each pair. */
 using StepCleanupOverlapped = void (*) (SvfSection* sections, double* highPass, double* notch) noexcept;
 
+/** The chorus's four quick delay reads side by side: read j interpolates the six samples from
+    samples[j] at the fraction fractions[j] (as quickTapSamples sets them up) into reads[j], the
+    same numbers as readDelayLineQuick gives (post/DelayLine.h). */
+using ReadDelayTaps = void (*) (const double* const* samples, const double* fractions, double* reads) noexcept;
+
 struct EngineKernels
 {
     InstructionSet instructionSet;
@@ -93,6 +98,7 @@ struct EngineKernels
     StepSectionPair stepSectionPair;
     StepCleanup stepCleanup;
     StepCleanupOverlapped stepCleanupOverlapped;
+    ReadDelayTaps readDelayTaps;
 };
 
 /** Whether this processor and its system run the instruction set (found once, at load time). */
@@ -142,5 +148,7 @@ void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupOverlappedSse2 (SvfSection*, double*, double*) noexcept;
 void stepCleanupOverlappedAvx2 (SvfSection*, double*, double*) noexcept;
+void readDelayTapsSse2 (const double* const*, const double*, double*) noexcept;
+void readDelayTapsAvx2 (const double* const*, const double*, double*) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

@@ -32,6 +32,7 @@
 #include "processor/engine/blocks/SaturatorRun.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
+#include "processor/engine/post/DelayLine.h"
 
 #include <bit>
 #include <cmath>
@@ -1055,6 +1056,21 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     for (int i = 0; i < samples; ++i)
         for (int k = 0; k < count; ++k)
             values[i * stride + k] = y[k][i];
+}
+
+/** The chorus's quick delay reads, W a register: read j's weights at fractions[j] on its six
+    samples from samples[j] (quickLagrangeSix, lane for lane). */
+template <class Arch>
+void readDelayTaps (const double* const* samples, const double* fractions, double* reads) noexcept
+{
+    using B = xsimd::batch<double, Arch>;
+    constexpr int W = (int) B::size;
+    static_assert (delayTapCount % W == 0);
+    for (int first = 0; first < delayTapCount; first += W)
+    {
+        const auto column = [&] (int k) { return lanesFrom<B, 0> ([&] (int j) { return samples[first + j][k]; }); };
+        quickLagrangeSix (B::load_unaligned (fractions + first), column).store_unaligned (reads + first);
+    }
 }
 
 /** One saturator's step (LogCoshSaturator::process) with this file's scalar policy. */

@@ -70,4 +70,9 @@ void stepCleanupOverlappedAvx2 (SvfSection* sections, double* highPass, double* 
 {
     laneKernelAvx2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
 }
+
+void readDelayTapsAvx2 (const double* const* samples, const double* fractions, double* reads) noexcept
+{
+    laneKernelAvx2::readDelayTaps<Arch> (samples, fractions, reads);
+}
 } // namespace velkhorn::engine::kernels

@@ -61,4 +61,9 @@ void stepCleanupOverlappedSse2 (SvfSection* sections, double* highPass, double* 
 {
     laneKernelSse2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
 }
+
+void readDelayTapsSse2 (const double* const* samples, const double* fractions, double* reads) noexcept
+{
+    laneKernelSse2::readDelayTaps<Arch> (samples, fractions, reads);
+}
 } // namespace velkhorn::engine::kernels

@@ -1,6 +1,7 @@
 #include "processor/engine/post/Chorus.h"
 
 #include "processor/engine/blocks/EngineFormulas.h"
+#include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/post/DelayLine.h"
 
 #include <cmath>
@@ -29,24 +30,33 @@ void readTaps (const std::vector<double>& lineLeft, int indexLeft,
     }
 }
 
-/** The same four taps through the quick reads, two at a time. */
-void readTapsQuick (const std::vector<double>& lineLeft, int indexLeft,
-                    const std::vector<double>& lineRight, int indexRight, bool stereo,
-                    double base, double dSin, double dCos, double& wetLeft, double& wetRight) noexcept
+/** The same four taps through the quick reads, side by side in the kernels' registers: left at
+    dSin and dCos, then right's two taps (each channel's from its own line in stereo). */
+void readTapsQuick (const EngineKernels& kernels, const std::vector<double>& lineLeft, int indexLeft,
+                    const std::vector<double>& lineRight, int indexRight, bool stereo, double base, double dSin,
+                    double dCos, double& wetLeft, double& wetRight) noexcept
 {
-    double a, b, c, d;
-    if (stereo)
+    const std::vector<double>* const lines[delayTapCount] { &lineLeft, stereo ? &lineLeft : &lineRight,
+                                                            stereo ? &lineRight : &lineLeft, &lineRight };
+    const int positions[delayTapCount] { indexLeft, stereo ? indexLeft : indexRight, stereo ? indexRight : indexLeft,
+                                         indexRight };
+    const double delays[delayTapCount] { dSin, dCos, stereo ? 2.0 * base - dSin : dCos, stereo ? 2.0 * base - dCos : dSin };
+
+    double wrapped[delayTapCount][6], fractions[delayTapCount] {}, reads[delayTapCount];
+    const double* samples[delayTapCount];
+    bool quick = true;
+    for (int j = 0; j < delayTapCount; ++j)
     {
-        readDelayLineQuickPair (lineLeft, indexLeft, dSin, lineLeft, indexLeft, dCos, a, b);
-        readDelayLineQuickPair (lineRight, indexRight, 2.0 * base - dSin, lineRight, indexRight, 2.0 * base - dCos, c, d);
+        samples[j] = quickTapSamples (*lines[j], positions[j], delays[j], wrapped[j], fractions[j]);
+        quick = quick && samples[j] != nullptr;
     }
+    if (quick)
+        kernels.readDelayTaps (samples, fractions, reads);
     else
-    {
-        readDelayLineQuickPair (lineLeft, indexLeft, dSin, lineRight, indexRight, dCos, a, b);
-        readDelayLineQuickPair (lineLeft, indexLeft, dCos, lineRight, indexRight, dSin, c, d);
-    }
-    wetLeft = (a + b) * 0.5;
-    wetRight = (c + d) * 0.5;
+        for (int j = 0; j < delayTapCount; ++j)
+            reads[j] = readDelayLineQuick (*lines[j], positions[j], delays[j]);
+    wetLeft = (reads[0] + reads[1]) * 0.5;
+    wetRight = (reads[2] + reads[3]) * 0.5;
 }
 } // namespace
 
@@ -78,7 +88,8 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
 
     double wetLeft, wetRight;
     if (settings.quickReads)
-        readTapsQuick (lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
+        readTapsQuick (settings.kernels != nullptr ? *settings.kernels : shippedEngineKernels(), lineLeft, indexLeft,
+                       lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
     else
         readTaps (lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
 

@@ -67,6 +67,25 @@ inline const double* quickTapSamples (const std::vector<double>& line, int write
     return wrapped;
 }
 
+/** The quick read's interpolation: the Lagrange weights for the nodes -2..3 at t, from the
+    products they share and by reciprocal factors, applied to the six samples v (0) .. v (5). Over
+    a double, or over a register of doubles (one read a lane, the same numbers in each). */
+template <class T, class Samples>
+[[gnu::always_inline]] inline T quickLagrangeSix (T t, Samples&& v) noexcept
+{
+    const T tp2 = t + T (2.0), tp1 = t + T (1.0), tm1 = t - T (1.0), tm2 = t - T (2.0), tm3 = t - T (3.0);
+    const T low = tp2 * tp1, mid = t * tm1, high = tm2 * tm3;
+    const T midHigh = mid * high, lowMid = low * mid;
+    const T wm2 = -tp1 * midHigh * T (1.0 / 120.0);
+    const T wm1 = tp2 * midHigh * T (1.0 / 24.0);
+    const T w0 = -low * tm1 * high * T (1.0 / 12.0);
+    const T w1 = low * t * high * T (1.0 / 12.0);
+    const T w2 = -lowMid * tm3 * T (1.0 / 24.0);
+    const T w3 = lowMid * tm2 * T (1.0 / 120.0);
+
+    return wm2 * v (0) + wm1 * v (1) + w0 * v (2) + w1 * v (3) + w2 * v (4) + w3 * v (5);
+}
+
 /** The same six-point read for a write position in 0..N-1 with fewer operations: the folding
     without a division, the weights from shared products and by reciprocal factors. It differs
     from readDelayLine by rounding only (a few units in the last place of the weights). */
@@ -76,26 +95,11 @@ inline double readDelayLineQuick (const std::vector<double>& line, int writePosi
     const double* v = quickTapSamples (line, writePosition, delaySamples, wrapped, t);
     if (v == nullptr)
         return readDelayLine (line, writePosition, delaySamples);
-
-    // Lagrange weights for the nodes -2..3 at t, from the products they share.
-    const double tp2 = t + 2.0, tp1 = t + 1.0, tm1 = t - 1.0, tm2 = t - 2.0, tm3 = t - 3.0;
-    const double low = tp2 * tp1, mid = t * tm1, high = tm2 * tm3;
-    const double midHigh = mid * high, lowMid = low * mid;
-    const double wm2 = -tp1 * midHigh * (1.0 / 120.0);
-    const double wm1 = tp2 * midHigh * (1.0 / 24.0);
-    const double w0 = -low * tm1 * high * (1.0 / 12.0);
-    const double w1 = low * t * high * (1.0 / 12.0);
-    const double w2 = -lowMid * tm3 * (1.0 / 24.0);
-    const double w3 = lowMid * tm2 * (1.0 / 120.0);
-
-    return wm2 * v[0] + wm1 * v[1] + w0 * v[2] + w1 * v[3] + w2 * v[4] + w3 * v[5];
+    return quickLagrangeSix (t, [v] (int k) { return v[k]; });
 }
 
-/** Two quick reads side by side on SIMD lanes (the chorus's taps in pairs): the same
-    operations in the same order as two readDelayLineQuick calls, so the same numbers. */
-void readDelayLineQuickPair (const std::vector<double>& firstLine, int firstWritePosition, double firstDelay,
-                             const std::vector<double>& secondLine, int secondWritePosition, double secondDelay,
-                             double& first, double& second) noexcept;
+/** The number of quick reads a ReadDelayTaps kernel takes side by side (the chorus's four taps). */
+constexpr int delayTapCount = 4;
 
 /** Zero-fills a line and puts its write position back to 0. */
 void clearDelayLine (std::vector<double>& line, int& writePosition) noexcept;
