@@ -7,10 +7,43 @@
 #include <cmath>
 #include <numbers>
 
+#include <xsimd/xsimd.hpp>
+
 namespace velkhorn::engine
 {
 namespace
 {
+/** The policy of the quick sine for two phases side by side in one SSE2 register: a product and a
+    sum where ScalarMaths has them (this file is built without FMA), so each lane is the scalar
+    form's number. */
+struct SweepMaths
+{
+    using T = xsimd::batch<double, xsimd::sse2>;
+    using Mask = xsimd::batch_bool<double, xsimd::sse2>;
+    /** floor for |x| below 2^51 (the sweep's phases lie in 0..2): x rounded to a whole number by
+        the shifter 2^52 + 2^51, one less where that rounded up. */
+    static T floor (T x) noexcept
+    {
+        const T shifter (6755399441055744.0);
+        const T whole = (x + shifter) - shifter;
+        return xsimd::select (whole > x, whole - T (1.0), whole);
+    }
+    static T select (Mask m, T a, T b) noexcept { return xsimd::select (m, a, b); }
+    static T fma (T x, T y, T z) noexcept { return x * y + z; }
+};
+#if defined(__FMA__)
+    #error "the sweep's lanes take a product and a sum, as ScalarMaths does without FMA"
+#endif
+
+/** sin and cos of 2 pi phase by the quick sine, both phases in one register. */
+void quickSweep (double phase, double& sine, double& cosine) noexcept
+{
+    alignas (16) double lanes[2] { phase, phase + 0.25 };
+    formulas::sineOfCycle<SweepMaths> (SweepMaths::T::load_aligned (lanes)).store_aligned (lanes);
+    sine = lanes[0];
+    cosine = lanes[1];
+}
+
 
 /** The two wet signals from the four taps at dSin and dCos (mirrored about 2 base on the right
     line in stereo). */
@@ -77,9 +110,14 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
 {
     advanceChorusPhase (phase, settings);
     // The quick forms' sine (the same sweep up to rounding) with the quick reads.
-    const double sinP = settings.quickReads ? formulas::sineOfCycle<ScalarMaths> (phase) : std::sin (2.0 * std::numbers::pi * phase);
-    const double cosP = settings.quickReads ? formulas::sineOfCycle<ScalarMaths> (phase + 0.25)
-                                            : std::cos (2.0 * std::numbers::pi * phase);
+    double sinP, cosP;
+    if (settings.quickReads)
+        quickSweep (phase, sinP, cosP);
+    else
+    {
+        sinP = std::sin (2.0 * std::numbers::pi * phase);
+        cosP = std::cos (2.0 * std::numbers::pi * phase);
+    }
 
     const double base = 0.012 * settings.sampleRate;
     const double swing = 0.006 * settings.sampleRate * settings.depth;
