@@ -88,7 +88,8 @@ TEST (QuickDelayRead, TapsSideBySideGiveTheSameNumbersAsSingleReads)
         otherLine[i] = std::cos (0.71 * (double) i);
     }
 
-    const double delays[] { 2.0, 5.5, 576.0, 863.123, 1013.37, 2403.9, 1.0e9, -4.0, std::numeric_limits<double>::quiet_NaN() };
+    const double delays[] { 2.0, 5.5, 576.0, 863.123, 1013.37, 2403.9, 1.0e9, -4.0, std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity() };
     for (const auto set : runnableSets())
         for (const int position : { 0, 1, 3, 700, 2405, 2407 })
             for (const double first : delays)
@@ -97,14 +98,11 @@ TEST (QuickDelayRead, TapsSideBySideGiveTheSameNumbersAsSingleReads)
                     const std::vector<double>* lines[delayTapCount] { &longLine, &otherLine, &longLine, &otherLine };
                     const int positions[delayTapCount] { position, (position + 17) % 2408, (position + 1203) % 2408, position };
                     const double tapDelays[delayTapCount] { first, second, second + 0.61, first * 0.5 };
-                    double wrapped[delayTapCount][6], fractions[delayTapCount] {}, reads[delayTapCount];
-                    const double* samples[delayTapCount];
+                    DelayTap taps[delayTapCount];
                     for (int j = 0; j < delayTapCount; ++j)
-                    {
-                        samples[j] = quickTapSamples (*lines[j], positions[j], tapDelays[j], wrapped[j], fractions[j]);
-                        ASSERT_NE (samples[j], nullptr);
-                    }
-                    engineKernels (set).readDelayTaps (samples, fractions, reads);
+                        taps[j] = { lines[j]->data(), (int) lines[j]->size(), positions[j], tapDelays[j] };
+                    double reads[delayTapCount];
+                    engineKernels (set).readDelayTaps (taps, reads);
                     for (int j = 0; j < delayTapCount; ++j)
                         ASSERT_EQ (reads[j], readDelayLineQuick (*lines[j], positions[j], tapDelays[j]))
                             << engineKernels (set).name << ", tap " << j << " at " << positions[j] << ", delay " << tapDelays[j];

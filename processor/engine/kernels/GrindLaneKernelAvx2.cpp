@@ -71,8 +71,8 @@ void stepCleanupOverlappedAvx2 (SvfSection* sections, double* highPass, double* 
     laneKernelAvx2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
 }
 
-void readDelayTapsAvx2 (const double* const* samples, const double* fractions, double* reads) noexcept
+void readDelayTapsAvx2 (const DelayTap* taps, double* reads) noexcept
 {
-    laneKernelAvx2::readDelayTaps<Arch> (samples, fractions, reads);
+    laneKernelAvx2::readDelayTaps<Arch> (taps, reads);
 }
 } // namespace velkhorn::engine::kernels

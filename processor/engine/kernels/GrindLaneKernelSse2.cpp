@@ -62,8 +62,8 @@ void stepCleanupOverlappedSse2 (SvfSection* sections, double* highPass, double* 
     laneKernelSse2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
 }
 
-void readDelayTapsSse2 (const double* const* samples, const double* fractions, double* reads) noexcept
+void readDelayTapsSse2 (const DelayTap* taps, double* reads) noexcept
 {
-    laneKernelSse2::readDelayTaps<Arch> (samples, fractions, reads);
+    laneKernelSse2::readDelayTaps<Arch> (taps, reads);
 }
 } // namespace velkhorn::engine::kernels

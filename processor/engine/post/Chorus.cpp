@@ -75,16 +75,17 @@ void readTapsQuick (const EngineKernels& kernels, const std::vector<double>& lin
                                          indexRight };
     const double delays[delayTapCount] { dSin, dCos, stereo ? 2.0 * base - dSin : dCos, stereo ? 2.0 * base - dCos : dSin };
 
-    double wrapped[delayTapCount][6], fractions[delayTapCount] {}, reads[delayTapCount];
-    const double* samples[delayTapCount];
+    DelayTap taps[delayTapCount];
     bool quick = true;
     for (int j = 0; j < delayTapCount; ++j)
     {
-        samples[j] = quickTapSamples (*lines[j], positions[j], delays[j], wrapped[j], fractions[j]);
-        quick = quick && samples[j] != nullptr;
+        const int length = (int) lines[j]->size();
+        taps[j] = { lines[j]->data(), length, positions[j], delays[j] };
+        quick = quick && length >= 8 && positions[j] >= 0 && positions[j] < length;
     }
+    double reads[delayTapCount];
     if (quick)
-        kernels.readDelayTaps (samples, fractions, reads);
+        kernels.readDelayTaps (taps, reads);
     else
         for (int j = 0; j < delayTapCount; ++j)
             reads[j] = readDelayLineQuick (*lines[j], positions[j], delays[j]);
