@@ -383,14 +383,14 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
         pairPostInputs (tail.post, [] (double& field, double& kept) { kept = field; });
 }
 
-EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun) noexcept
+EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun, bool ceilingsLater) noexcept
 {
     const auto grind = tail.scaledGrind();
     // A run's samples take the inputs they kept (the run's later samples moved the engine's on),
     // and leave the ceilings to the run's end (RunFinisher::finishRun).
     if (inRun)
         return renderPostChain (*this, tail.post, grind, tail.knockSignal (grind), tail.delayedSub, false);
-    return renderPostChain (*this, *this, grind, tail.knockSignal (grind), tail.delayedSub, true);
+    return renderPostChain (*this, *this, grind, tail.knockSignal (grind), tail.delayedSub, ! ceilingsLater);
 }
 
 EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
@@ -420,41 +420,41 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
         return;
     }
 
-    // So do several voices (their kernels' lanes already run side by side, and a run would only
-    // add its bookkeeping), but for the sub saturator: its steps wait in the queue over up to 64
-    // samples and are taken at once, off the sample-to-sample chain. A runaway's recovery takes
-    // the queue before it clears the saturator and the ring.
-    if (unisonCount != 1)
-    {
-        for (int start = 0; start < count; start += SaturatorRun::capacity)
-        {
-            const int end = std::min (count, start + SaturatorRun::capacity);
-            for (int i = start; i < end; ++i)
-            {
-                SampleTail tail;
-                advanceSample (valuesAt (i), sameAt (i), nullptr, tail, true);
-                frames[i] = finishSample (tail, false);
-            }
-            finishSubRun (*this);
-        }
-        return;
-    }
-
+    // Both forms walk the samples in chunks of up to 64 and take what they queued (the sub
+    // saturator's steps, the ceilings) at each chunk's end, before the next. A runaway's recovery
+    // takes the sub queue before it clears the saturator and the ring, and the ceilings up to its
+    // sample before it clears them.
+    static_assert (GrindRun::capacity == SaturatorRun::capacity);
     auto& run = grindRun;
     for (int start = 0; start < count; start += GrindRun::capacity)
     {
         const int length = std::min (count - start, GrindRun::capacity);
-        // Everything of each sample up to its grind voices' kernel, then the kernel over them
-        // all, each sample's rest done as its voices are rendered (the cleanup's notch pair and
-        // what follows it with the next sample's), while the kernel goes on with the next.
-        run.restart();
-        for (int i = 0; i < length; ++i)
-            advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i]);
-        finishSubRun (*this);
-
         RunFinisher finisher { *this, frames + start, length };
-        renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
-        finisher.finishThrough (GrindRun::capacity);
+        if (unisonCount != 1)
+        {
+            // Several voices render sample by sample (their kernels' lanes already run side by
+            // side, and a run would only add its bookkeeping), but for the queues.
+            for (int i = 0; i < length; ++i)
+            {
+                SampleTail tail;
+                advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true);
+                const auto before = runawayRecoveries;
+                frames[start + i] = finishSample (tail, false, true);
+                finisher.noteRecovery (i, before);
+            }
+        }
+        else
+        {
+            // Everything of each sample up to its grind voices' kernel, then the kernel over them
+            // all, each sample's rest done as its voices are rendered (the cleanup's notch pair and
+            // what follows it with the next sample's), while the kernel goes on with the next.
+            run.restart();
+            for (int i = 0; i < length; ++i)
+                advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i]);
+            renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
+            finisher.finishThrough (GrindRun::capacity);
+        }
+        finishSubRun (*this);
         finisher.finishRun();
     }
 }
@@ -465,7 +465,7 @@ static_assert (offsetof (EngineFrame, mainRight) == offsetof (EngineFrame, mainL
                && offsetof (EngineFrame, grindLeft) == offsetof (EngineFrame, mainLeft) + 2 * sizeof (double)
                && offsetof (EngineFrame, grindRight) == offsetof (EngineFrame, mainLeft) + 3 * sizeof (double)
                && offsetof (EngineFrame, sub) == offsetof (EngineFrame, mainLeft) + 4 * sizeof (double));
-static_assert (GrindRun::capacity <= ceilingRunCapacity);
+static_assert (GrindRun::capacity <= ceilingRunCapacity && SaturatorRun::capacity <= ceilingRunCapacity);
 
 SynthEngine::RunFinisher::RunFinisher (SynthEngine& e, EngineFrame* f, int samples) noexcept
     : engine (e), frames (f), length (samples)

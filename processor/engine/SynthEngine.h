@@ -303,8 +303,9 @@ private:
     void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
                         bool queueSub = false) noexcept;
     /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs
-        (kept in the tail of a sample in a run; the engine's own otherwise). */
-    EngineFrame finishSample (const SampleTail& tail, bool inRun) noexcept;
+        (kept in the tail of a sample in a run; the engine's own otherwise). A run's sample, or
+        one with `ceilingsLater`, leaves the ceilings to whoever takes its frame on. */
+    EngineFrame finishSample (const SampleTail& tail, bool inRun, bool ceilingsLater = false) noexcept;
 
     GrindRun grindRun {};
     std::array<SampleTail, GrindRun::capacity> sampleTails {};

@@ -74,29 +74,39 @@ TEST (QuickDelayRead, OutOfRangeWritePositionsAndShortLinesReadAsThePlainRead)
     EXPECT_EQ (readDelayLineQuick (empty, 0, 3.0), 0.0);
 }
 
-TEST (QuickDelayRead, PairsGiveTheSameNumbersAsSingleReads)
+/** The instruction sets this processor runs, for tables of cases run on each. */
+std::vector<InstructionSet> runnableSets();
+
+/** The chorus's four reads side by side, on every instruction set: the same numbers as four
+    single reads, through clamped delays, reads across the line's wrap and taps from two lines. */
+TEST (QuickDelayRead, TapsSideBySideGiveTheSameNumbersAsSingleReads)
 {
-    std::vector<double> longLine (2408), shortLine (64);
+    std::vector<double> longLine (2408), otherLine (2408);
     for (size_t i = 0; i < longLine.size(); ++i)
+    {
         longLine[i] = std::sin (0.37 * (double) i) + 0.25 * std::cos (1.9 * (double) i);
-    for (size_t i = 0; i < shortLine.size(); ++i)
-        shortLine[i] = std::cos (0.71 * (double) i);
-    const std::vector<double> empty;
+        otherLine[i] = std::cos (0.71 * (double) i);
+    }
 
-    const double delays[] { 2.0, 5.5, 576.0, 863.123, 1013.37, 2403.9, 1.0e9, -4.0, std::numeric_limits<double>::quiet_NaN() };
-    for (const int position : { 0, 1, 3, 700, 2405, 2407, 5000, -1 })
-        for (const double first : delays)
-            for (const double second : delays)
-            {
-                double a = 0.0, b = 0.0;
-                readDelayLineQuickPair (longLine, position, first, longLine, (position + 17) % 2408, second, a, b);
-                EXPECT_EQ (a, readDelayLineQuick (longLine, position, first)) << position << " " << first;
-                EXPECT_EQ (b, readDelayLineQuick (longLine, (position + 17) % 2408, second)) << position << " " << second;
-
-                readDelayLineQuickPair (shortLine, position % 64, first, empty, 0, second, a, b);
-                EXPECT_EQ (a, readDelayLineQuick (shortLine, position % 64, first)) << position << " " << first;
-                EXPECT_EQ (b, 0.0);
-            }
+    const double delays[] { 2.0, 5.5, 576.0, 863.123, 1013.37, 2403.9, 1.0e9, -4.0, std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity() };
+    for (const auto set : runnableSets())
+        for (const int position : { 0, 1, 3, 700, 2405, 2407 })
+            for (const double first : delays)
+                for (const double second : delays)
+                {
+                    const std::vector<double>* lines[delayTapCount] { &longLine, &otherLine, &longLine, &otherLine };
+                    const int positions[delayTapCount] { position, (position + 17) % 2408, (position + 1203) % 2408, position };
+                    const double tapDelays[delayTapCount] { first, second, second + 0.61, first * 0.5 };
+                    DelayTap taps[delayTapCount];
+                    for (int j = 0; j < delayTapCount; ++j)
+                        taps[j] = { lines[j]->data(), (int) lines[j]->size(), positions[j], tapDelays[j] };
+                    double reads[delayTapCount];
+                    engineKernels (set).readDelayTaps (taps, reads);
+                    for (int j = 0; j < delayTapCount; ++j)
+                        ASSERT_EQ (reads[j], readDelayLineQuick (*lines[j], positions[j], tapDelays[j]))
+                            << engineKernels (set).name << ", tap " << j << " at " << positions[j] << ", delay " << tapDelays[j];
+                }
 }
 
 //==============================================================================

@@ -264,6 +264,8 @@ struct MovingCase
     /** Before this run (-1: none), a runaway value inside it, `poisonAfter` samples on. */
     int poisonRun = -1;
     int poisonAfter = 0;
+    /** From this run (-1: never) to the next note's, the soft clip off. */
+    int softClipOffRun = -1;
 };
 
 std::ostream& operator<< (std::ostream& os, const MovingCase& c)
@@ -331,6 +333,9 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         if (run == c.poisonRun)
             for (auto* engine : { &inRuns, &bySample })
                 poisonSubEnvelope (*engine, c.poisonAfter);
+        if (run == c.softClipOffRun || run == 60)
+            for (auto* engine : { &inRuns, &bySample })
+                engine->softClipOn = run != c.softClipOffRun;
         for (int i = 0; i < length; ++i)
         {
             ramp[(size_t) i] = values;
@@ -379,7 +384,16 @@ INSTANTIATE_TEST_SUITE_P (
                                     .to = 1.2, .renderer = GrindRenderer::lanesSse2, .voices = 3 },
                        MovingCase { .name = "sevenVoicesRunawayInsideAChunk", .voices = 7, .poisonRun = 12, .poisonAfter = 37 },
                        MovingCase { .name = "twoVoicesRunawayAtAChunksStart", .smoothed = velkhorn::engine::smoothSubDrive,
-                                    .from = 0.2, .to = 1.0, .voices = 2, .poisonRun = 20, .poisonAfter = 0 }),
+                                    .from = 0.2, .to = 1.0, .voices = 2, .poisonRun = 20, .poisonAfter = 0 },
+                       // Several voices driven into the ceilings, which take each chunk's frames at its end.
+                       MovingCase { .name = "sevenVoicesIntoTheCeilings", .smoothed = velkhorn::engine::smoothOutTrim,
+                                    .from = 0.0, .to = 24.0, .voices = 7 },
+                       MovingCase { .name = "fiveVoicesIntoTheCeilingsOnSse2", .smoothed = velkhorn::engine::smoothOutTrim,
+                                    .from = 6.0, .to = 24.0, .every = 2, .renderer = GrindRenderer::lanesSse2, .voices = 5 },
+                       MovingCase { .name = "sevenVoicesCeilingsThroughARunaway", .smoothed = velkhorn::engine::smoothOutTrim,
+                                    .from = 12.0, .to = 24.0, .voices = 7, .poisonRun = 14, .poisonAfter = 23 },
+                       MovingCase { .name = "threeVoicesCeilingsSwitchedOffAndOn", .smoothed = velkhorn::engine::smoothOutTrim,
+                                    .from = 12.0, .to = 24.0, .voices = 3, .softClipOffRun = 25 }),
     velkhorn::test::caseName);
 
 class SubSaturatorRun : public ::testing::TestWithParam<GrindRenderer>

@@ -13,6 +13,7 @@
 
 namespace velkhorn::engine
 {
+struct DelayTap;
 struct GrindLaneState;
 struct GrindLaneConstants;
 struct GrindLaneControls;
@@ -76,6 +77,10 @@ using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, do
     same as a StepSectionPair call on each pair. */
 using StepCleanupOverlapped = void (*) (SvfSection* sections, double* highPass, double* notch) noexcept;
 
+/** The chorus's four quick delay reads side by side, taps[j] into reads[j]: the same numbers as
+    readDelayLineQuick gives (post/DelayLine.h). */
+using ReadDelayTaps = void (*) (const DelayTap* taps, double* reads) noexcept;
+
 struct EngineKernels
 {
     InstructionSet instructionSet;
@@ -93,6 +98,7 @@ struct EngineKernels
     StepSectionPair stepSectionPair;
     StepCleanup stepCleanup;
     StepCleanupOverlapped stepCleanupOverlapped;
+    ReadDelayTaps readDelayTaps;
 };
 
 /** Whether this processor and its system run the instruction set (found once, at load time). */
@@ -142,5 +148,7 @@ void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupOverlappedSse2 (SvfSection*, double*, double*) noexcept;
 void stepCleanupOverlappedAvx2 (SvfSection*, double*, double*) noexcept;
+void readDelayTapsSse2 (const DelayTap*, double*) noexcept;
+void readDelayTapsAvx2 (const DelayTap*, double*) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

@@ -32,6 +32,7 @@
 #include "processor/engine/blocks/SaturatorRun.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
+#include "processor/engine/post/DelayLine.h"
 
 #include <bit>
 #include <cmath>
@@ -1055,6 +1056,52 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     for (int i = 0; i < samples; ++i)
         for (int k = 0; k < count; ++k)
             values[i * stride + k] = y[k][i];
+}
+
+/** (int) x lane by lane into whole[0 .. W - 1], for x in 0..2^31, and back as doubles. */
+template <class B>
+[[gnu::always_inline]] inline B truncatedToInts (B x, std::int32_t* whole) noexcept
+{
+    if constexpr (B::size == 2)
+    {
+        const __m128i i = _mm_cvttpd_epi32 (x);
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (whole), i);
+        return B (_mm_cvtepi32_pd (i));
+    }
+    else
+    {
+        static_assert (B::size == 4);
+        const __m128i i = _mm256_cvttpd_epi32 (x);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (whole), i);
+        return B (_mm256_cvtepi32_pd (i));
+    }
+}
+
+/** The chorus's quick delay reads, W a register: each tap's read point (quickTapPoint) and its
+    fraction on the lanes, its six samples (quickTapWindow), then the weights and their sum
+    (quickLagrangeSix), lane for lane the operations of readDelayLineQuick. */
+template <class Arch>
+void readDelayTaps (const DelayTap* taps, double* reads) noexcept
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    static_assert (delayTapCount % W == 0);
+    for (int first = 0; first < delayTapCount; first += W)
+    {
+        const auto lane = [&] (auto field) { return lanesFrom<B, 0> ([&] (int j) { return field (taps[first + j]); }); };
+        const B x = quickTapPoint<Maths> (lane ([] (const DelayTap& tap) { return (double) tap.length; }),
+                                          lane ([] (const DelayTap& tap) { return (double) (tap.writePosition - 1); }),
+                                          lane ([] (const DelayTap& tap) { return tap.delay; }));
+        alignas (16) std::int32_t whole[W];
+        const B t = x - truncatedToInts (x, whole);
+        double wrapped[W][6];
+        const double* window[W];
+        for (int j = 0; j < W; ++j)
+            window[j] = quickTapWindow (taps[first + j].samples, taps[first + j].length, whole[j], wrapped[j]);
+        const auto column = [&] (int k) { return lanesFrom<B, 0> ([&] (int j) { return window[j][k]; }); };
+        quickLagrangeSix (t, column).store_unaligned (reads + first);
+    }
 }
 
 /** One saturator's step (LogCoshSaturator::process) with this file's scalar policy. */

@@ -70,4 +70,9 @@ void stepCleanupOverlappedAvx2 (SvfSection* sections, double* highPass, double* 
 {
     laneKernelAvx2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
 }
+
+void readDelayTapsAvx2 (const DelayTap* taps, double* reads) noexcept
+{
+    laneKernelAvx2::readDelayTaps<Arch> (taps, reads);
+}
 } // namespace velkhorn::engine::kernels

@@ -61,4 +61,9 @@ void stepCleanupOverlappedSse2 (SvfSection* sections, double* highPass, double* 
 {
     laneKernelSse2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
 }
+
+void readDelayTapsSse2 (const DelayTap* taps, double* reads) noexcept
+{
+    laneKernelSse2::readDelayTaps<Arch> (taps, reads);
+}
 } // namespace velkhorn::engine::kernels

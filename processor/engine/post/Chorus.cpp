@@ -1,15 +1,49 @@
 #include "processor/engine/post/Chorus.h"
 
 #include "processor/engine/blocks/EngineFormulas.h"
+#include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/post/DelayLine.h"
 
 #include <cmath>
 #include <numbers>
 
+#include <xsimd/xsimd.hpp>
+
 namespace velkhorn::engine
 {
 namespace
 {
+/** The policy of the quick sine for two phases side by side in one SSE2 register: a product and a
+    sum where ScalarMaths has them (this file is built without FMA), so each lane is the scalar
+    form's number. */
+struct SweepMaths
+{
+    using T = xsimd::batch<double, xsimd::sse2>;
+    using Mask = xsimd::batch_bool<double, xsimd::sse2>;
+    /** floor for |x| below 2^51 (the sweep's phases lie in 0..2): x rounded to a whole number by
+        the shifter 2^52 + 2^51, one less where that rounded up. */
+    static T floor (T x) noexcept
+    {
+        const T shifter (6755399441055744.0);
+        const T whole = (x + shifter) - shifter;
+        return xsimd::select (whole > x, whole - T (1.0), whole);
+    }
+    static T select (Mask m, T a, T b) noexcept { return xsimd::select (m, a, b); }
+    static T fma (T x, T y, T z) noexcept { return x * y + z; }
+};
+#if defined(__FMA__)
+    #error "the sweep's lanes take a product and a sum, as ScalarMaths does without FMA"
+#endif
+
+/** sin and cos of 2 pi phase by the quick sine, both phases in one register. */
+void quickSweep (double phase, double& sine, double& cosine) noexcept
+{
+    alignas (16) double lanes[2] { phase, phase + 0.25 };
+    formulas::sineOfCycle<SweepMaths> (SweepMaths::T::load_aligned (lanes)).store_aligned (lanes);
+    sine = lanes[0];
+    cosine = lanes[1];
+}
+
 
 /** The two wet signals from the four taps at dSin and dCos (mirrored about 2 base on the right
     line in stereo). */
@@ -29,24 +63,34 @@ void readTaps (const std::vector<double>& lineLeft, int indexLeft,
     }
 }
 
-/** The same four taps through the quick reads, two at a time. */
-void readTapsQuick (const std::vector<double>& lineLeft, int indexLeft,
-                    const std::vector<double>& lineRight, int indexRight, bool stereo,
-                    double base, double dSin, double dCos, double& wetLeft, double& wetRight) noexcept
+/** The same four taps through the quick reads, side by side in the kernels' registers: left at
+    dSin and dCos, then right's two taps (each channel's from its own line in stereo). */
+void readTapsQuick (const EngineKernels& kernels, const std::vector<double>& lineLeft, int indexLeft,
+                    const std::vector<double>& lineRight, int indexRight, bool stereo, double base, double dSin,
+                    double dCos, double& wetLeft, double& wetRight) noexcept
 {
-    double a, b, c, d;
-    if (stereo)
+    const std::vector<double>* const lines[delayTapCount] { &lineLeft, stereo ? &lineLeft : &lineRight,
+                                                            stereo ? &lineRight : &lineLeft, &lineRight };
+    const int positions[delayTapCount] { indexLeft, stereo ? indexLeft : indexRight, stereo ? indexRight : indexLeft,
+                                         indexRight };
+    const double delays[delayTapCount] { dSin, dCos, stereo ? 2.0 * base - dSin : dCos, stereo ? 2.0 * base - dCos : dSin };
+
+    DelayTap taps[delayTapCount];
+    bool quick = true;
+    for (int j = 0; j < delayTapCount; ++j)
     {
-        readDelayLineQuickPair (lineLeft, indexLeft, dSin, lineLeft, indexLeft, dCos, a, b);
-        readDelayLineQuickPair (lineRight, indexRight, 2.0 * base - dSin, lineRight, indexRight, 2.0 * base - dCos, c, d);
+        const int length = (int) lines[j]->size();
+        taps[j] = { lines[j]->data(), length, positions[j], delays[j] };
+        quick = quick && length >= 8 && positions[j] >= 0 && positions[j] < length;
     }
+    double reads[delayTapCount];
+    if (quick)
+        kernels.readDelayTaps (taps, reads);
     else
-    {
-        readDelayLineQuickPair (lineLeft, indexLeft, dSin, lineRight, indexRight, dCos, a, b);
-        readDelayLineQuickPair (lineLeft, indexLeft, dCos, lineRight, indexRight, dSin, c, d);
-    }
-    wetLeft = (a + b) * 0.5;
-    wetRight = (c + d) * 0.5;
+        for (int j = 0; j < delayTapCount; ++j)
+            reads[j] = readDelayLineQuick (*lines[j], positions[j], delays[j]);
+    wetLeft = (reads[0] + reads[1]) * 0.5;
+    wetRight = (reads[2] + reads[3]) * 0.5;
 }
 } // namespace
 
@@ -67,9 +111,14 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
 {
     advanceChorusPhase (phase, settings);
     // The quick forms' sine (the same sweep up to rounding) with the quick reads.
-    const double sinP = settings.quickReads ? formulas::sineOfCycle<ScalarMaths> (phase) : std::sin (2.0 * std::numbers::pi * phase);
-    const double cosP = settings.quickReads ? formulas::sineOfCycle<ScalarMaths> (phase + 0.25)
-                                            : std::cos (2.0 * std::numbers::pi * phase);
+    double sinP, cosP;
+    if (settings.quickReads)
+        quickSweep (phase, sinP, cosP);
+    else
+    {
+        sinP = std::sin (2.0 * std::numbers::pi * phase);
+        cosP = std::cos (2.0 * std::numbers::pi * phase);
+    }
 
     const double base = 0.012 * settings.sampleRate;
     const double swing = 0.006 * settings.sampleRate * settings.depth;
@@ -78,7 +127,8 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
 
     double wetLeft, wetRight;
     if (settings.quickReads)
-        readTapsQuick (lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
+        readTapsQuick (settings.kernels != nullptr ? *settings.kernels : shippedEngineKernels(), lineLeft, indexLeft,
+                       lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
     else
         readTaps (lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
 

@@ -6,6 +6,7 @@
 
 namespace velkhorn::engine
 {
+struct EngineKernels;
 
 /** Two-tap chorus on a stereo pair. Each channel is written into its own line;
     the wet signal is the mean of two taps at 12 ms +- 6 ms x depth, one swept by
@@ -27,6 +28,8 @@ struct ChorusSettings
     // The taps through readDelayLineQuick and the sweep through the quick sine (the same
     // sound up to rounding).
     bool quickReads = false;
+    // The kernels that take the quick reads side by side (null: the shipped ones).
+    const EngineKernels* kernels = nullptr;
 };
 
 /** True when the chorus changes the signal (and its phase runs). */

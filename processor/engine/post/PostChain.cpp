@@ -87,6 +87,7 @@ ChorusSettings chorusSettingsOf (const SynthEngine& engine, const Inputs& inputs
     settings.on = engine.chorusOn;
     settings.stereo = engine.chorusStereo;
     settings.quickReads = engine.shippedForms();
+    settings.kernels = engine.grindLanes.kernels;
     return settings;
 }
 
