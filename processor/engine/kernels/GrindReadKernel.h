@@ -151,7 +151,7 @@ struct VoiceReadLanes
             phase = phase - std::floor (phase);
 
         const double top = (double) (WavetableBank::levelCount - 1);
-        const double wanted = table.sharedLevel + voices.octaves[0];
+        const double wanted = voices.level[0];
         double d = wanted < 0.0 ? 0.0 : (top < wanted ? top : wanted);
         d = d == d ? d : 0.0;
         const double level = floorOfSmall (d);
@@ -212,7 +212,6 @@ struct VoiceReadLanes
 
         static constexpr float silence[8] {};
         const B zero (0.0), one (1.0), top ((double) (WavetableBank::levelCount - 1));
-        const B shared (table.sharedLevel);
         const bool morphs = table.mix > 0.0;
         const B mix (table.mix);
         for (int r = 0; r < runs; ++r)
@@ -229,7 +228,7 @@ struct VoiceReadLanes
 
             // The mip level as std::clamp gives it, then a level that is not a number is
             // taken as 0 (no finite voice reaches one; it keeps every index in the table).
-            const B wanted = shared + B::load_aligned (voices.octaves + first);
+            const B wanted = B::load_aligned (voices.level + first);
             B d = xsimd::select (wanted < zero, zero, xsimd::select (top < wanted, top, wanted));
             d = xsimd::select (d == d, d, zero);
             const B level = floorOfSmall (d);
