@@ -52,7 +52,7 @@ WavetableReader readerAt (double position)
 }
 
 /** The shared part of a sample's reads, as the lane renderer sets it up from the reader. */
-GrindTableRead tableFor (const WavetableReader& reader, double playedHz)
+GrindTableRead tableFor (const WavetableReader& reader)
 {
     GrindTableRead t;
     if (reader.bank == nullptr || reader.bank->frameCount <= 0)
@@ -64,8 +64,13 @@ GrindTableRead tableFor (const WavetableReader& reader, double playedHz)
     t.frameB = std::min (t.frames - 1, t.frameA + 1);
     t.mix = e - (double) t.frameA;
     t.sampleRate = reader.sampleRate;
-    t.sharedLevel = playedHz > 0.0 && t.sampleRate > 0.0 ? std::log2 (1023.0 * playedHz / (t.sampleRate * 0.5)) + 1.0 : 0.0;
     return t;
+}
+
+/** The played frequency's mip level before its clamp, as the lane renderer has it. */
+double playedLevel (double playedHz)
+{
+    return playedHz > 0.0 ? std::log2 (1023.0 * playedHz / (rate * 0.5)) + 1.0 : 0.0;
 }
 
 /** Seven voices detuned around f0 (ratios 2^(s cents / 1200), s = 0, -1, +1, -2, ...). */
@@ -87,7 +92,7 @@ struct Voices
         {
             r.phase[k] = phases[k];
             r.frequencyHz[k] = f0 * ratios[k];
-            r.octaves[k] = k > 0 ? std::log2 (ratios[k]) : 0.0;
+            r.level[k] = playedLevel (f0) + (k > 0 ? std::log2 (ratios[k]) : 0.0);
         }
         return r;
     }
@@ -109,7 +114,7 @@ TEST_P (GrindReadSweep, MatchesTheReaderAcrossTheCycle)
 {
     const auto& c = GetParam();
     const WavetableReader reader = readerAt (c.position);
-    const GrindTableRead table = tableFor (reader, c.f0);
+    const GrindTableRead table = tableFor (reader);
     const Voices voices (c.cents);
     for (const auto& kernel : runnableKernels())
     {
@@ -163,7 +168,7 @@ TEST_P (GrindReadGuards, OddVoiceReadsAsTheReaderDoes)
     const auto& c = GetParam();
     const WavetableReader reader = readerAt (0.4);
     const double f0 = 110.0;
-    const GrindTableRead table = tableFor (reader, f0);
+    const GrindTableRead table = tableFor (reader);
     const Voices voices (20.0);
     for (const auto& kernel : runnableKernels())
         for (int odd = 0; odd < 7; ++odd)
@@ -202,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P (GrindReads, GrindReadGuards,
 TEST (GrindReads, LanesPastTheCountReadZero)
 {
     const WavetableReader reader = readerAt (0.4);
-    const GrindTableRead table = tableFor (reader, 110.0);
+    const GrindTableRead table = tableFor (reader);
     const Voices voices (30.0);
     const double phases[lanes] { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8 };
     for (const auto& kernel : runnableKernels())
@@ -228,7 +233,7 @@ TEST (GrindReads, NoBankOrNoRateReadsZero)
     const double phases[lanes] { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8 };
     const GrindVoiceReads r = voices.at (phases, 110.0, 7);
     GrindTableRead noBank;
-    GrindTableRead noRate = tableFor (readerAt (0.4), 110.0);
+    GrindTableRead noRate = tableFor (readerAt (0.4));
     noRate.sampleRate = 0.0;
     for (const auto& kernel : runnableKernels())
         for (const auto* table : { &noBank, &noRate })

@@ -6,7 +6,8 @@
 // benchmark's heavy setting, every factory preset (selected as a host program change does), a
 // table of settings that reach every shaper curve, the resonance, drive and bias extremes (full
 // resonance at the lowest and the highest cutoff), the
-// grind drop, unison counts that change mid-phrase, and other rates.
+// grind drop, unison counts that change mid-phrase, glides across the mip levels, the highest
+// notes and other rates.
 #include "support/BassLine.h"
 #include "support/ReferenceSettings.h"
 #include "ProcessorTestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -40,7 +42,8 @@ using velkhorn::test::heavySettings;
     parameters before a block, as automation would. */
 std::vector<std::vector<double>> renderPhrase (std::unique_ptr<PluginProcessor> processor, double sampleRate, double seconds,
                                                int factoryProgram, const Settings& settings,
-                                               const std::function<void (PluginProcessor&, int)>& duringPhrase)
+                                               const std::function<void (PluginProcessor&, int)>& duringPhrase,
+                                               int transpose)
 {
     juce::AudioProcessor::BusesLayout layout;
     for (int bus = 0; bus < 3; ++bus)
@@ -59,7 +62,14 @@ std::vector<std::vector<double>> renderPhrase (std::unique_ptr<PluginProcessor> 
     {
         if (duringPhrase)
             duringPhrase (*processor, b);
-        auto midi = velkhorn::test::bassLineBlock (b, blockSize, sampleRate);
+        juce::MidiBuffer midi;
+        for (const auto event : velkhorn::test::bassLineBlock (b, blockSize, sampleRate))
+        {
+            auto message = event.getMessage();
+            if (message.isNoteOnOrOff())
+                message.setNoteNumber (std::min (127, message.getNoteNumber() + transpose));
+            midi.addEvent (message, event.samplePosition);
+        }
         processor->processBlock (buffer, midi);
         for (int c = 0; c < 6; ++c)
             for (int i = 0; i < blockSize; ++i)
@@ -91,6 +101,8 @@ struct ParityCase
     std::function<void (PluginProcessor&, int)> duringPhrase {};
     /** A factory preset by program number instead of `settings`; -1 for none. */
     int factoryProgram = -1;
+    /** Semitones added to the phrase's notes (up to 127). */
+    int transpose = 0;
 };
 
 std::vector<ParityCase> parityCases()
@@ -118,6 +130,20 @@ std::vector<ParityCase> parityCases()
     cases.push_back ({ "octaveDropWideDetune", { { "grindDrop", 24.0f }, { "grindDropMs", 200.0f }, { "uniVoices", 7.0f }, { "uniDetune", 50.0f } } });
     cases.push_back ({ "tanhDryNoDrive", { { "shapeDrive", 0.0f }, { "fltDrive", 0.0f }, { "uniVoices", 1.0f } } });
     cases.push_back ({ "framesMorphedByWheelAndLfo", { { "grindPos", 50.0f }, { "uniVoices", 7.0f }, { "lfoToPos", 50.0f }, { "envToPos", -30.0f } } });
+
+    // The table reads: detuned voices, each at its own mip level, through a moving frame morph;
+    // a glide across mip levels; the highest notes at 192 kHz, where the reads take the top levels.
+    cases.push_back ({ "detunedVoicesPositionMoving",
+                       { { "uniVoices", 7.0f }, { "uniDetune", 50.0f }, { "grindPos", 40.0f }, { "lfoSync", 0.0f },
+                         { "lfoRate", 5.0f }, { "lfoToPos", 60.0f } } });
+    cases.push_back ({ "glideAcrossMipLevels",
+                       { { "uniVoices", 7.0f }, { "uniDetune", 30.0f }, { "glideTime", 40.0f }, { "glideLegato", 0.0f } },
+                       48000.0, {}, -1, 24 });
+    cases.push_back ({ "oneVoiceGlideAcrossMipLevels",
+                       { { "uniVoices", 1.0f }, { "glideTime", 40.0f }, { "glideLegato", 0.0f }, { "lfoToPos", 40.0f } },
+                       48000.0, {}, -1, 24 });
+    cases.push_back ({ "highestNotesAt192k", { { "uniVoices", 7.0f }, { "uniDetune", 50.0f } }, 192000.0, {}, -1, 79 });
+    cases.push_back ({ "oneVoiceHighestNotesAt192k", { { "uniVoices", 1.0f }, { "grindPos", 60.0f } }, 192000.0, {}, -1, 79 });
 
     // The unison count changes between blocks: voices leave (and stand still) and come back.
     cases.push_back ({ "voiceCountMovingMidPhrase", { { "uniVoices", 7.0f }, { "res", 60.0f } }, 48000.0,
@@ -171,9 +197,11 @@ TEST_P (GrindLanesParity, StaysBelowMinus100dBOfTheReference)
     const auto& run = GetParam();
     const double seconds = 2.0; // one bar of the figure
     const auto scalar = renderPhrase (velkhorn::reference::makeReferenceProcessor(), run.parity.sampleRate, seconds,
-                                      run.parity.factoryProgram, run.parity.settings, run.parity.duringPhrase);
+                                      run.parity.factoryProgram, run.parity.settings, run.parity.duringPhrase,
+                                      run.parity.transpose);
     const auto lanes = renderPhrase (std::make_unique<PluginProcessor> (run.renderer), run.parity.sampleRate, seconds,
-                                     run.parity.factoryProgram, run.parity.settings, run.parity.duringPhrase);
+                                     run.parity.factoryProgram, run.parity.settings, run.parity.duringPhrase,
+                                     run.parity.transpose);
 
     static const char* const busNames[] { "Output L", "Output R", "Grind L", "Grind R", "Sub L", "Sub R" };
     for (int c = 0; c < 6; ++c)

@@ -266,6 +266,13 @@ struct MovingCase
     int poisonAfter = 0;
     /** From this run (-1: never) to the next note's, the soft clip off. */
     int softClipOffRun = -1;
+    /** The voices' detune in cents, the rate, the note played first and the one after the
+        rest, and a glide (from any note, held or not) between them. */
+    double detuneCents = 0.0;
+    double rate = 48000.0;
+    int firstNote = 36;
+    int secondNote = 31;
+    double glideMs = 0.0;
 };
 
 std::ostream& operator<< (std::ostream& os, const MovingCase& c)
@@ -308,15 +315,18 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
     values[e::smoothSubDrive] = 0.5;
     values[e::smoothGrindPos] = 0.3;
     values[e::smoothKnock] = 0.5;
+    values[e::smoothUniDetune] = c.detuneCents;
     for (auto* engine : { &inRuns, &bySample })
     {
         engine->grindRenderer = c.renderer;
-        engine->prepare (48000.0);
+        engine->glideTimeMs = c.glideMs;
+        engine->glideLegatoOnly = c.glideMs == 0.0;
+        engine->prepare (c.rate);
         engine->wavetableReader.bank = &builtBank();
         engine->ampEnvelope.releaseMs = engine->subEnvelope.releaseMs = 30.0;
         engine->unisonCount = c.voices;
         engine->updateUnison();
-        engine->handleMidi (0x90, 36, 127);
+        engine->handleMidi (0x90, c.firstNote, 127);
     }
 
     std::array<e::SmoothedValues, length> ramp;
@@ -326,10 +336,10 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
     {
         if (run == 30)
             for (auto* engine : { &inRuns, &bySample })
-                engine->handleMidi (0x80, 36, 0);
+                engine->handleMidi (0x80, c.firstNote, 0);
         if (run == 60)
             for (auto* engine : { &inRuns, &bySample })
-                engine->handleMidi (0x90, 31, 90);
+                engine->handleMidi (0x90, c.secondNote, 90);
         if (run == c.poisonRun)
             for (auto* engine : { &inRuns, &bySample })
                 poisonSubEnvelope (*engine, c.poisonAfter);
@@ -393,7 +403,25 @@ INSTANTIATE_TEST_SUITE_P (
                        MovingCase { .name = "sevenVoicesCeilingsThroughARunaway", .smoothed = velkhorn::engine::smoothOutTrim,
                                     .from = 12.0, .to = 24.0, .voices = 7, .poisonRun = 14, .poisonAfter = 23 },
                        MovingCase { .name = "threeVoicesCeilingsSwitchedOffAndOn", .smoothed = velkhorn::engine::smoothOutTrim,
-                                    .from = 12.0, .to = 24.0, .voices = 3, .softClipOffRun = 25 }),
+                                    .from = 12.0, .to = 24.0, .voices = 3, .softClipOffRun = 25 },
+                       // The table reads: detuned voices (each at its own mip level) with the frame
+                       // morph moving, the detune itself moving, a glide that crosses mip levels
+                       // within the runs, and the highest notes at 192 kHz (the top levels).
+                       MovingCase { .name = "sevenVoicesDetunedPositionEverySample", .smoothed = velkhorn::engine::smoothGrindPos,
+                                    .from = 0.0, .to = 1.0, .voices = 7, .detuneCents = 40.0 },
+                       MovingCase { .name = "threeVoicesDetunedPositionOnSse2", .smoothed = velkhorn::engine::smoothGrindPos,
+                                    .from = 0.0, .to = 1.0, .every = 3, .renderer = GrindRenderer::lanesSse2, .voices = 3,
+                                    .detuneCents = 25.0 },
+                       MovingCase { .name = "fiveVoicesDetuneEveryFourthSample", .smoothed = velkhorn::engine::smoothUniDetune,
+                                    .from = 0.0, .to = 60.0, .every = 4, .voices = 5 },
+                       MovingCase { .name = "oneVoiceGlideAcrossLevels", .firstNote = 24, .secondNote = 100, .glideMs = 15.0 },
+                       MovingCase { .name = "sevenVoicesGlideAcrossLevels", .smoothed = velkhorn::engine::smoothGrindPos,
+                                    .from = 0.2, .to = 0.8, .every = 7, .voices = 7, .detuneCents = 30.0, .firstNote = 24,
+                                    .secondNote = 100, .glideMs = 15.0 },
+                       MovingCase { .name = "oneVoiceHighestNotesAt192k", .smoothed = velkhorn::engine::smoothGrindPos, .from = 0.0,
+                                    .to = 1.0, .rate = 192000.0, .firstNote = 127, .secondNote = 118, .glideMs = 5.0 },
+                       MovingCase { .name = "sevenVoicesHighestNotesAt192k", .voices = 7, .detuneCents = 50.0, .rate = 192000.0,
+                                    .firstNote = 127, .secondNote = 120 }),
     velkhorn::test::caseName);
 
 class SubSaturatorRun : public ::testing::TestWithParam<GrindRenderer>

@@ -428,11 +428,10 @@ void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const W
                                 ? std::log2 (1023.0 * playedHz / (table.sampleRate * 0.5)) + 1.0
                                 : 0.0;
     }
-    table.sharedLevel = lanes.sharedLevel;
     // Lanes past the count read phase 0 at frequency 0, which reads 0.
     GrindVoiceReads& reads = lanes.reads;
     for (int k = count; k < lanes.readLanes; ++k)
-        reads.phase[k] = reads.frequencyHz[k] = reads.octaves[k] = 0.0;
+        reads.phase[k] = reads.frequencyHz[k] = reads.level[k] = 0.0;
     lanes.readLanes = count;
 
     for (int k = 0; k < count; ++k)
@@ -448,7 +447,7 @@ void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const W
         }
         reads.phase[k] = readPhase;
         reads.frequencyHz[k] = frequency * dropRatio;
-        reads.octaves[k] = k > 0 ? lanes.detuneOctaves[(size_t) k] : 0.0;
+        reads.level[k] = lanes.sharedLevel + (k > 0 ? lanes.detuneOctaves[(size_t) k] : 0.0);
     }
     if (run != nullptr && count == 1)
     {
@@ -461,16 +460,14 @@ void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const W
         run->readTable[q] = (std::uint8_t) (run->tableCount - 1);
         run->readPhase[q] = reads.phase[0];
         run->readFrequency[q] = reads.frequencyHz[0];
-        run->readLevel[q] = table.sharedLevel;
+        run->readLevel[q] = reads.level[0];
         return;
     }
     lanes.kernels->readVoices (table, reads, input, count);
 }
 
 /** The queued one-voice reads not yet made, into their samples' inputs: the samples that share
-    a table read, eight at a time, one lane each. A lane's mip level is the shared one plus the
-    voice's octaves; voice 0 adds none, so the sample's own level in the lane's octaves, over a
-    shared level of 0, is the same sum. */
+    a table read, eight at a time, one lane each at its own phase, frequency and mip level. */
 void readQueued (GrindLanes& lanes, GrindRun& run) noexcept
 {
     int q = run.read;
@@ -481,8 +478,7 @@ void readQueued (GrindLanes& lanes, GrindRun& run) noexcept
         while (end < run.count && end - q < GrindLaneState::laneCount && run.readTable[end] == table)
             ++end;
         const int lanesRead = end - q;
-        GrindTableRead shared = run.tables[table];
-        shared.sharedLevel = 0.0;
+        const GrindTableRead& shared = run.tables[table];
         alignas (64) GrindVoiceReads reads;
         alignas (64) double output[GrindLaneState::laneCount];
         for (int l = 0; l < GrindLaneState::laneCount; ++l)
@@ -490,7 +486,7 @@ void readQueued (GrindLanes& lanes, GrindRun& run) noexcept
             const bool live = l < lanesRead;
             reads.phase[l] = live ? run.readPhase[q + l] : 0.0;
             reads.frequencyHz[l] = live ? run.readFrequency[q + l] : 0.0;
-            reads.octaves[l] = live ? run.readLevel[q + l] : 0.0;
+            reads.level[l] = live ? run.readLevel[q + l] : 0.0;
         }
         lanes.kernels->readVoices (shared, reads, output, lanesRead);
         for (int l = 0; l < lanesRead; ++l)

@@ -157,8 +157,8 @@ struct GrindLaneSettings
 GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& shaper) noexcept;
 
 /** What every voice's wavetable read shares in a sample: the bank's samples,
-    the frame morph, the rate, and the played frequency's mip level before its
-    clamp. `samples` is null while no bank (or an empty one) is attached. */
+    the frame morph and the rate. `samples` is null while no bank (or an empty
+    one) is attached. */
 struct GrindTableRead
 {
     const float* samples = nullptr;
@@ -167,17 +167,17 @@ struct GrindTableRead
     int frameB = 0;
     double mix = 0.0;
     double sampleRate = 0.0;
-    double sharedLevel = 0.0;
 };
 
 /** Each voice's read this sample, one lane a voice: the phase, the frequency
-    (with the drop) and the voice's detune in octaves, added to the shared mip
-    level. Lanes past the voice count hold frequency 0 and read 0. */
+    (with the drop) and the fractional mip level before its clamp (the played
+    frequency's, plus the voice's detune in octaves). Lanes past the voice count
+    hold frequency 0 and read 0. */
 struct alignas (64) GrindVoiceReads
 {
     alignas (64) double phase[GrindLaneState::laneCount];
     alignas (64) double frequencyHz[GrindLaneState::laneCount];
-    alignas (64) double octaves[GrindLaneState::laneCount];
+    alignas (64) double level[GrindLaneState::laneCount];
 };
 
 /** Samples whose voices are read and whose settings are taken, waiting for the kernel: the
@@ -202,8 +202,8 @@ struct alignas (64) GrindRun
     int rendered = 0; // of them, rendered (the first ones)
 
     /** One voice's table reads wait for the kernel's turn, to be read several samples a
-        register: each sample's phase, frequency and mip level (its lane's, voice 0 adding no
-        detune), and which of the run's distinct table reads it takes. */
+        register: each sample's phase, frequency and mip level, and which of the run's distinct
+        table reads it takes. */
     alignas (64) double readPhase[capacity];
     alignas (64) double readFrequency[capacity];
     alignas (64) double readLevel[capacity];
@@ -237,7 +237,7 @@ struct GrindLanes
     // The bank's read as last made, for the samples, frame count, position and rate it was made
     // for (a held position keeps it from sample to sample).
     GrindTableRead table {};
-    // Counts the changes of `table` other than its sharedLevel, for a run's reads to follow.
+    // Counts the changes of `table`, for a run's reads to follow.
     unsigned tableVersion = 0;
     const float* tableSamples = nullptr;
     int tableFrames = 0;

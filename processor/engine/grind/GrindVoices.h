@@ -30,8 +30,12 @@ struct VoiceRead
     double phase = 0.0;
     double frequencyHz = 0.0;
 };
+/** x - floor (x). Phases are positive: there the whole part is x truncated (two conversions),
+    without the library floor's handling of negative and huge values, which SSE2 inlines. */
 inline double fractionalPart (double x) noexcept
 {
+    if (x > 0.0 && x < 4503599627370496.0) // 2^52
+        return x - (double) (std::int64_t) x;
     return x - std::floor (x);
 }
 

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 namespace velkhorn::engine::VELKHORN_READ_KERNEL_NAMESPACE
@@ -53,11 +54,13 @@ struct TapRows
         return B (_mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)))));
     }
 
-    static void load (const float* const (&from)[2], B (&rows)[6]) noexcept
+    static void load (const std::uintptr_t (&from)[2], B (&rows)[6]) noexcept
     {
+        const auto* from0 = reinterpret_cast<const float*> (from[0]);
+        const auto* from1 = reinterpret_cast<const float*> (from[1]);
         for (int q = 0; q < 3; ++q)
         {
-            const B a = pair (from[0] + 2 * q), b = pair (from[1] + 2 * q);
+            const B a = pair (from0 + 2 * q), b = pair (from1 + 2 * q);
             rows[2 * q] = xsimd::zip_lo (a, b);
             rows[2 * q + 1] = xsimd::zip_hi (a, b);
         }
@@ -96,7 +99,7 @@ struct VoiceReadLanes
     }
 
     /** Where the lanes read the four cycles (lower level frame A, frame B, upper level
-        frame A, frame B): the start of each lane's six taps, in the table where they lie
+        frame A, frame B): the address of each lane's six taps, in the table where they lie
         in one run, else in `wrapped`, filled round the cycle's end. */
     enum
     {
@@ -107,11 +110,11 @@ struct VoiceReadLanes
     };
     struct Cycles
     {
-        const float* from[4][W];
+        alignas (32) std::uintptr_t from[4][W];
         alignas (16) float wrapped[4][W][8];
     };
 
-    static B tapSum (const float* const (&from)[W], const B (&w)[taps]) noexcept
+    static B tapSum (const std::uintptr_t (&from)[W], const B (&w)[taps]) noexcept
     {
         B rows[taps];
         TapRows<Arch>::load (from, rows);
@@ -151,7 +154,7 @@ struct VoiceReadLanes
             phase = phase - std::floor (phase);
 
         const double top = (double) (WavetableBank::levelCount - 1);
-        const double wanted = table.sharedLevel + voices.octaves[0];
+        const double wanted = voices.level[0];
         double d = wanted < 0.0 ? 0.0 : (top < wanted ? top : wanted);
         d = d == d ? d : 0.0;
         const double level = floorOfSmall (d);
@@ -193,6 +196,31 @@ struct VoiceReadLanes
         output[0] = y;
     }
 
+    /** The four cycles' addresses of every lane at once, where no live lane's taps run round
+        the cycle's end (a lane that is not live reads taps at the start of its cycles, which
+        its select drops). Sample index and level are whole numbers below 2^51, so each offset in
+        floats is exact as a double, and its bits over 2^52 are the offset as an integer. */
+    static void addressCycles (const GrindTableRead& table, const M& live, const B& whole, const B& level, Cycles& c) noexcept
+    {
+        using U = xsimd::batch<std::uint64_t, Arch>;
+        constexpr double twoTo52 = 4503599627370496.0;
+        constexpr std::uint64_t twoTo52Bits = 0x4330000000000000ull;
+        const int levelSize = table.frames * cycleLength;
+        const B start = xsimd::select (live, whole, B (2.0)) + B ((double) (table.frameA * cycleLength - 2) + twoTo52);
+        const B top ((double) (WavetableBank::levelCount - 1));
+        const B upper = xsimd::select (level < top, level + B (1.0), level);
+        const B size ((double) levelSize);
+        // The samples' address less the 2^52 in the offsets' bits, four bytes a float.
+        const U base ((std::uint64_t) reinterpret_cast<std::uintptr_t> (table.samples) - (twoTo52Bits << 2));
+        const U frameStep ((std::uint64_t) ((table.frameB - table.frameA) * cycleLength) << 2);
+        const U lowerLevel = (xsimd::bitwise_cast<U> (level * size + start) << 2) + base;
+        const U upperLevel = (xsimd::bitwise_cast<U> (upper * size + start) << 2) + base;
+        lowerLevel.store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerA]));
+        (lowerLevel + frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerB]));
+        upperLevel.store_aligned (reinterpret_cast<std::uint64_t*> (c.from[upperA]));
+        (upperLevel + frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[upperB]));
+    }
+
     static void read (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
     {
         if (count == 1)
@@ -212,7 +240,6 @@ struct VoiceReadLanes
 
         static constexpr float silence[8] {};
         const B zero (0.0), one (1.0), top ((double) (WavetableBank::levelCount - 1));
-        const B shared (table.sharedLevel);
         const bool morphs = table.mix > 0.0;
         const B mix (table.mix);
         for (int r = 0; r < runs; ++r)
@@ -229,7 +256,7 @@ struct VoiceReadLanes
 
             // The mip level as std::clamp gives it, then a level that is not a number is
             // taken as 0 (no finite voice reaches one; it keeps every index in the table).
-            const B wanted = shared + B::load_aligned (voices.octaves + first);
+            const B wanted = B::load_aligned (voices.level + first);
             B d = xsimd::select (wanted < zero, zero, xsimd::select (top < wanted, top, wanted));
             d = xsimd::select (d == d, d, zero);
             const B level = floorOfSmall (d);
@@ -241,36 +268,43 @@ struct VoiceReadLanes
             B w[taps];
             lagrangeWeights (u, w);
 
-            alignas (64) double wholes[W], levels[W], lives[W];
-            whole.store_aligned (wholes);
-            level.store_aligned (levels);
-            xsimd::select (live, one, zero).store_aligned (lives);
-            const int frameStep = (table.frameB - table.frameA) * cycleLength;
-            const int levelSize = table.frames * cycleLength;
+            // Where no live lane's taps run round the cycle's end (all but about one sample in
+            // four hundred a lane), every lane's addresses at once; else lane by lane.
             Cycles c;
-            for (int l = 0; l < W; ++l)
+            const M wraps = live & ((whole < B (2.0)) | (B ((double) (cycleLength - 4)) < whole));
+            if (! xsimd::any (wraps))
+                addressCycles (table, live, whole, level, c);
+            else
             {
-                if (lives[l] == 0.0)
+                const int frameStep = (table.frameB - table.frameA) * cycleLength;
+                const int levelSize = table.frames * cycleLength;
+                alignas (64) double wholes[W], levels[W], lives[W];
+                whole.store_aligned (wholes);
+                level.store_aligned (levels);
+                xsimd::select (live, one, zero).store_aligned (lives);
+                for (int l = 0; l < W; ++l)
                 {
-                    for (auto& from : c.from)
-                        from[l] = silence;
-                    continue;
-                }
-                const int k = (int) wholes[l];
-                const int lower = (int) levels[l];
-                const int upper = std::min (lower, WavetableBank::levelCount - 2) + 1;
-                const float* lowerCycle = table.samples + lower * levelSize + table.frameA * cycleLength;
-                const float* upperCycle = table.samples + upper * levelSize + table.frameA * cycleLength;
-                const float* starts[4] = { lowerCycle, lowerCycle + frameStep, upperCycle, upperCycle + frameStep };
-                for (int cycle = 0; cycle < 4; ++cycle)
-                {
-                    if (k >= 2 && k <= cycleLength - 4)
-                        c.from[cycle][l] = starts[cycle] + k - 2;
-                    else
+                    if (lives[l] == 0.0)
                     {
-                        for (int j = 0; j < taps; ++j)
-                            c.wrapped[cycle][l][j] = starts[cycle][(k - 2 + j) & WavetableBank::cycleMask];
-                        c.from[cycle][l] = c.wrapped[cycle][l];
+                        for (auto& from : c.from)
+                            from[l] = reinterpret_cast<std::uintptr_t> (silence);
+                        continue;
+                    }
+                    const int k = (int) wholes[l];
+                    const int lower = (int) levels[l];
+                    const int upper = std::min (lower, WavetableBank::levelCount - 2) + 1;
+                    const float* lowerCycle = table.samples + lower * levelSize + table.frameA * cycleLength;
+                    const float* upperCycle = table.samples + upper * levelSize + table.frameA * cycleLength;
+                    const float* starts[4] = { lowerCycle, lowerCycle + frameStep, upperCycle, upperCycle + frameStep };
+                    for (int cycle = 0; cycle < 4; ++cycle)
+                    {
+                        const float* from = c.wrapped[cycle][l];
+                        if (k >= 2 && k <= cycleLength - 4)
+                            from = starts[cycle] + k - 2;
+                        else
+                            for (int j = 0; j < taps; ++j)
+                                c.wrapped[cycle][l][j] = starts[cycle][(k - 2 + j) & WavetableBank::cycleMask];
+                        c.from[cycle][l] = reinterpret_cast<std::uintptr_t> (from);
                     }
                 }
             }

@@ -27,14 +27,15 @@ struct TapRows<Arch>
 {
     using B = xsimd::batch<double, Arch>;
 
-    static void load (const float* const (&from)[4], B (&rows)[6]) noexcept
+    static void load (const std::uintptr_t (&from)[4], B (&rows)[6]) noexcept
     {
         __m256d head[4];
         __m128d tail[4];
         for (int l = 0; l < 4; ++l)
         {
-            head[l] = _mm256_cvtps_pd (_mm_loadu_ps (from[l]));
-            tail[l] = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (from[l] + 4))));
+            const auto* taps = reinterpret_cast<const float*> (from[l]);
+            head[l] = _mm256_cvtps_pd (_mm_loadu_ps (taps));
+            tail[l] = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (taps + 4))));
         }
         const __m256d even01 = _mm256_unpacklo_pd (head[0], head[1]), odd01 = _mm256_unpackhi_pd (head[0], head[1]);
         const __m256d even23 = _mm256_unpacklo_pd (head[2], head[3]), odd23 = _mm256_unpackhi_pd (head[2], head[3]);
