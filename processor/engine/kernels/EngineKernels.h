@@ -10,6 +10,7 @@
 #include "processor/engine/blocks/LogCoshSaturator.h"
 #include "processor/engine/blocks/SaturatorRun.h"
 #include "processor/engine/blocks/SvfSection.h"
+#include "processor/engine/post/PostRunCoefficients.h"
 
 namespace velkhorn::engine
 {
@@ -76,6 +77,10 @@ using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, do
     same as a StepSectionPair call on each pair. */
 using StepCleanupOverlapped = void (*) (SvfSection* sections, double* highPass, double* notch) noexcept;
 
+/** The cleanup's and the tilt's coefficients of a run's samples from .. to - 1 from their inputs
+    (PostRunCoefficients), as the scalar quick forms give them. */
+using ComputePostRunCoefficients = void (*) (PostRunCoefficients& run, int from, int to) noexcept;
+
 struct EngineKernels
 {
     InstructionSet instructionSet;
@@ -93,6 +98,7 @@ struct EngineKernels
     StepSectionPair stepSectionPair;
     StepCleanup stepCleanup;
     StepCleanupOverlapped stepCleanupOverlapped;
+    ComputePostRunCoefficients computePostRunCoefficients;
 };
 
 /** Whether this processor and its system run the instruction set (found once, at load time). */
@@ -142,5 +148,8 @@ void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupOverlappedSse2 (SvfSection*, double*, double*) noexcept;
 void stepCleanupOverlappedAvx2 (SvfSection*, double*, double*) noexcept;
+void computePostRunCoefficientsSse2 (PostRunCoefficients&, int, int) noexcept;
+void computePostRunCoefficientsAvx2 (PostRunCoefficients&, int, int) noexcept;
+void computePostRunCoefficientsAvx512 (PostRunCoefficients&, int, int) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

@@ -32,6 +32,8 @@
 #include "processor/engine/blocks/SaturatorRun.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
+#include "processor/engine/post/PostRunCoefficients.h"
+#include "processor/engine/post/Tilt.h"
 
 #include <bit>
 #include <cmath>
@@ -1266,6 +1268,61 @@ void stepCleanupOverlapped (SvfSection* sections, double* highPass, double* notc
         B notchHp;
         stepSectionLanes<Arch> (sections[2], sections[3], lanesFrom<B, 0> ([&] (int k) { return notch[k]; }), notchHp, bp, lp);
         firstTwoLanes (notchHp + lp, notch[0], notch[1]);
+    }
+}
+
+/** A quick form over a register: its series in every lane (the common case), or where any
+    lane lies beyond the series' limit (or is not a number), the scalar form lane by lane, which
+    gives the series' own numbers in the lanes within it. */
+template <class B, class Series, class Scalar>
+[[gnu::always_inline]] inline B quickLanes (B x, double limit, Series&& series, Scalar&& scalar) noexcept
+{
+    if (! xsimd::any (! (xsimd::abs (x) <= B (limit))))
+        return series (x);
+    alignas (64) double lanesOf[B::size];
+    x.store_aligned (lanesOf);
+    for (auto& lane : lanesOf)
+        lane = scalar (lane);
+    return B::load_aligned (lanesOf);
+}
+
+/** PostRunCoefficients: samples from .. to - 1 (and those before `from` in its first register,
+    whose inputs give their own numbers again), W a register. */
+template <class Arch>
+void computePostRunCoefficients (PostRunCoefficients& run, int from, int to) noexcept
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    static_assert (PostRunCoefficients::capacity % W == 0);
+    const B rate (run.sampleRate);
+    const auto prewarp = [&] (const double* hz, double* g, double* h, double damping, int i)
+    {
+        const B x = prewarpArgument (B::load_aligned (hz + i), rate);
+        const B gs = quickLanes (x, formulas::prewarpSeriesLimit, [] (B v) { return formulas::prewarpSeries<Maths> (v); },
+                                   [] (double v) { return quickPrewarp (v); });
+        gs.store_aligned (g + i);
+        (B (1.0) / sectionDenominator (gs, B (damping))).store_aligned (h + i);
+    };
+    const auto tilt = [&] (const double* db, double* gain, int i)
+    {
+        const B octaves = tiltOctaves (B::load_aligned (run.tiltNote + i), B (run.tiltPivot), B::load_aligned (db + i));
+        quickLanes (octaves, formulas::exp2SeriesLimit, [] (B v) { return formulas::exp2Series<Maths> (v); },
+                    [] (double v) { return quickExp2 (v); }).store_aligned (gain + i);
+    };
+    for (int i = from - from % W; i < to; i += W)
+    {
+        if (run.cleanup)
+        {
+            prewarp (run.highPassHz, run.highPassG, run.highPassH, run.highPassDamping, i);
+            if (run.notch)
+                prewarp (run.notchHz, run.notchG, run.notchH, run.notchDamping, i);
+        }
+        if (run.tilt)
+        {
+            tilt (run.tiltGrindDb, run.grindTilt, i);
+            tilt (run.tiltSubDb, run.subTilt, i);
+        }
     }
 }
 

@@ -70,4 +70,9 @@ void stepCleanupOverlappedAvx2 (SvfSection* sections, double* highPass, double* 
 {
     laneKernelAvx2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
 }
+
+void computePostRunCoefficientsAvx2 (PostRunCoefficients& run, int from, int to) noexcept
+{
+    laneKernelAvx2::computePostRunCoefficients<Arch> (run, from, to);
+}
 } // namespace velkhorn::engine::kernels

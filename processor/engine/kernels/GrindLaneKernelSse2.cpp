@@ -61,4 +61,9 @@ void stepCleanupOverlappedSse2 (SvfSection* sections, double* highPass, double* 
 {
     laneKernelSse2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
 }
+
+void computePostRunCoefficientsSse2 (PostRunCoefficients& run, int from, int to) noexcept
+{
+    laneKernelSse2::computePostRunCoefficients<Arch> (run, from, to);
+}
 } // namespace velkhorn::engine::kernels

@@ -167,6 +167,91 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
     return prewarped (cache.notchHz, cache.notchG, fc, engine.cleanupSampleRate, engine.shippedForms());
 }
 
+/** The tilt's note one sample on: it follows the sounding pitch, and starts a note after
+    silence at its value. */
+[[gnu::always_inline]] inline double stepTiltNote (SynthEngine& engine, double pitch, bool silent) noexcept
+{
+    engine.tiltNote.setTarget (pitch);
+    if (silent)
+        engine.tiltNote.current = pitch;
+    return engine.tiltNote.next();
+}
+
+/** Nothing of the post chain sounds (and its frequencies jump) at a sample whose grind and sub
+    envelopes both rest. */
+template <class Inputs>
+bool silentAt (const Inputs& inputs) noexcept
+{
+    return ! (inputs.delayedAmpEnvelope > 0.0) && ! (inputs.delayedSubEnvelope > 0.0);
+}
+
+void followCleanupNotch (SynthEngine& engine, double g) noexcept
+{
+    followSectionPair (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], g, notchDamping);
+}
+
+/** A stereo pair of sections at g, R and the h that follows from them, as computed for a run. */
+void takeRunCoefficients (SvfSection& left, SvfSection& right, double g, double damping, double h) noexcept
+{
+    left.coefficient = right.coefficient = g;
+    left.damping = right.damping = damping;
+    left.normaliser = right.normaliser = h;
+}
+
+void followRunHighPass (SynthEngine& engine, const PostRunCoefficients& run, int i) noexcept
+{
+    takeRunCoefficients (engine.cleanupSections[highPassLeft], engine.cleanupSections[highPassRight],
+                         run.highPassG[i], sqrt2, run.highPassH[i]);
+}
+
+/** A sounding sample's cleanup filter on its grind pair (its coefficients set by `follow`), or
+    at a silent one the effects' rest; the pair that goes on to the chorus. */
+template <class Inputs, class Follow>
+[[gnu::always_inline]] inline StereoSample cleanGrind (SynthEngine& engine, const Inputs& inputs, StereoSample grind,
+                                                       Follow&& follow) noexcept
+{
+    if (! (inputs.delayedAmpEnvelope > 0.0))
+    {
+        if (! engine.postCleared)
+        {
+            clearGrindEffects (engine);
+            engine.postCleared = true;
+        }
+        const auto chorus = chorusSettingsOf (engine, inputs);
+        if (chorusActive (chorus))
+            advanceChorusPhase (engine.chorusPhase, chorus);
+        return {};
+    }
+
+    engine.postCleared = false;
+    follow();
+
+    auto& sections = engine.cleanupSections;
+    // The shipped engine takes its kernels' forms throughout (the same sound up to rounding).
+    double left = grind.left, right = grind.right;
+    if (engine.shippedForms())
+    {
+        static_assert (highPassLeft == 0 && highPassRight == 1 && notchLeft == 2 && notchRight == 3);
+        engine.grindLanes.kernels->stepCleanup (sections.data(), engine.cleanupTrack, left, right);
+        return { left, right };
+    }
+    SvfSection::Outputs outLeft {}, outRight {};
+    engine.reference->stepSectionPair (sections[highPassLeft], sections[highPassRight], left, right, outLeft, outRight);
+    left = outLeft.highPass;
+    right = outRight.highPass;
+    if (engine.cleanupTrack)
+    {
+        engine.reference->stepSectionPair (sections[notchLeft], sections[notchRight], left, right, outLeft, outRight);
+        left = outLeft.highPass + outLeft.lowPass;
+        right = outRight.highPass + outRight.lowPass;
+    }
+    return { left, right };
+}
+
+template <class Inputs>
+EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned, double grindTilt,
+                          double subTilt, double knockSignal, double delayedSub, bool ceilingNow) noexcept;
+
 } // namespace
 
 void preparePostChain (SynthEngine& engine)
@@ -195,71 +280,19 @@ void clearPostChainFilters (SynthEngine& engine) noexcept
         section.clear();
 }
 
-double beginCleanupSample (SynthEngine& engine, double pitch, double fundamentalHz) noexcept
-{
-    const double fc = stepCleanupFrequency (engine, pitch, fundamentalHz, false);
-    engine.postCleared = false;
-    followCleanupHighPass (engine);
-    return cleanupNotchCoefficient (engine, fc);
-}
-
-void followCleanupNotch (SynthEngine& engine, double g) noexcept
-{
-    followSectionPair (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], g, notchDamping);
-}
-
 template <class Inputs>
 EngineFrame renderPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample grind, double knockSignal,
                              double delayedSub, bool ceilingNow) noexcept
 {
-    const double ampEnvelope = inputs.delayedAmpEnvelope;
-    const bool sounding = ampEnvelope > 0.0;
-    const double fc = stepCleanupFrequency (engine, pitchOf (inputs), inputs.fundamentalHz,
-                                            ! sounding && ! (inputs.delayedSubEnvelope > 0.0));
-
-    double left = 0.0, right = 0.0;
-    if (! sounding)
-    {
-        if (! engine.postCleared)
-        {
-            clearGrindEffects (engine);
-            engine.postCleared = true;
-        }
-        const auto chorus = chorusSettingsOf (engine, inputs);
-        if (chorusActive (chorus))
-            advanceChorusPhase (engine.chorusPhase, chorus);
-    }
-    else
-    {
-        engine.postCleared = false;
-        followCleanupHighPass (engine);
-        if (engine.cleanupTrack)
-            followCleanupNotch (engine, cleanupNotchCoefficient (engine, fc));
-
-        auto& sections = engine.cleanupSections;
-        // The shipped engine takes its kernels' forms throughout (the same sound up to rounding).
-        left = grind.left;
-        right = grind.right;
-        if (engine.shippedForms())
-        {
-            static_assert (highPassLeft == 0 && highPassRight == 1 && notchLeft == 2 && notchRight == 3);
-            engine.grindLanes.kernels->stepCleanup (sections.data(), engine.cleanupTrack, left, right);
-        }
-        else
-        {
-            SvfSection::Outputs outLeft {}, outRight {};
-            engine.reference->stepSectionPair (sections[highPassLeft], sections[highPassRight], left, right, outLeft, outRight);
-            left = outLeft.highPass;
-            right = outRight.highPass;
-            if (engine.cleanupTrack)
-            {
-                engine.reference->stepSectionPair (sections[notchLeft], sections[notchRight], left, right, outLeft, outRight);
-                left = outLeft.highPass + outLeft.lowPass;
-                right = outRight.highPass + outRight.lowPass;
-            }
-        }
-    }
-    return finishPostChain (engine, inputs, { left, right }, knockSignal, delayedSub, ceilingNow);
+    const double fc = stepCleanupFrequency (engine, pitchOf (inputs), inputs.fundamentalHz, silentAt (inputs));
+    const auto cleaned = cleanGrind (engine, inputs, grind,
+                                     [&]
+                                     {
+                                         followCleanupHighPass (engine);
+                                         if (engine.cleanupTrack)
+                                             followCleanupNotch (engine, cleanupNotchCoefficient (engine, fc));
+                                     });
+    return finishPostChain (engine, inputs, cleaned, knockSignal, delayedSub, ceilingNow);
 }
 
 EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub,
@@ -272,26 +305,7 @@ template <class Inputs>
 EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned, double knockSignal,
                              double delayedSub, bool ceilingNow) noexcept
 {
-    const double pitch = pitchOf (inputs);
-    const double ampEnvelope = inputs.delayedAmpEnvelope;
-    const double subEnvelope = inputs.delayedSubEnvelope;
-    const bool silent = ! (ampEnvelope > 0.0) && ! (subEnvelope > 0.0);
-
-    double left = cleaned.left, right = cleaned.right;
-    if (ampEnvelope > 0.0)
-    {
-        const auto chorus = chorusSettingsOf (engine, inputs);
-        processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
-                       engine.chorusPhase, chorus, left, right);
-        right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate,
-                                inputs.haasDelayMs, inputs.haasLevel, right, chorus.quickReads);
-    }
-
-    // Tilt follows the sounding pitch, and starts a note after silence at its value.
-    engine.tiltNote.setTarget (pitch);
-    if (silent)
-        engine.tiltNote.current = pitch;
-    const double tiltNote = engine.tiltNote.next();
+    const double tiltNote = stepTiltNote (engine, pitchOf (inputs), silentAt (inputs));
     auto& tilt = engine.postCoefficients;
     if (! (tiltNote == tilt.tiltNote && engine.tiltPivotNote == tilt.tiltPivot
            && inputs.tiltGrindDbPerOct == tilt.tiltGrindDb && inputs.tiltSubDbPerOct == tilt.tiltSubDb))
@@ -303,8 +317,29 @@ EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSa
         tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltGrindDbPerOct, engine.shippedForms());
         tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltSubDbPerOct, engine.shippedForms());
     }
-    const double grindTilt = tilt.grindTilt;
-    const double subTilt = tilt.subTilt;
+    return mixPostChain (engine, inputs, cleaned, tilt.grindTilt, tilt.subTilt, knockSignal, delayedSub, ceilingNow);
+}
+
+namespace
+{
+/** After the cleanup filter: chorus and widener, the tilts (their gains given) and envelopes,
+    the sum, the output gain, the runaway check and the ceilings. */
+template <class Inputs>
+EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned, double grindTilt,
+                          double subTilt, double knockSignal, double delayedSub, bool ceilingNow) noexcept
+{
+    const double ampEnvelope = inputs.delayedAmpEnvelope;
+    const double subEnvelope = inputs.delayedSubEnvelope;
+
+    double left = cleaned.left, right = cleaned.right;
+    if (ampEnvelope > 0.0)
+    {
+        const auto chorus = chorusSettingsOf (engine, inputs);
+        processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
+                       engine.chorusPhase, chorus, left, right);
+        right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate,
+                                inputs.haasDelayMs, inputs.haasLevel, right, chorus.quickReads);
+    }
 
     const double grindLeft = left * grindTilt * ampEnvelope;
     const double grindRight = right * grindTilt * ampEnvelope;
@@ -353,12 +388,133 @@ EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSa
     return out;
 }
 
+} // namespace
+
+// ---- A one-voice run's samples, their cleanup and tilt worked out before the run's kernel ------
+
+void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
+{
+    if (from >= length)
+        return;
+    auto& run = engine.postRun;
+    auto& cache = engine.postCoefficients;
+    const bool notch = engine.cleanupTrack;
+    const double pivot = engine.tiltPivotNote;
+
+    // The frequencies and the tilt's note glide from sample to sample: one after the other.
+    bool cleanupMoved = false, tiltMoved = ! (pivot == cache.tiltPivot);
+    for (int i = from; i < length; ++i)
+    {
+        const auto& inputs = engine.sampleTails[(size_t) i].post;
+        const double pitch = pitchOf (inputs);
+        const bool silent = silentAt (inputs);
+        const double fc = stepCleanupFrequency (engine, pitch, inputs.fundamentalHz, silent);
+        const double tiltNote = stepTiltNote (engine, pitch, silent);
+        run.notchHz[i] = fc;
+        run.highPassHz[i] = engine.cleanupCutoff;
+        run.tiltNote[i] = tiltNote;
+        run.tiltGrindDb[i] = inputs.tiltGrindDbPerOct;
+        run.tiltSubDb[i] = inputs.tiltSubDbPerOct;
+        const bool highPassStays = engine.cleanupCutoff == cache.highPassHz;
+        const bool notchStays = ! notch || fc == cache.notchHz;
+        const bool tiltStays = tiltNote == cache.tiltNote && inputs.tiltGrindDbPerOct == cache.tiltGrindDb
+                               && inputs.tiltSubDbPerOct == cache.tiltSubDb;
+        cleanupMoved |= ! (highPassStays && notchStays);
+        tiltMoved |= ! tiltStays;
+    }
+
+    // Their coefficients side by side, where they moved; the last sample's are kept for the next.
+    run.sampleRate = engine.cleanupSampleRate;
+    run.tiltPivot = pivot;
+    run.cleanup = cleanupMoved;
+    run.notch = notch;
+    run.tilt = tiltMoved;
+    if (cleanupMoved || tiltMoved)
+        engine.grindLanes.kernels->computePostRunCoefficients (run, from, length);
+
+    const int last = length - 1;
+    if (cleanupMoved)
+    {
+        cache.highPassHz = run.highPassHz[last];
+        cache.highPassG = run.highPassG[last];
+        if (notch)
+        {
+            cache.notchHz = run.notchHz[last];
+            cache.notchG = run.notchG[last];
+        }
+    }
+    else
+    {
+        const double highPassH = 1.0 / sectionDenominator (cache.highPassG, sqrt2);
+        const double notchH = 1.0 / sectionDenominator (cache.notchG, notchDamping);
+        for (int i = from; i < length; ++i)
+        {
+            run.highPassG[i] = cache.highPassG;
+            run.highPassH[i] = highPassH;
+            run.notchG[i] = cache.notchG;
+            run.notchH[i] = notchH;
+        }
+    }
+    if (tiltMoved)
+    {
+        cache.tiltNote = run.tiltNote[last];
+        cache.tiltPivot = pivot;
+        cache.tiltGrindDb = run.tiltGrindDb[last];
+        cache.tiltSubDb = run.tiltSubDb[last];
+        cache.grindTilt = run.grindTilt[last];
+        cache.subTilt = run.subTilt[last];
+    }
+    else
+    {
+        for (int i = from; i < length; ++i)
+        {
+            run.grindTilt[i] = cache.grindTilt;
+            run.subTilt[i] = cache.subTilt;
+        }
+    }
+}
+
+void beginRunCleanupSample (SynthEngine& engine, const PostRunCoefficients& run, int i) noexcept
+{
+    engine.postCleared = false;
+    followRunHighPass (engine, run, i);
+}
+
+void followRunCleanupNotch (SynthEngine& engine, const PostRunCoefficients& run, int i) noexcept
+{
+    takeRunCoefficients (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], run.notchG[i],
+                         notchDamping, run.notchH[i]);
+}
+
+template <class Inputs>
+EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
+                                StereoSample grind, double knockSignal, double delayedSub) noexcept
+{
+    const auto cleaned = cleanGrind (engine, inputs, grind,
+                                     [&]
+                                     {
+                                         followRunHighPass (engine, run, i);
+                                         if (engine.cleanupTrack)
+                                             followRunCleanupNotch (engine, run, i);
+                                     });
+    return mixPostChain (engine, inputs, cleaned, run.grindTilt[i], run.subTilt[i], knockSignal, delayedSub, false);
+}
+
+template <class Inputs>
+EngineFrame finishRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
+                                StereoSample cleaned, double knockSignal, double delayedSub) noexcept
+{
+    return mixPostChain (engine, inputs, cleaned, run.grindTilt[i], run.subTilt[i], knockSignal, delayedSub, false);
+}
+
 // The engine's own inputs (a sample rendered alone) and a run's sample's kept ones.
 template EngineFrame renderPostChain (SynthEngine&, const SynthEngine&, StereoSample, double, double, bool) noexcept;
 template EngineFrame renderPostChain (SynthEngine&, const SynthEngine::PostInputs&, StereoSample, double, double,
                                       bool) noexcept;
 template EngineFrame finishPostChain (SynthEngine&, const SynthEngine&, StereoSample, double, double, bool) noexcept;
-template EngineFrame finishPostChain (SynthEngine&, const SynthEngine::PostInputs&, StereoSample, double, double,
-                                      bool) noexcept;
+template EngineFrame renderRunPostChain (SynthEngine&, const SynthEngine::PostInputs&, const PostRunCoefficients&, int,
+                                         StereoSample, double, double) noexcept;
+template EngineFrame finishRunPostChain (SynthEngine&, const SynthEngine::PostInputs&, const PostRunCoefficients&, int,
+                                         StereoSample, double, double) noexcept;
 
 } // namespace velkhorn::engine
