@@ -1271,19 +1271,46 @@ void stepCleanupOverlapped (SvfSection* sections, double* highPass, double* notc
     }
 }
 
-/** A quick form over a register: its series in every lane (the common case), or where any
-    lane lies beyond the series' limit (or is not a number), the scalar form lane by lane, which
-    gives the series' own numbers in the lanes within it. */
-template <class B, class Series, class Scalar>
-[[gnu::always_inline]] inline B quickLanes (B x, double limit, Series&& series, Scalar&& scalar) noexcept
+/** The scalar form lane by lane: for a register some of whose lanes lie beyond a quick form's
+    series (or are not numbers); the lanes within it get the series' own numbers again. */
+template <class B>
+[[gnu::noinline, gnu::cold]] B eachLane (B x, double (*scalar) (double) noexcept) noexcept
 {
-    if (! xsimd::any (! (xsimd::abs (x) <= B (limit))))
-        return series (x);
     alignas (64) double lanesOf[B::size];
     x.store_aligned (lanesOf);
     for (auto& lane : lanesOf)
         lane = scalar (lane);
     return B::load_aligned (lanesOf);
+}
+
+/** quickPrewarp and quickExp2 over a register. */
+template <class Maths>
+VELKHORN_FORMULA typename Maths::T quickPrewarpLanes (typename Maths::T x) noexcept
+{
+    using B = typename Maths::T;
+    if (xsimd::any (! (xsimd::abs (x) <= B (formulas::prewarpSeriesLimit))))
+        return eachLane (x, quickPrewarp);
+    return formulas::prewarpSeries<Maths> (x);
+}
+
+template <class Maths>
+VELKHORN_FORMULA typename Maths::T quickExp2Lanes (typename Maths::T x) noexcept
+{
+    using B = typename Maths::T;
+    if (xsimd::any (! (xsimd::abs (x) <= B (formulas::exp2SeriesLimit))))
+        return eachLane (x, quickExp2);
+    return formulas::exp2Series<Maths> (x);
+}
+
+/** A stereo pair's g = tan (pi hz / rate) and h = 1 / (g^2 + R g + 1), a register of samples. */
+template <class Maths>
+VELKHORN_FORMULA void sectionCoefficientLanes (const double* hz, double* g, double* h, typename Maths::T rate,
+                                               typename Maths::T damping) noexcept
+{
+    using B = typename Maths::T;
+    const B gs = quickPrewarpLanes<Maths> (prewarpArgument (B::load_aligned (hz), rate));
+    gs.store_aligned (g);
+    (B (1.0) / sectionDenominator (gs, damping)).store_aligned (h);
 }
 
 /** PostRunCoefficients: samples from .. to - 1 (and those before `from` in its first register,
@@ -1295,33 +1322,21 @@ void computePostRunCoefficients (PostRunCoefficients& run, int from, int to) noe
     using B = typename Maths::B;
     constexpr int W = (int) B::size;
     static_assert (PostRunCoefficients::capacity % W == 0);
-    const B rate (run.sampleRate);
-    const auto prewarp = [&] (const double* hz, double* g, double* h, double damping, int i)
-    {
-        const B x = prewarpArgument (B::load_aligned (hz + i), rate);
-        const B gs = quickLanes (x, formulas::prewarpSeriesLimit, [] (B v) { return formulas::prewarpSeries<Maths> (v); },
-                                   [] (double v) { return quickPrewarp (v); });
-        gs.store_aligned (g + i);
-        (B (1.0) / sectionDenominator (gs, B (damping))).store_aligned (h + i);
-    };
-    const auto tilt = [&] (const double* db, double* gain, int i)
-    {
-        const B octaves = tiltOctaves (B::load_aligned (run.tiltNote + i), B (run.tiltPivot), B::load_aligned (db + i));
-        quickLanes (octaves, formulas::exp2SeriesLimit, [] (B v) { return formulas::exp2Series<Maths> (v); },
-                    [] (double v) { return quickExp2 (v); }).store_aligned (gain + i);
-    };
+    const B rate (run.sampleRate), pivot (run.tiltPivot);
+    const B highPassDamping (run.highPassDamping), notchDamping (run.notchDamping);
     for (int i = from - from % W; i < to; i += W)
     {
         if (run.cleanup)
         {
-            prewarp (run.highPassHz, run.highPassG, run.highPassH, run.highPassDamping, i);
+            sectionCoefficientLanes<Maths> (run.highPassHz + i, run.highPassG + i, run.highPassH + i, rate, highPassDamping);
             if (run.notch)
-                prewarp (run.notchHz, run.notchG, run.notchH, run.notchDamping, i);
+                sectionCoefficientLanes<Maths> (run.notchHz + i, run.notchG + i, run.notchH + i, rate, notchDamping);
         }
         if (run.tilt)
         {
-            tilt (run.tiltGrindDb, run.grindTilt, i);
-            tilt (run.tiltSubDb, run.subTilt, i);
+            const B note = B::load_aligned (run.tiltNote + i);
+            quickExp2Lanes<Maths> (tiltOctaves (note, pivot, B::load_aligned (run.tiltGrindDb + i))).store_aligned (run.grindTilt + i);
+            quickExp2Lanes<Maths> (tiltOctaves (note, pivot, B::load_aligned (run.tiltSubDb + i))).store_aligned (run.subTilt + i);
         }
     }
 }

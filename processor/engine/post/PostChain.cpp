@@ -135,20 +135,27 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
     engine.postCleared = true;
     ++engine.runawayRecoveries;
 }
-/** The cleanup frequency one sample on (gliding, or jumping where silent), and the high-pass
-    cutoff that follows from it. */
+/** The cleanup frequency one sample on in `smoother` (gliding while something sounds, jumping
+    during silence), and the high-pass cutoff that follows from it. */
+[[gnu::always_inline]] inline double stepCleanupSmoother (ParameterSmoother& smoother, bool track, double fixedHz,
+                                                          double rate, double fundamentalHz, bool silent,
+                                                          double& cutoff) noexcept
+{
+    const double target = limitCleanup (track ? fundamentalHz : fixedHz, rate);
+    smoother.setTarget (target);
+    if (silent)
+        smoother.current = target;
+    const double fc = smoother.next();
+    cutoff = track ? limitCleanup (fc * wholeToneDown, rate) : fc;
+    return fc;
+}
+
+/** The engine's cleanup frequency one sample on, and its high-pass cutoff. */
 [[gnu::always_inline]] inline double stepCleanupFrequency (SynthEngine& engine, double pitch, double fundamentalHz, bool silent) noexcept
 {
-    // Glides while something sounds, jumps during silence.
-    const double rate = engine.cleanupSampleRate;
-    const double target = limitCleanup (engine.cleanupTrack ? fundamentalHz : engine.cleanupHz, rate);
-    engine.cleanupSmoother.setTarget (target);
-    if (silent)
-        engine.cleanupSmoother.current = target;
-    const double fc = engine.cleanupSmoother.next();
     engine.cleanupNote = pitch;
-    engine.cleanupCutoff = engine.cleanupTrack ? limitCleanup (fc * wholeToneDown, rate) : fc;
-    return fc;
+    return stepCleanupSmoother (engine.cleanupSmoother, engine.cleanupTrack, engine.cleanupHz, engine.cleanupSampleRate,
+                                fundamentalHz, silent, engine.cleanupCutoff);
 }
 
 [[gnu::always_inline]] inline void followCleanupHighPass (SynthEngine& engine) noexcept
@@ -169,12 +176,12 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
 
 /** The tilt's note one sample on: it follows the sounding pitch, and starts a note after
     silence at its value. */
-[[gnu::always_inline]] inline double stepTiltNote (SynthEngine& engine, double pitch, bool silent) noexcept
+[[gnu::always_inline]] inline double stepTiltNote (ParameterSmoother& tiltNote, double pitch, bool silent) noexcept
 {
-    engine.tiltNote.setTarget (pitch);
+    tiltNote.setTarget (pitch);
     if (silent)
-        engine.tiltNote.current = pitch;
-    return engine.tiltNote.next();
+        tiltNote.current = pitch;
+    return tiltNote.next();
 }
 
 /** Nothing of the post chain sounds (and its frequencies jump) at a sample whose grind and sub
@@ -249,8 +256,9 @@ template <class Inputs, class Follow>
 }
 
 template <class Inputs>
-EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned, double grindTilt,
-                          double subTilt, double knockSignal, double delayedSub, bool ceilingNow) noexcept;
+[[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
+                                                        double grindTilt, double subTilt, double knockSignal,
+                                                        double delayedSub, bool ceilingNow) noexcept;
 
 } // namespace
 
@@ -305,7 +313,7 @@ template <class Inputs>
 EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned, double knockSignal,
                              double delayedSub, bool ceilingNow) noexcept
 {
-    const double tiltNote = stepTiltNote (engine, pitchOf (inputs), silentAt (inputs));
+    const double tiltNote = stepTiltNote (engine.tiltNote, pitchOf (inputs), silentAt (inputs));
     auto& tilt = engine.postCoefficients;
     if (! (tiltNote == tilt.tiltNote && engine.tiltPivotNote == tilt.tiltPivot
            && inputs.tiltGrindDbPerOct == tilt.tiltGrindDb && inputs.tiltSubDbPerOct == tilt.tiltSubDb))
@@ -325,8 +333,9 @@ namespace
 /** After the cleanup filter: chorus and widener, the tilts (their gains given) and envelopes,
     the sum, the output gain, the runaway check and the ceilings. */
 template <class Inputs>
-EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned, double grindTilt,
-                          double subTilt, double knockSignal, double delayedSub, bool ceilingNow) noexcept
+[[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
+                                                        double grindTilt, double subTilt, double knockSignal,
+                                                        double delayedSub, bool ceilingNow) noexcept
 {
     const double ampEnvelope = inputs.delayedAmpEnvelope;
     const double subEnvelope = inputs.delayedSubEnvelope;
@@ -401,27 +410,41 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     const bool notch = engine.cleanupTrack;
     const double pivot = engine.tiltPivotNote;
 
-    // The frequencies and the tilt's note glide from sample to sample: one after the other.
-    bool cleanupMoved = false, tiltMoved = ! (pivot == cache.tiltPivot);
+    // The frequencies and the tilt's note glide from sample to sample: one after the other (on
+    // copies, which nothing the loop stores can touch).
+    auto cleanupSmoother = engine.cleanupSmoother;
+    auto tiltSmoother = engine.tiltNote;
+    const double fixedHz = engine.cleanupHz, rate = engine.cleanupSampleRate;
+    double cutoff = engine.cleanupCutoff, pitch = 0.0;
     for (int i = from; i < length; ++i)
     {
         const auto& inputs = engine.sampleTails[(size_t) i].post;
-        const double pitch = pitchOf (inputs);
+        pitch = pitchOf (inputs);
         const bool silent = silentAt (inputs);
-        const double fc = stepCleanupFrequency (engine, pitch, inputs.fundamentalHz, silent);
-        const double tiltNote = stepTiltNote (engine, pitch, silent);
+        const double fc = stepCleanupSmoother (cleanupSmoother, notch, fixedHz, rate, inputs.fundamentalHz, silent, cutoff);
+        const double tiltNote = stepTiltNote (tiltSmoother, pitch, silent);
         run.notchHz[i] = fc;
-        run.highPassHz[i] = engine.cleanupCutoff;
+        run.highPassHz[i] = cutoff;
         run.tiltNote[i] = tiltNote;
         run.tiltGrindDb[i] = inputs.tiltGrindDbPerOct;
         run.tiltSubDb[i] = inputs.tiltSubDbPerOct;
-        const bool highPassStays = engine.cleanupCutoff == cache.highPassHz;
-        const bool notchStays = ! notch || fc == cache.notchHz;
-        const bool tiltStays = tiltNote == cache.tiltNote && inputs.tiltGrindDbPerOct == cache.tiltGrindDb
-                               && inputs.tiltSubDbPerOct == cache.tiltSubDb;
-        cleanupMoved |= ! (highPassStays && notchStays);
-        tiltMoved |= ! tiltStays;
     }
+    engine.cleanupSmoother = cleanupSmoother;
+    engine.tiltNote = tiltSmoother;
+    engine.cleanupCutoff = cutoff;
+    engine.cleanupNote = pitch;
+
+    // A held note's run asks for the coefficients the last sample before had.
+    const auto allAre = [from, this] (const double* values, double cached)
+    {
+        bool same = true;
+        for (int i = from; i < length; ++i)
+            same &= values[i] == cached;
+        return same;
+    };
+    const bool cleanupMoved = ! (allAre (run.highPassHz, cache.highPassHz) && (! notch || allAre (run.notchHz, cache.notchHz)));
+    const bool tiltMoved = ! (pivot == cache.tiltPivot && allAre (run.tiltNote, cache.tiltNote)
+                              && allAre (run.tiltGrindDb, cache.tiltGrindDb) && allAre (run.tiltSubDb, cache.tiltSubDb));
 
     // Their coefficients side by side, where they moved; the last sample's are kept for the next.
     run.sampleRate = engine.cleanupSampleRate;
