@@ -120,22 +120,19 @@ EngineFrame renderPostChain (SynthEngine& engine, const Inputs& inputs, StereoSa
 // worked out before its kernel (SynthEngine::RunFinisher::preparePostRun, into `run`). A caller
 // that steps the cleanup filter itself (the notch pair of one sample beside the high-pass pair of
 // the next) takes a sample whose grind path sounds (delayed amplitude envelope above 0) with the
-// notch on in parts, in this order: beginRunCleanupSample, the high-pass pair,
-// followRunCleanupNotch, the notch pair, then finishRunPostChain with the sample's post chain
-// inputs. Any other sample takes renderRunPostChain. The ceilings are left to the caller.
+// notch on in parts, in this order: its high-pass coefficients (PostRunCoefficients::highPassInto,
+// and the post chain no longer cleared), the high-pass pair, its notch coefficients (notchInto),
+// the notch pair, then finishRunPostChain with the sample's post chain inputs. Any other sample
+// takes renderRunPostChain. The ceilings are left to the caller.
 
 /** Sample i of the run as renderPostChain (without the ceilings). */
 template <class Inputs>
 EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
                                 StereoSample grind, double knockSignal, double delayedSub) noexcept;
-/** A sounding sample i: the high-pass pair's coefficients. */
-void beginRunCleanupSample (SynthEngine& engine, const PostRunCoefficients& run, int i) noexcept;
-/** The notch pair's coefficients of sample i. */
-void followRunCleanupNotch (SynthEngine& engine, const PostRunCoefficients& run, int i) noexcept;
-/** Everything after the cleanup filter of sample i, on its output `cleaned`. */
+/** Everything after the cleanup filter of sample i, on its output `cleaned`, into `frame`. */
 template <class Inputs>
-EngineFrame finishRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
-                                StereoSample cleaned, double knockSignal, double delayedSub) noexcept;
+void finishRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
+                         StereoSample cleaned, double knockSignal, double delayedSub, EngineFrame& frame) noexcept;
 
 /** Everything after the cleanup filter, on its output `cleaned` (where the grind path sounds):
     chorus and widener, then as renderPostChain, at the post chain's inputs in `inputs`. */

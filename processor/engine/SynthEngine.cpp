@@ -526,7 +526,8 @@ void SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
     // chain does.
     for (;;)
     {
-        beginRunCleanupSample (engine, engine.postRun, i);
+        engine.postCleared = false;
+        engine.postRun.highPassInto (sections[0], sections[1], i);
 
         const auto grind = tail.scaledGrind();
         double highPass[2] { grind.left, grind.right };
@@ -547,7 +548,7 @@ void SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
             highPass[0] = left.highPass;
             highPass[1] = right.highPass;
         }
-        followRunCleanupNotch (engine, engine.postRun, i);
+        engine.postRun.notchInto (sections[2], sections[3], i);
         waiting = i;
         waitingHighPass[0] = highPass[0];
         waitingHighPass[1] = highPass[1];
@@ -572,8 +573,8 @@ void SynthEngine::RunFinisher::finishWaitingFrom (StereoSample cleaned) noexcept
     waiting = -1;
     const auto& tail = engine.sampleTails[(size_t) i];
     const auto before = engine.runawayRecoveries;
-    frames[i] = finishRunPostChain (engine, tail.post, engine.postRun, i, cleaned, tail.knockSignal (tail.scaledGrind()),
-                                    tail.delayedSub);
+    finishRunPostChain (engine, tail.post, engine.postRun, i, cleaned, tail.knockSignal (tail.scaledGrind()),
+                        tail.delayedSub, frames[i]);
     noteRecovery (i, before);
 }
 

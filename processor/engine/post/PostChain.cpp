@@ -197,20 +197,6 @@ void followCleanupNotch (SynthEngine& engine, double g) noexcept
     followSectionPair (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], g, notchDamping);
 }
 
-/** A stereo pair of sections at g, R and the h that follows from them, as computed for a run. */
-void takeRunCoefficients (SvfSection& left, SvfSection& right, double g, double damping, double h) noexcept
-{
-    left.coefficient = right.coefficient = g;
-    left.damping = right.damping = damping;
-    left.normaliser = right.normaliser = h;
-}
-
-void followRunHighPass (SynthEngine& engine, const PostRunCoefficients& run, int i) noexcept
-{
-    takeRunCoefficients (engine.cleanupSections[highPassLeft], engine.cleanupSections[highPassRight],
-                         run.highPassG[i], sqrt2, run.highPassH[i]);
-}
-
 /** A sounding sample's cleanup filter on its grind pair (its coefficients set by `follow`), or
     at a silent one the effects' rest; the pair that goes on to the chorus. */
 template <class Inputs, class Follow>
@@ -448,6 +434,8 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
 
     // Their coefficients side by side, where they moved; the last sample's are kept for the next.
     run.sampleRate = engine.cleanupSampleRate;
+    run.highPassDamping = sqrt2;
+    run.notchDamping = notchDamping;
     run.tiltPivot = pivot;
     run.cleanup = cleanupMoved;
     run.notch = notch;
@@ -497,18 +485,6 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     }
 }
 
-void beginRunCleanupSample (SynthEngine& engine, const PostRunCoefficients& run, int i) noexcept
-{
-    engine.postCleared = false;
-    followRunHighPass (engine, run, i);
-}
-
-void followRunCleanupNotch (SynthEngine& engine, const PostRunCoefficients& run, int i) noexcept
-{
-    takeRunCoefficients (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], run.notchG[i],
-                         notchDamping, run.notchH[i]);
-}
-
 template <class Inputs>
 EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
                                 StereoSample grind, double knockSignal, double delayedSub) noexcept
@@ -516,18 +492,19 @@ EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const
     const auto cleaned = cleanGrind (engine, inputs, grind,
                                      [&]
                                      {
-                                         followRunHighPass (engine, run, i);
+                                         auto& sections = engine.cleanupSections;
+                                         run.highPassInto (sections[highPassLeft], sections[highPassRight], i);
                                          if (engine.cleanupTrack)
-                                             followRunCleanupNotch (engine, run, i);
+                                             run.notchInto (sections[notchLeft], sections[notchRight], i);
                                      });
     return mixPostChain (engine, inputs, cleaned, run.grindTilt[i], run.subTilt[i], knockSignal, delayedSub, false);
 }
 
 template <class Inputs>
-EngineFrame finishRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
-                                StereoSample cleaned, double knockSignal, double delayedSub) noexcept
+void finishRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
+                         StereoSample cleaned, double knockSignal, double delayedSub, EngineFrame& frame) noexcept
 {
-    return mixPostChain (engine, inputs, cleaned, run.grindTilt[i], run.subTilt[i], knockSignal, delayedSub, false);
+    frame = mixPostChain (engine, inputs, cleaned, run.grindTilt[i], run.subTilt[i], knockSignal, delayedSub, false);
 }
 
 // The engine's own inputs (a sample rendered alone) and a run's sample's kept ones.
@@ -537,7 +514,7 @@ template EngineFrame renderPostChain (SynthEngine&, const SynthEngine::PostInput
 template EngineFrame finishPostChain (SynthEngine&, const SynthEngine&, StereoSample, double, double, bool) noexcept;
 template EngineFrame renderRunPostChain (SynthEngine&, const SynthEngine::PostInputs&, const PostRunCoefficients&, int,
                                          StereoSample, double, double) noexcept;
-template EngineFrame finishRunPostChain (SynthEngine&, const SynthEngine::PostInputs&, const PostRunCoefficients&, int,
-                                         StereoSample, double, double) noexcept;
+template void finishRunPostChain (SynthEngine&, const SynthEngine::PostInputs&, const PostRunCoefficients&, int,
+                                  StereoSample, double, double, EngineFrame&) noexcept;
 
 } // namespace velkhorn::engine

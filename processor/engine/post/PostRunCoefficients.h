@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/engine/blocks/SvfSection.h"
+
 namespace velkhorn::engine
 {
 /** The cleanup filter's and the tilt's coefficients of each sample of a one-voice run, worked
@@ -36,5 +38,23 @@ struct PostRunCoefficients
     bool cleanup = false;
     bool notch = false;
     bool tilt = false;
+
+    /** Sample i's high-pass or notch coefficients into the stereo pair left, right. */
+    void highPassInto (SvfSection& left, SvfSection& right, int i) const noexcept
+    {
+        take (left, right, highPassG[i], highPassDamping, highPassH[i]);
+    }
+    void notchInto (SvfSection& left, SvfSection& right, int i) const noexcept
+    {
+        take (left, right, notchG[i], notchDamping, notchH[i]);
+    }
+
+private:
+    static void take (SvfSection& left, SvfSection& right, double g, double damping, double h) noexcept
+    {
+        left.coefficient = right.coefficient = g;
+        left.damping = right.damping = damping;
+        left.normaliser = right.normaliser = h;
+    }
 };
 } // namespace velkhorn::engine
