@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace velkhorn::engine
 {
@@ -241,10 +242,10 @@ template <class Inputs, class Follow>
     return { left, right };
 }
 
-template <class Inputs>
+template <class Inputs, class Tilts>
 [[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
-                                                        double grindTilt, double subTilt, double knockSignal,
-                                                        double delayedSub, bool ceilingNow) noexcept;
+                                                        Tilts&& tilts, double knockSignal, double delayedSub,
+                                                        bool ceilingNow) noexcept;
 
 } // namespace
 
@@ -299,29 +300,34 @@ template <class Inputs>
 EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned, double knockSignal,
                              double delayedSub, bool ceilingNow) noexcept
 {
-    const double tiltNote = stepTiltNote (engine.tiltNote, pitchOf (inputs), silentAt (inputs));
-    auto& tilt = engine.postCoefficients;
-    if (! (tiltNote == tilt.tiltNote && engine.tiltPivotNote == tilt.tiltPivot
-           && inputs.tiltGrindDbPerOct == tilt.tiltGrindDb && inputs.tiltSubDbPerOct == tilt.tiltSubDb))
+    // The tilt follows the sounding pitch, and starts a note after silence at its value.
+    const auto tilts = [&]
     {
-        tilt.tiltNote = tiltNote;
-        tilt.tiltPivot = engine.tiltPivotNote;
-        tilt.tiltGrindDb = inputs.tiltGrindDbPerOct;
-        tilt.tiltSubDb = inputs.tiltSubDbPerOct;
-        tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltGrindDbPerOct, engine.shippedForms());
-        tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltSubDbPerOct, engine.shippedForms());
-    }
-    return mixPostChain (engine, inputs, cleaned, tilt.grindTilt, tilt.subTilt, knockSignal, delayedSub, ceilingNow);
+        const double tiltNote = stepTiltNote (engine.tiltNote, pitchOf (inputs), silentAt (inputs));
+        auto& tilt = engine.postCoefficients;
+        if (! (tiltNote == tilt.tiltNote && engine.tiltPivotNote == tilt.tiltPivot
+               && inputs.tiltGrindDbPerOct == tilt.tiltGrindDb && inputs.tiltSubDbPerOct == tilt.tiltSubDb))
+        {
+            tilt.tiltNote = tiltNote;
+            tilt.tiltPivot = engine.tiltPivotNote;
+            tilt.tiltGrindDb = inputs.tiltGrindDbPerOct;
+            tilt.tiltSubDb = inputs.tiltSubDbPerOct;
+            tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltGrindDbPerOct, engine.shippedForms());
+            tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltSubDbPerOct, engine.shippedForms());
+        }
+        return std::pair { tilt.grindTilt, tilt.subTilt };
+    };
+    return mixPostChain (engine, inputs, cleaned, tilts, knockSignal, delayedSub, ceilingNow);
 }
 
 namespace
 {
 /** After the cleanup filter: chorus and widener, the tilts (their gains given) and envelopes,
     the sum, the output gain, the runaway check and the ceilings. */
-template <class Inputs>
+template <class Inputs, class Tilts>
 [[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
-                                                        double grindTilt, double subTilt, double knockSignal,
-                                                        double delayedSub, bool ceilingNow) noexcept
+                                                        Tilts&& tilts, double knockSignal, double delayedSub,
+                                                        bool ceilingNow) noexcept
 {
     const double ampEnvelope = inputs.delayedAmpEnvelope;
     const double subEnvelope = inputs.delayedSubEnvelope;
@@ -336,6 +342,7 @@ template <class Inputs>
                                 inputs.haasDelayMs, inputs.haasLevel, right, chorus.quickReads);
     }
 
+    const auto [grindTilt, subTilt] = tilts();
     const double grindLeft = left * grindTilt * ampEnvelope;
     const double grindRight = right * grindTilt * ampEnvelope;
     const double sub = (delayedSub + knockSignal) * subTilt * subEnvelope;
@@ -485,6 +492,15 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     }
 }
 
+namespace
+{
+/** Sample i's tilt gains, as the run worked them out. */
+auto runTilts (const PostRunCoefficients& run, int i) noexcept
+{
+    return [&run, i] { return std::pair { run.grindTilt[i], run.subTilt[i] }; };
+}
+} // namespace
+
 template <class Inputs>
 EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
                                 StereoSample grind, double knockSignal, double delayedSub) noexcept
@@ -497,14 +513,14 @@ EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const
                                          if (engine.cleanupTrack)
                                              run.notchInto (sections[notchLeft], sections[notchRight], i);
                                      });
-    return mixPostChain (engine, inputs, cleaned, run.grindTilt[i], run.subTilt[i], knockSignal, delayedSub, false);
+    return mixPostChain (engine, inputs, cleaned, runTilts (run, i), knockSignal, delayedSub, false);
 }
 
 template <class Inputs>
 void finishRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
                          StereoSample cleaned, double knockSignal, double delayedSub, EngineFrame& frame) noexcept
 {
-    frame = mixPostChain (engine, inputs, cleaned, run.grindTilt[i], run.subTilt[i], knockSignal, delayedSub, false);
+    frame = mixPostChain (engine, inputs, cleaned, runTilts (run, i), knockSignal, delayedSub, false);
 }
 
 // The engine's own inputs (a sample rendered alone) and a run's sample's kept ones.
