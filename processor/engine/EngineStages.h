@@ -12,6 +12,7 @@ namespace velkhorn::engine
 
 struct SynthEngine;
 struct GrindRun;
+struct PostRunCoefficients;
 enum class ShaperCurve : int;
 enum class LfoShape : int;
 
@@ -115,18 +116,24 @@ template <class Inputs>
 EngineFrame renderPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample grind, double knockSignal,
                              double delayedSub, bool ceilingNow) noexcept;
 
-// renderPostChain in its parts, for a caller that steps the cleanup filter itself (the notch pair
-// of one sample beside the high-pass pair of the next). A sample whose grind path sounds
-// (delayed amplitude envelope above 0) with the notch on takes them in this order:
-// beginCleanupSample, the high-pass pair, followCleanupNotch with the g it returned, the notch
-// pair, then finishPostChain with the sample's post chain inputs. Any other sample takes
-// renderPostChain.
+// renderPostChain at a one-voice run's sample, whose cleanup and tilt coefficients the run
+// worked out before its kernel (SynthEngine::RunFinisher::preparePostRun, into `run`). A caller
+// that steps the cleanup filter itself (the notch pair of one sample beside the high-pass pair of
+// the next) takes a sample whose grind path sounds (delayed amplitude envelope above 0) with the
+// notch on in parts, in this order: its high-pass coefficients (PostRunCoefficients::highPassInto,
+// and the post chain no longer cleared), the high-pass pair, its notch coefficients (notchInto),
+// the notch pair, then finishRunPostChain with the sample's post chain inputs. Any other sample
+// takes renderRunPostChain. The ceilings are left to the caller.
 
-/** A sounding sample's cleanup frequency one sample on, from its pitch and fundamental, and the
-    high-pass pair's coefficients at the cutoff that follows; returns the notch pair's g. */
-double beginCleanupSample (SynthEngine& engine, double pitch, double fundamentalHz) noexcept;
-/** The notch pair's coefficients at g. */
-void followCleanupNotch (SynthEngine& engine, double g) noexcept;
+/** Sample i of the run as renderPostChain (without the ceilings). */
+template <class Inputs>
+EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
+                                StereoSample grind, double knockSignal, double delayedSub) noexcept;
+/** Everything after the cleanup filter of sample i, on its output `cleaned`, into `frame`. */
+template <class Inputs>
+void finishRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
+                         StereoSample cleaned, double knockSignal, double delayedSub, EngineFrame& frame) noexcept;
+
 /** Everything after the cleanup filter, on its output `cleaned` (where the grind path sounds):
     chorus and widener, then as renderPostChain, at the post chain's inputs in `inputs`. */
 template <class Inputs>

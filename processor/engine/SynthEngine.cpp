@@ -472,6 +472,7 @@ SynthEngine::RunFinisher::RunFinisher (SynthEngine& e, EngineFrame* f, int sampl
 {
     if (engine.softClipOn)
         ceilings = engine.softClippers;
+    preparePostRun (0);
 }
 
 bool SynthEngine::RunFinisher::finishThrough (int slot) noexcept
@@ -514,7 +515,9 @@ void SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
         finishWaiting();
         restAfterRecovery();
         const auto before = engine.runawayRecoveries;
-        frames[i] = engine.finishSample (tail, true);
+        const auto grind = tail.scaledGrind();
+        frames[i] = renderRunPostChain (engine, tail.post, engine.postRun, i, grind, tail.knockSignal (grind),
+                                        tail.delayedSub);
         noteRecovery (i, before);
         return;
     }
@@ -523,8 +526,8 @@ void SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
     // chain does.
     for (;;)
     {
-        const auto& post = tail.post;
-        const double notchG = beginCleanupSample (engine, post.currentNote + post.bendSemitones, post.fundamentalHz);
+        engine.postCleared = false;
+        engine.postRun.highPassInto (sections[0], sections[1], i);
 
         const auto grind = tail.scaledGrind();
         double highPass[2] { grind.left, grind.right };
@@ -545,7 +548,7 @@ void SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
             highPass[0] = left.highPass;
             highPass[1] = right.highPass;
         }
-        followCleanupNotch (engine, notchG);
+        engine.postRun.notchInto (sections[2], sections[3], i);
         waiting = i;
         waitingHighPass[0] = highPass[0];
         waitingHighPass[1] = highPass[1];
@@ -570,13 +573,17 @@ void SynthEngine::RunFinisher::finishWaitingFrom (StereoSample cleaned) noexcept
     waiting = -1;
     const auto& tail = engine.sampleTails[(size_t) i];
     const auto before = engine.runawayRecoveries;
-    frames[i] = finishPostChain (engine, tail.post, cleaned, tail.knockSignal (tail.scaledGrind()), tail.delayedSub,
-                                 false);
+    finishRunPostChain (engine, tail.post, engine.postRun, i, cleaned, tail.knockSignal (tail.scaledGrind()),
+                        tail.delayedSub, frames[i]);
     noteRecovery (i, before);
 }
 
 void SynthEngine::RunFinisher::noteRecovery (int i, std::uint32_t recoveriesBefore) noexcept
 {
+    // The recovery put the cleanup's frequency and the tilt's note back to rest: the next
+    // samples' coefficients follow from there.
+    if (engine.runawayRecoveries != recoveriesBefore)
+        preparePostRun (i + 1);
     if (engine.runawayRecoveries != recoveriesBefore && engine.softClipOn)
     {
         // The samples before went through the ceilings as they stood; the recovery cleared

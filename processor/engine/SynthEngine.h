@@ -7,6 +7,7 @@
 #include "processor/engine/blocks/LatencyRing.h"
 #include "processor/engine/modulation/Lfo.h"
 #include "processor/engine/modulation/ModulationMatrix.h"
+#include "processor/engine/post/PostRunCoefficients.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
 #include "processor/engine/blocks/ParameterSmoother.h"
 #include "processor/engine/blocks/SaturatorRun.h"
@@ -309,6 +310,8 @@ private:
 
     GrindRun grindRun {};
     std::array<SampleTail, GrindRun::capacity> sampleTails {};
+    static_assert (PostRunCoefficients::capacity >= GrindRun::capacity);
+    PostRunCoefficients postRun {};
 
     /** The rest of a run's samples in order, through each sample whose voices are rendered, and
         then the ceilings over the whole run at once (each sample's post chain leaves them). While
@@ -330,6 +333,11 @@ private:
         int waiting = -1;
         double waitingHighPass[2] {};
 
+        /** The cleanup's and the tilt's coefficients of samples from .. length - 1 (into
+            engine.postRun), their frequencies and note stepped on from where the engine's
+            smoothers stand: all of the run before its kernel, and the rest after a runaway's
+            recovery put them back to rest (PostChain.cpp). */
+        void preparePostRun (int from) noexcept;
         /** Every sample not yet finished up to the one in `slot` of the run (and the silent ones
             before the next queued); false where a runaway's recovery cleared the voices. */
         bool finishThrough (int slot) noexcept;

@@ -273,6 +273,10 @@ struct MovingCase
     int firstNote = 36;
     int secondNote = 31;
     double glideMs = 0.0;
+    /** Above 0: legato glides of this many ms, up to a second note inside the held one and back. */
+    double legatoGlideMs = 0.0;
+    /** The cleanup tracks the fundamental (with its notch), or stays at its fixed frequency. */
+    bool cleanupTrack = true;
 };
 
 std::ostream& operator<< (std::ostream& os, const MovingCase& c)
@@ -298,8 +302,10 @@ const velkhorn::engine::WavetableBank& builtBank()
 /** One engine renders whole runs (renderSamples), one renders the same samples one at a time
     (renderSample, whose stages take every step at once): the same frames, bit for bit, with a
     setting moving inside the runs, through a release into silence and a note from rest. The
-    run's own passes (the sub saturator's steps, the table reads of several samples a register)
-    must keep in step with the samples they stand for. */
+    run's own passes (the sub saturator's steps, the table reads of several samples a register,
+    the cleanup's and the tilt's coefficients worked out before the kernel, through glides, the
+    silence after a release and a runaway's recovery at a run's last sample) must keep in step with the
+    samples they stand for. */
 TEST_P (RunsAndSamples, GiveTheSameFrames)
 {
     namespace e = velkhorn::engine;
@@ -326,6 +332,14 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         engine->ampEnvelope.releaseMs = engine->subEnvelope.releaseMs = 30.0;
         engine->unisonCount = c.voices;
         engine->updateUnison();
+        engine->cleanupTrack = c.cleanupTrack;
+        if (c.legatoGlideMs > 0.0)
+        {
+            engine->legatoMode = 1;
+            engine->glideLegatoOnly = true;
+            engine->glideTimeMs = c.legatoGlideMs;
+            engine->glideCoefficient = e::glideCoefficientFor (c.legatoGlideMs, c.rate);
+        }
         engine->handleMidi (0x90, c.firstNote, 127);
     }
 
@@ -334,6 +348,9 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
     double loudestSub = 0.0, loudestGrind = 0.0;
     for (int run = 0; run < 90; ++run)
     {
+        if (c.legatoGlideMs > 0.0 && (run == 8 || run == 18))
+            for (auto* engine : { &inRuns, &bySample })
+                engine->handleMidi (run == 8 ? 0x90 : 0x80, 48, 100);
         if (run == 30)
             for (auto* engine : { &inRuns, &bySample })
                 engine->handleMidi (0x80, c.firstNote, 0);
@@ -393,6 +410,15 @@ INSTANTIATE_TEST_SUITE_P (
                        MovingCase { .name = "threeVoicesSubDriveOnSse2", .smoothed = velkhorn::engine::smoothSubDrive, .from = 0.0,
                                     .to = 1.2, .renderer = GrindRenderer::lanesSse2, .voices = 3 },
                        MovingCase { .name = "sevenVoicesRunawayInsideAChunk", .voices = 7, .poisonRun = 12, .poisonAfter = 37 },
+                       MovingCase { .name = "glideTheCleanupAndTiltFollow", .legatoGlideMs = 90.0 },
+                       MovingCase { .name = "glideWithFixedCleanup", .legatoGlideMs = 90.0, .cleanupTrack = false },
+                       MovingCase { .name = "glideOnSse2", .renderer = GrindRenderer::lanesSse2, .legatoGlideMs = 90.0 },
+                       MovingCase { .name = "grindTiltEverySample", .smoothed = velkhorn::engine::smoothTiltGrindDb,
+                                    .from = -6.0, .to = 6.0 },
+                       MovingCase { .name = "subTiltEveryThirdSampleInAGlide", .smoothed = velkhorn::engine::smoothTiltSubDb,
+                                    .from = 6.0, .to = -6.0, .every = 3, .legatoGlideMs = 40.0 },
+                       MovingCase { .name = "oneVoiceRunawayAtARunsEnd", .poisonRun = 14, .poisonAfter = 63,
+                                    .cleanupTrack = false },
                        MovingCase { .name = "twoVoicesRunawayAtAChunksStart", .smoothed = velkhorn::engine::smoothSubDrive,
                                     .from = 0.2, .to = 1.0, .voices = 2, .poisonRun = 20, .poisonAfter = 0 },
                        // Several voices driven into the ceilings, which take each chunk's frames at its end.

@@ -61,30 +61,65 @@ struct LibraryMaths : ScalarMaths
 {
 };
 
-// ---- Quick scalar forms of the C library's functions ------------------------------------------
+// ---- Quick forms of the C library's functions ---------------------------------------------------
 
-/** 2^x as a quick form: x split exactly into a whole number n and f in -1/2..1/2, e^(f ln 2) by
-    its Taylor series up to the 13th power (truncation below 1e-17 of the result) and 2^n put
-    into the exponent; within a few units in the last place of std::exp2, which it takes for
-    |x| beyond 1000 and for values that are not numbers. */
-inline double quickExp2 (double x) noexcept
+namespace formulas
 {
-    if (! (std::abs (x) <= 1000.0))
-        return std::exp2 (x);
-    constexpr double shifter = 6755399441055744.0; // 2^52 + 2^51: the sum rounds x to a whole number
-    const double whole = (x + shifter) - shifter;
-    const double y = (x - whole) * 0.69314718055994531;
+/** Where the quick forms below hold: |x| up to these, and a number. */
+inline constexpr double exp2SeriesLimit = 1000.0;
+inline constexpr double prewarpSeriesLimit = 0.125;
+
+/** 2^x for |x| <= exp2SeriesLimit: x split exactly into a whole number n and f in -1/2..1/2,
+    e^(f ln 2) by its Taylor series up to the 13th power (truncation below 1e-17 of the result)
+    and 2^n put into the exponent; within a few units in the last place of std::exp2. Products
+    and sums only, so every sample type gives the same numbers. */
+template <class M>
+VELKHORN_FORMULA typename M::T exp2Series (typename M::T x) noexcept
+{
+    using T = typename M::T;
+    const T shifter (6755399441055744.0); // 2^52 + 2^51: the sum rounds x to a whole number
+    const T whole = (x + shifter) - shifter;
+    const T y = (x - whole) * T (0.69314718055994531);
     // The series in pairs of terms over y^2, y^4 and y^8 (Estrin's scheme): four steps deep
     // instead of thirteen, since a modulated pitch or cutoff waits for it every sample.
-    const double y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
-    const double p01 = 1.0 + y, p23 = 0.5 + y * (1.0 / 6.0), p45 = 1.0 / 24.0 + y * (1.0 / 120.0);
-    const double p67 = 1.0 / 720.0 + y * (1.0 / 5040.0), p89 = 1.0 / 40320.0 + y * (1.0 / 362880.0);
-    const double p1011 = 1.0 / 3628800.0 + y * (1.0 / 39916800.0), p1213 = 1.0 / 479001600.0 + y * (1.0 / 6227020800.0);
-    const double low = (p01 + y2 * p23) + y4 * (p45 + y2 * p67);
-    const double high = (p89 + y2 * p1011) + y4 * p1213;
-    const double p = low + y8 * high;
-    const auto exponent = (std::uint64_t) ((std::int64_t) whole + 1023) << 52;
-    return p * std::bit_cast<double> (exponent);
+    const T y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
+    const T p01 = T (1.0) + y, p23 = T (0.5) + y * T (1.0 / 6.0), p45 = T (1.0 / 24.0) + y * T (1.0 / 120.0);
+    const T p67 = T (1.0 / 720.0) + y * T (1.0 / 5040.0), p89 = T (1.0 / 40320.0) + y * T (1.0 / 362880.0);
+    const T p1011 = T (1.0 / 3628800.0) + y * T (1.0 / 39916800.0);
+    const T p1213 = T (1.0 / 479001600.0) + y * T (1.0 / 6227020800.0);
+    const T low = (p01 + y2 * p23) + y4 * (p45 + y2 * p67);
+    const T high = (p89 + y2 * p1011) + y4 * p1213;
+    const T p = low + y8 * high;
+    return p * M::pow2 (whole);
+}
+
+/** tan(x) for |x| <= prewarpSeriesLimit (a cutoff under rate / 25): the odd series
+    x + x^3 (1/3 + 2/15 x^2 + ... ) up to x^17, whose truncation lies below 1e-19 of the result
+    and whose rounding adds well under one unit in the last place, so it differs from std::tan
+    by at most that unit. Products and sums only. */
+template <class M>
+VELKHORN_FORMULA typename M::T prewarpSeries (typename M::T x) noexcept
+{
+    using T = typename M::T;
+    const T z = x * x;
+    // The series in pairs of terms over z^2 and z^4 (Estrin's scheme): three steps deep instead
+    // of seven, since a modulated cutoff waits for it every sample.
+    const T z2 = z * z, z4 = z2 * z2;
+    const T p01 = T (1.0 / 3.0) + z * T (2.0 / 15.0), p23 = T (17.0 / 315.0) + z * T (62.0 / 2835.0);
+    const T p45 = T (1382.0 / 155925.0) + z * T (21844.0 / 6081075.0);
+    const T p67 = T (929569.0 / 638512875.0) + z * T (6404582.0 / 10854718875.0);
+    const T p = (p01 + z2 * p23) + z4 * (p45 + z2 * p67);
+    return x + (z * x) * p;
+}
+} // namespace formulas
+
+/** 2^x as a quick form (formulas::exp2Series), std::exp2 for |x| beyond 1000 and for values
+    that are not numbers. */
+inline double quickExp2 (double x) noexcept
+{
+    if (! (std::abs (x) <= formulas::exp2SeriesLimit))
+        return std::exp2 (x);
+    return formulas::exp2Series<ScalarMaths> (x);
 }
 
 namespace formulas

@@ -10,6 +10,7 @@
 #include "processor/engine/blocks/LogCoshSaturator.h"
 #include "processor/engine/blocks/SaturatorRun.h"
 #include "processor/engine/blocks/SvfSection.h"
+#include "processor/engine/post/PostRunCoefficients.h"
 
 namespace velkhorn::engine
 {
@@ -81,6 +82,10 @@ using StepCleanupOverlapped = void (*) (SvfSection* sections, double* highPass, 
     readDelayLineQuick gives (post/DelayLine.h). */
 using ReadDelayTaps = void (*) (const DelayTap* taps, double* reads) noexcept;
 
+/** The cleanup's and the tilt's coefficients of a run's samples from .. to - 1 from their inputs
+    (PostRunCoefficients), as the scalar quick forms give them. */
+using ComputePostRunCoefficients = void (*) (PostRunCoefficients& run, int from, int to) noexcept;
+
 struct EngineKernels
 {
     InstructionSet instructionSet;
@@ -99,6 +104,7 @@ struct EngineKernels
     StepCleanup stepCleanup;
     StepCleanupOverlapped stepCleanupOverlapped;
     ReadDelayTaps readDelayTaps;
+    ComputePostRunCoefficients computePostRunCoefficients;
 };
 
 /** Whether this processor and its system run the instruction set (found once, at load time). */
@@ -150,5 +156,8 @@ void stepCleanupOverlappedSse2 (SvfSection*, double*, double*) noexcept;
 void stepCleanupOverlappedAvx2 (SvfSection*, double*, double*) noexcept;
 void readDelayTapsSse2 (const DelayTap*, double*) noexcept;
 void readDelayTapsAvx2 (const DelayTap*, double*) noexcept;
+void computePostRunCoefficientsSse2 (PostRunCoefficients&, int, int) noexcept;
+void computePostRunCoefficientsAvx2 (PostRunCoefficients&, int, int) noexcept;
+void computePostRunCoefficientsAvx512 (PostRunCoefficients&, int, int) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

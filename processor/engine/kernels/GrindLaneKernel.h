@@ -33,6 +33,8 @@
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/post/DelayLine.h"
+#include "processor/engine/post/PostRunCoefficients.h"
+#include "processor/engine/post/Tilt.h"
 
 #include <bit>
 #include <cmath>
@@ -1313,6 +1315,76 @@ void stepCleanupOverlapped (SvfSection* sections, double* highPass, double* notc
         B notchHp;
         stepSectionLanes<Arch> (sections[2], sections[3], lanesFrom<B, 0> ([&] (int k) { return notch[k]; }), notchHp, bp, lp);
         firstTwoLanes (notchHp + lp, notch[0], notch[1]);
+    }
+}
+
+/** The scalar form lane by lane: for a register some of whose lanes lie beyond a quick form's
+    series (or are not numbers); the lanes within it get the series' own numbers again. */
+template <class B>
+[[gnu::noinline, gnu::cold]] B eachLane (B x, double (*scalar) (double) noexcept) noexcept
+{
+    alignas (64) double lanesOf[B::size];
+    x.store_aligned (lanesOf);
+    for (auto& lane : lanesOf)
+        lane = scalar (lane);
+    return B::load_aligned (lanesOf);
+}
+
+/** quickPrewarp and quickExp2 over a register. */
+template <class Maths>
+VELKHORN_FORMULA typename Maths::T quickPrewarpLanes (typename Maths::T x) noexcept
+{
+    using B = typename Maths::T;
+    if (xsimd::any (! (xsimd::abs (x) <= B (formulas::prewarpSeriesLimit))))
+        return eachLane (x, quickPrewarp);
+    return formulas::prewarpSeries<Maths> (x);
+}
+
+template <class Maths>
+VELKHORN_FORMULA typename Maths::T quickExp2Lanes (typename Maths::T x) noexcept
+{
+    using B = typename Maths::T;
+    if (xsimd::any (! (xsimd::abs (x) <= B (formulas::exp2SeriesLimit))))
+        return eachLane (x, quickExp2);
+    return formulas::exp2Series<Maths> (x);
+}
+
+/** A stereo pair's g = tan (pi hz / rate) and h = 1 / (g^2 + R g + 1), a register of samples. */
+template <class Maths>
+VELKHORN_FORMULA void sectionCoefficientLanes (const double* hz, double* g, double* h, typename Maths::T rate,
+                                               typename Maths::T damping) noexcept
+{
+    using B = typename Maths::T;
+    const B gs = quickPrewarpLanes<Maths> (prewarpArgument (B::load_aligned (hz), rate));
+    gs.store_aligned (g);
+    (B (1.0) / sectionDenominator (gs, damping)).store_aligned (h);
+}
+
+/** PostRunCoefficients: samples from .. to - 1 (and those before `from` in its first register,
+    whose inputs give their own numbers again), W a register. */
+template <class Arch>
+void computePostRunCoefficients (PostRunCoefficients& run, int from, int to) noexcept
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    static_assert (PostRunCoefficients::capacity % W == 0);
+    const B rate (run.sampleRate), pivot (run.tiltPivot);
+    const B highPassDamping (run.highPassDamping), notchDamping (run.notchDamping);
+    for (int i = from - from % W; i < to; i += W)
+    {
+        if (run.cleanup)
+        {
+            sectionCoefficientLanes<Maths> (run.highPassHz + i, run.highPassG + i, run.highPassH + i, rate, highPassDamping);
+            if (run.notch)
+                sectionCoefficientLanes<Maths> (run.notchHz + i, run.notchG + i, run.notchH + i, rate, notchDamping);
+        }
+        if (run.tilt)
+        {
+            const B note = B::load_aligned (run.tiltNote + i);
+            quickExp2Lanes<Maths> (tiltOctaves (note, pivot, B::load_aligned (run.tiltGrindDb + i))).store_aligned (run.grindTilt + i);
+            quickExp2Lanes<Maths> (tiltOctaves (note, pivot, B::load_aligned (run.tiltSubDb + i))).store_aligned (run.subTilt + i);
+        }
     }
 }
 

@@ -75,4 +75,9 @@ void readDelayTapsAvx2 (const DelayTap* taps, double* reads) noexcept
 {
     laneKernelAvx2::readDelayTaps<Arch> (taps, reads);
 }
+
+void computePostRunCoefficientsAvx2 (PostRunCoefficients& run, int from, int to) noexcept
+{
+    laneKernelAvx2::computePostRunCoefficients<Arch> (run, from, to);
+}
 } // namespace velkhorn::engine::kernels

@@ -40,4 +40,9 @@ void stepSaturatorRunAvx512 (LogCoshSaturator& saturator, SaturatorRun& run) noe
 {
     laneKernelAvx512::stepSaturatorRun<Arch> (saturator, run);
 }
+
+void computePostRunCoefficientsAvx512 (PostRunCoefficients& run, int from, int to) noexcept
+{
+    laneKernelAvx512::computePostRunCoefficients<Arch> (run, from, to);
+}
 } // namespace velkhorn::engine::kernels

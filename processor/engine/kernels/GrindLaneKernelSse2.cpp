@@ -66,4 +66,9 @@ void readDelayTapsSse2 (const DelayTap* taps, double* reads) noexcept
 {
     laneKernelSse2::readDelayTaps<Arch> (taps, reads);
 }
+
+void computePostRunCoefficientsSse2 (PostRunCoefficients& run, int from, int to) noexcept
+{
+    laneKernelSse2::computePostRunCoefficients<Arch> (run, from, to);
+}
 } // namespace velkhorn::engine::kernels

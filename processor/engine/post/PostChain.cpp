@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace velkhorn::engine
 {
@@ -136,20 +137,27 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
     engine.postCleared = true;
     ++engine.runawayRecoveries;
 }
-/** The cleanup frequency one sample on (gliding, or jumping where silent), and the high-pass
-    cutoff that follows from it. */
+/** The cleanup frequency one sample on in `smoother` (gliding while something sounds, jumping
+    during silence), and the high-pass cutoff that follows from it. */
+[[gnu::always_inline]] inline double stepCleanupSmoother (ParameterSmoother& smoother, bool track, double fixedHz,
+                                                          double rate, double fundamentalHz, bool silent,
+                                                          double& cutoff) noexcept
+{
+    const double target = limitCleanup (track ? fundamentalHz : fixedHz, rate);
+    smoother.setTarget (target);
+    if (silent)
+        smoother.current = target;
+    const double fc = smoother.next();
+    cutoff = track ? limitCleanup (fc * wholeToneDown, rate) : fc;
+    return fc;
+}
+
+/** The engine's cleanup frequency one sample on, and its high-pass cutoff. */
 [[gnu::always_inline]] inline double stepCleanupFrequency (SynthEngine& engine, double pitch, double fundamentalHz, bool silent) noexcept
 {
-    // Glides while something sounds, jumps during silence.
-    const double rate = engine.cleanupSampleRate;
-    const double target = limitCleanup (engine.cleanupTrack ? fundamentalHz : engine.cleanupHz, rate);
-    engine.cleanupSmoother.setTarget (target);
-    if (silent)
-        engine.cleanupSmoother.current = target;
-    const double fc = engine.cleanupSmoother.next();
     engine.cleanupNote = pitch;
-    engine.cleanupCutoff = engine.cleanupTrack ? limitCleanup (fc * wholeToneDown, rate) : fc;
-    return fc;
+    return stepCleanupSmoother (engine.cleanupSmoother, engine.cleanupTrack, engine.cleanupHz, engine.cleanupSampleRate,
+                                fundamentalHz, silent, engine.cleanupCutoff);
 }
 
 [[gnu::always_inline]] inline void followCleanupHighPass (SynthEngine& engine) noexcept
@@ -167,6 +175,78 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
     auto& cache = engine.postCoefficients;
     return prewarped (cache.notchHz, cache.notchG, fc, engine.cleanupSampleRate, engine.shippedForms());
 }
+
+/** The tilt's note one sample on: it follows the sounding pitch, and starts a note after
+    silence at its value. */
+[[gnu::always_inline]] inline double stepTiltNote (ParameterSmoother& tiltNote, double pitch, bool silent) noexcept
+{
+    tiltNote.setTarget (pitch);
+    if (silent)
+        tiltNote.current = pitch;
+    return tiltNote.next();
+}
+
+/** Nothing of the post chain sounds (and its frequencies jump) at a sample whose grind and sub
+    envelopes both rest. */
+template <class Inputs>
+bool silentAt (const Inputs& inputs) noexcept
+{
+    return ! (inputs.delayedAmpEnvelope > 0.0) && ! (inputs.delayedSubEnvelope > 0.0);
+}
+
+void followCleanupNotch (SynthEngine& engine, double g) noexcept
+{
+    followSectionPair (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], g, notchDamping);
+}
+
+/** A sounding sample's cleanup filter on its grind pair (its coefficients set by `follow`), or
+    at a silent one the effects' rest; the pair that goes on to the chorus. */
+template <class Inputs, class Follow>
+[[gnu::always_inline]] inline StereoSample cleanGrind (SynthEngine& engine, const Inputs& inputs, StereoSample grind,
+                                                       Follow&& follow) noexcept
+{
+    if (! (inputs.delayedAmpEnvelope > 0.0))
+    {
+        if (! engine.postCleared)
+        {
+            clearGrindEffects (engine);
+            engine.postCleared = true;
+        }
+        const auto chorus = chorusSettingsOf (engine, inputs);
+        if (chorusActive (chorus))
+            advanceChorusPhase (engine.chorusPhase, chorus);
+        return {};
+    }
+
+    engine.postCleared = false;
+    follow();
+
+    auto& sections = engine.cleanupSections;
+    // The shipped engine takes its kernels' forms throughout (the same sound up to rounding).
+    double left = grind.left, right = grind.right;
+    if (engine.shippedForms())
+    {
+        static_assert (highPassLeft == 0 && highPassRight == 1 && notchLeft == 2 && notchRight == 3);
+        engine.grindLanes.kernels->stepCleanup (sections.data(), engine.cleanupTrack, left, right);
+        return { left, right };
+    }
+    SvfSection::Outputs outLeft {}, outRight {};
+    engine.reference->stepSectionPair (sections[highPassLeft], sections[highPassRight], left, right, outLeft, outRight);
+    left = outLeft.highPass;
+    right = outRight.highPass;
+    if (engine.cleanupTrack)
+    {
+        engine.reference->stepSectionPair (sections[notchLeft], sections[notchRight], left, right, outLeft, outRight);
+        left = outLeft.highPass + outLeft.lowPass;
+        right = outRight.highPass + outRight.lowPass;
+    }
+    return { left, right };
+}
+
+template <class Inputs, class Tilts>
+[[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
+                                                        Tilts&& tilts, double knockSignal, double delayedSub,
+                                                        bool ceilingNow) noexcept;
 
 } // namespace
 
@@ -196,71 +276,19 @@ void clearPostChainFilters (SynthEngine& engine) noexcept
         section.clear();
 }
 
-double beginCleanupSample (SynthEngine& engine, double pitch, double fundamentalHz) noexcept
-{
-    const double fc = stepCleanupFrequency (engine, pitch, fundamentalHz, false);
-    engine.postCleared = false;
-    followCleanupHighPass (engine);
-    return cleanupNotchCoefficient (engine, fc);
-}
-
-void followCleanupNotch (SynthEngine& engine, double g) noexcept
-{
-    followSectionPair (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], g, notchDamping);
-}
-
 template <class Inputs>
 EngineFrame renderPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample grind, double knockSignal,
                              double delayedSub, bool ceilingNow) noexcept
 {
-    const double ampEnvelope = inputs.delayedAmpEnvelope;
-    const bool sounding = ampEnvelope > 0.0;
-    const double fc = stepCleanupFrequency (engine, pitchOf (inputs), inputs.fundamentalHz,
-                                            ! sounding && ! (inputs.delayedSubEnvelope > 0.0));
-
-    double left = 0.0, right = 0.0;
-    if (! sounding)
-    {
-        if (! engine.postCleared)
-        {
-            clearGrindEffects (engine);
-            engine.postCleared = true;
-        }
-        const auto chorus = chorusSettingsOf (engine, inputs);
-        if (chorusActive (chorus))
-            advanceChorusPhase (engine.chorusPhase, chorus);
-    }
-    else
-    {
-        engine.postCleared = false;
-        followCleanupHighPass (engine);
-        if (engine.cleanupTrack)
-            followCleanupNotch (engine, cleanupNotchCoefficient (engine, fc));
-
-        auto& sections = engine.cleanupSections;
-        // The shipped engine takes its kernels' forms throughout (the same sound up to rounding).
-        left = grind.left;
-        right = grind.right;
-        if (engine.shippedForms())
-        {
-            static_assert (highPassLeft == 0 && highPassRight == 1 && notchLeft == 2 && notchRight == 3);
-            engine.grindLanes.kernels->stepCleanup (sections.data(), engine.cleanupTrack, left, right);
-        }
-        else
-        {
-            SvfSection::Outputs outLeft {}, outRight {};
-            engine.reference->stepSectionPair (sections[highPassLeft], sections[highPassRight], left, right, outLeft, outRight);
-            left = outLeft.highPass;
-            right = outRight.highPass;
-            if (engine.cleanupTrack)
-            {
-                engine.reference->stepSectionPair (sections[notchLeft], sections[notchRight], left, right, outLeft, outRight);
-                left = outLeft.highPass + outLeft.lowPass;
-                right = outRight.highPass + outRight.lowPass;
-            }
-        }
-    }
-    return finishPostChain (engine, inputs, { left, right }, knockSignal, delayedSub, ceilingNow);
+    const double fc = stepCleanupFrequency (engine, pitchOf (inputs), inputs.fundamentalHz, silentAt (inputs));
+    const auto cleaned = cleanGrind (engine, inputs, grind,
+                                     [&]
+                                     {
+                                         followCleanupHighPass (engine);
+                                         if (engine.cleanupTrack)
+                                             followCleanupNotch (engine, cleanupNotchCoefficient (engine, fc));
+                                     });
+    return finishPostChain (engine, inputs, cleaned, knockSignal, delayedSub, ceilingNow);
 }
 
 EngineFrame renderPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub,
@@ -273,10 +301,37 @@ template <class Inputs>
 EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned, double knockSignal,
                              double delayedSub, bool ceilingNow) noexcept
 {
-    const double pitch = pitchOf (inputs);
+    // The tilt follows the sounding pitch, and starts a note after silence at its value.
+    const auto tilts = [&]
+    {
+        const double tiltNote = stepTiltNote (engine.tiltNote, pitchOf (inputs), silentAt (inputs));
+        auto& tilt = engine.postCoefficients;
+        if (! (tiltNote == tilt.tiltNote && engine.tiltPivotNote == tilt.tiltPivot
+               && inputs.tiltGrindDbPerOct == tilt.tiltGrindDb && inputs.tiltSubDbPerOct == tilt.tiltSubDb))
+        {
+            tilt.tiltNote = tiltNote;
+            tilt.tiltPivot = engine.tiltPivotNote;
+            tilt.tiltGrindDb = inputs.tiltGrindDbPerOct;
+            tilt.tiltSubDb = inputs.tiltSubDbPerOct;
+            tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltGrindDbPerOct, engine.shippedForms());
+            tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltSubDbPerOct, engine.shippedForms());
+        }
+        return std::pair { tilt.grindTilt, tilt.subTilt };
+    };
+    return mixPostChain (engine, inputs, cleaned, tilts, knockSignal, delayedSub, ceilingNow);
+}
+
+namespace
+{
+/** After the cleanup filter: chorus and widener, the tilts (their gains given) and envelopes,
+    the sum, the output gain, the runaway check and the ceilings. */
+template <class Inputs, class Tilts>
+[[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
+                                                        Tilts&& tilts, double knockSignal, double delayedSub,
+                                                        bool ceilingNow) noexcept
+{
     const double ampEnvelope = inputs.delayedAmpEnvelope;
     const double subEnvelope = inputs.delayedSubEnvelope;
-    const bool silent = ! (ampEnvelope > 0.0) && ! (subEnvelope > 0.0);
 
     double left = cleaned.left, right = cleaned.right;
     if (ampEnvelope > 0.0)
@@ -288,25 +343,7 @@ EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSa
                                 inputs.haasDelayMs, inputs.haasLevel, right, chorus.quickReads);
     }
 
-    // Tilt follows the sounding pitch, and starts a note after silence at its value.
-    engine.tiltNote.setTarget (pitch);
-    if (silent)
-        engine.tiltNote.current = pitch;
-    const double tiltNote = engine.tiltNote.next();
-    auto& tilt = engine.postCoefficients;
-    if (! (tiltNote == tilt.tiltNote && engine.tiltPivotNote == tilt.tiltPivot
-           && inputs.tiltGrindDbPerOct == tilt.tiltGrindDb && inputs.tiltSubDbPerOct == tilt.tiltSubDb))
-    {
-        tilt.tiltNote = tiltNote;
-        tilt.tiltPivot = engine.tiltPivotNote;
-        tilt.tiltGrindDb = inputs.tiltGrindDbPerOct;
-        tilt.tiltSubDb = inputs.tiltSubDbPerOct;
-        tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltGrindDbPerOct, engine.shippedForms());
-        tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltSubDbPerOct, engine.shippedForms());
-    }
-    const double grindTilt = tilt.grindTilt;
-    const double subTilt = tilt.subTilt;
-
+    const auto [grindTilt, subTilt] = tilts();
     const double grindLeft = left * grindTilt * ampEnvelope;
     const double grindRight = right * grindTilt * ampEnvelope;
     const double sub = (delayedSub + knockSignal) * subTilt * subEnvelope;
@@ -354,12 +391,147 @@ EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSa
     return out;
 }
 
+} // namespace
+
+// ---- A one-voice run's samples, their cleanup and tilt worked out before the run's kernel ------
+
+void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
+{
+    if (from >= length)
+        return;
+    auto& run = engine.postRun;
+    auto& cache = engine.postCoefficients;
+    const bool notch = engine.cleanupTrack;
+    const double pivot = engine.tiltPivotNote;
+
+    // The frequencies and the tilt's note glide from sample to sample: one after the other (on
+    // copies, which nothing the loop stores can touch).
+    auto cleanupSmoother = engine.cleanupSmoother;
+    auto tiltSmoother = engine.tiltNote;
+    const double fixedHz = engine.cleanupHz, rate = engine.cleanupSampleRate;
+    double cutoff = engine.cleanupCutoff, pitch = 0.0;
+    for (int i = from; i < length; ++i)
+    {
+        const auto& inputs = engine.sampleTails[(size_t) i].post;
+        pitch = pitchOf (inputs);
+        const bool silent = silentAt (inputs);
+        const double fc = stepCleanupSmoother (cleanupSmoother, notch, fixedHz, rate, inputs.fundamentalHz, silent, cutoff);
+        const double tiltNote = stepTiltNote (tiltSmoother, pitch, silent);
+        run.notchHz[i] = fc;
+        run.highPassHz[i] = cutoff;
+        run.tiltNote[i] = tiltNote;
+        run.tiltGrindDb[i] = inputs.tiltGrindDbPerOct;
+        run.tiltSubDb[i] = inputs.tiltSubDbPerOct;
+    }
+    engine.cleanupSmoother = cleanupSmoother;
+    engine.tiltNote = tiltSmoother;
+    engine.cleanupCutoff = cutoff;
+    engine.cleanupNote = pitch;
+
+    // A held note's run asks for the coefficients the last sample before had.
+    const auto allAre = [from, this] (const double* values, double cached)
+    {
+        bool same = true;
+        for (int i = from; i < length; ++i)
+            same &= values[i] == cached;
+        return same;
+    };
+    const bool cleanupMoved = ! (allAre (run.highPassHz, cache.highPassHz) && (! notch || allAre (run.notchHz, cache.notchHz)));
+    const bool tiltMoved = ! (pivot == cache.tiltPivot && allAre (run.tiltNote, cache.tiltNote)
+                              && allAre (run.tiltGrindDb, cache.tiltGrindDb) && allAre (run.tiltSubDb, cache.tiltSubDb));
+
+    // Their coefficients side by side, where they moved; the last sample's are kept for the next.
+    run.sampleRate = engine.cleanupSampleRate;
+    run.highPassDamping = sqrt2;
+    run.notchDamping = notchDamping;
+    run.tiltPivot = pivot;
+    run.cleanup = cleanupMoved;
+    run.notch = notch;
+    run.tilt = tiltMoved;
+    if (cleanupMoved || tiltMoved)
+        engine.grindLanes.kernels->computePostRunCoefficients (run, from, length);
+
+    const int last = length - 1;
+    if (cleanupMoved)
+    {
+        cache.highPassHz = run.highPassHz[last];
+        cache.highPassG = run.highPassG[last];
+        if (notch)
+        {
+            cache.notchHz = run.notchHz[last];
+            cache.notchG = run.notchG[last];
+        }
+    }
+    else
+    {
+        const double highPassH = 1.0 / sectionDenominator (cache.highPassG, sqrt2);
+        const double notchH = 1.0 / sectionDenominator (cache.notchG, notchDamping);
+        for (int i = from; i < length; ++i)
+        {
+            run.highPassG[i] = cache.highPassG;
+            run.highPassH[i] = highPassH;
+            run.notchG[i] = cache.notchG;
+            run.notchH[i] = notchH;
+        }
+    }
+    if (tiltMoved)
+    {
+        cache.tiltNote = run.tiltNote[last];
+        cache.tiltPivot = pivot;
+        cache.tiltGrindDb = run.tiltGrindDb[last];
+        cache.tiltSubDb = run.tiltSubDb[last];
+        cache.grindTilt = run.grindTilt[last];
+        cache.subTilt = run.subTilt[last];
+    }
+    else
+    {
+        for (int i = from; i < length; ++i)
+        {
+            run.grindTilt[i] = cache.grindTilt;
+            run.subTilt[i] = cache.subTilt;
+        }
+    }
+}
+
+namespace
+{
+/** Sample i's tilt gains, as the run worked them out. */
+auto runTilts (const PostRunCoefficients& run, int i) noexcept
+{
+    return [&run, i] { return std::pair { run.grindTilt[i], run.subTilt[i] }; };
+}
+} // namespace
+
+template <class Inputs>
+EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
+                                StereoSample grind, double knockSignal, double delayedSub) noexcept
+{
+    const auto cleaned = cleanGrind (engine, inputs, grind,
+                                     [&]
+                                     {
+                                         auto& sections = engine.cleanupSections;
+                                         run.highPassInto (sections[highPassLeft], sections[highPassRight], i);
+                                         if (engine.cleanupTrack)
+                                             run.notchInto (sections[notchLeft], sections[notchRight], i);
+                                     });
+    return mixPostChain (engine, inputs, cleaned, runTilts (run, i), knockSignal, delayedSub, false);
+}
+
+template <class Inputs>
+void finishRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
+                         StereoSample cleaned, double knockSignal, double delayedSub, EngineFrame& frame) noexcept
+{
+    frame = mixPostChain (engine, inputs, cleaned, runTilts (run, i), knockSignal, delayedSub, false);
+}
+
 // The engine's own inputs (a sample rendered alone) and a run's sample's kept ones.
 template EngineFrame renderPostChain (SynthEngine&, const SynthEngine&, StereoSample, double, double, bool) noexcept;
 template EngineFrame renderPostChain (SynthEngine&, const SynthEngine::PostInputs&, StereoSample, double, double,
                                       bool) noexcept;
 template EngineFrame finishPostChain (SynthEngine&, const SynthEngine&, StereoSample, double, double, bool) noexcept;
-template EngineFrame finishPostChain (SynthEngine&, const SynthEngine::PostInputs&, StereoSample, double, double,
-                                      bool) noexcept;
+template EngineFrame renderRunPostChain (SynthEngine&, const SynthEngine::PostInputs&, const PostRunCoefficients&, int,
+                                         StereoSample, double, double) noexcept;
+template void finishRunPostChain (SynthEngine&, const SynthEngine::PostInputs&, const PostRunCoefficients&, int,
+                                  StereoSample, double, double, EngineFrame&) noexcept;
 
 } // namespace velkhorn::engine
