@@ -451,6 +451,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             run.restart();
             for (int i = 0; i < length; ++i)
                 advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i]);
+            finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
             finisher.finishThrough (GrindRun::capacity);
         }
@@ -472,7 +473,6 @@ SynthEngine::RunFinisher::RunFinisher (SynthEngine& e, EngineFrame* f, int sampl
 {
     if (engine.softClipOn)
         ceilings = engine.softClippers;
-    preparePostRun (0);
 }
 
 bool SynthEngine::RunFinisher::finishThrough (int slot) noexcept
@@ -582,7 +582,7 @@ void SynthEngine::RunFinisher::noteRecovery (int i, std::uint32_t recoveriesBefo
 {
     // The recovery put the cleanup's frequency and the tilt's note back to rest: the next
     // samples' coefficients follow from there.
-    if (engine.runawayRecoveries != recoveriesBefore)
+    if (engine.runawayRecoveries != recoveriesBefore && coefficientsAhead)
         preparePostRun (i + 1);
     if (engine.runawayRecoveries != recoveriesBefore && engine.softClipOn)
     {

@@ -332,6 +332,9 @@ private:
         /** The sample whose notch pair waits (-1: none), and its high-pass pair's outputs. */
         int waiting = -1;
         double waitingHighPass[2] {};
+        /** Whether the run's post coefficients were worked out before its kernel (one voice);
+            several voices' samples step their own, one at a time. */
+        bool coefficientsAhead = false;
 
         /** The cleanup's and the tilt's coefficients of samples from .. length - 1 (into
             engine.postRun), their frequencies and note stepped on from where the engine's

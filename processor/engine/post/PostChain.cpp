@@ -397,6 +397,7 @@ template <class Inputs, class Tilts>
 
 void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
 {
+    coefficientsAhead = true;
     if (from >= length)
         return;
     auto& run = engine.postRun;
