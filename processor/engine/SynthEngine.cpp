@@ -341,9 +341,14 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
 
     // Pitch, then the modulation sources and targets.
     renderPitch (*this);
-    const double envelope = modEnvelope.advance();
-    const double wheelValue = wheel.next();
-    renderModulation (*this, envelope, wheelValue);
+    if (run != nullptr)
+        renderRunModulation (*this);
+    else
+    {
+        const double envelope = modEnvelope.advance();
+        const double wheelValue = wheel.next();
+        renderModulation (*this, envelope, wheelValue);
+    }
 
     // Grind drop and voices, knock, sub: every ring is written once, then read. A sample of a run
     // that queues no voices keeps a silent pair.
@@ -405,6 +410,7 @@ EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastS
 // The same holds for the sub saturator's queue of several voices' samples.
 static_assert (GrindRun::capacity <= SaturatorRun::capacity && GrindRun::capacity < LatencyRing::delaySamples);
 static_assert (SaturatorRun::capacity < LatencyRing::delaySamples);
+static_assert (GrindRun::capacity <= ModulationRun::capacity);
 
 void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
                                  EngineFrame* frames) noexcept
@@ -448,6 +454,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
         // all, each sample's rest done as its voices are rendered (the cleanup's notch pair and
         // what follows it with the next sample's), while the kernel goes on with the next.
         run.restart();
+        startModulationRun (*this, held ? nullptr : smoothed + start, length);
         for (int i = 0; i < length; ++i)
             advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i]);
         finishSubRun (*this);

@@ -7,6 +7,7 @@
 #include "processor/engine/blocks/LatencyRing.h"
 #include "processor/engine/modulation/Lfo.h"
 #include "processor/engine/modulation/ModulationMatrix.h"
+#include "processor/engine/modulation/ModulationRun.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
 #include "processor/engine/blocks/ParameterSmoother.h"
 #include "processor/engine/blocks/SaturatorRun.h"
@@ -101,6 +102,9 @@ struct SynthEngine
     std::array<double, 12> modulationDepths { 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0 };
     std::array<double, 4> modulationOffsets {};
     NoteToHzCache cutoffHzOfNote {};
+    // A one-voice run's modulation, and its samples' smoothed values (null while they are held).
+    ModulationRun modulationRun {};
+    const SmoothedValues* modulationRunValues = nullptr;
     double grindGain = 1.0;
     int unisonCount = 1;
     double unisonDetuneCents = 12.0;

@@ -63,28 +63,41 @@ struct LibraryMaths : ScalarMaths
 
 // ---- Quick scalar forms of the C library's functions ------------------------------------------
 
+namespace formulas
+{
+/** The series part of quickExp2 for |x| <= 1000, over a sample type (M as below). */
+template <class M>
+VELKHORN_FORMULA typename M::T quickExp2Within (typename M::T x) noexcept
+{
+    using T = typename M::T;
+    const T shifter (6755399441055744.0); // 2^52 + 2^51: the sum rounds x to a whole number
+    const T whole = (x + shifter) - shifter;
+    const T y = (x - whole) * T (0.69314718055994531);
+    // The series in pairs of terms over y^2, y^4 and y^8 (Estrin's scheme): four steps deep
+    // instead of thirteen, since a modulated pitch or cutoff waits for it every sample.
+    const T y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
+    const T p01 = T (1.0) + y, p23 = T (0.5) + y * T (1.0 / 6.0), p45 = T (1.0 / 24.0) + y * T (1.0 / 120.0);
+    const T p67 = T (1.0 / 720.0) + y * T (1.0 / 5040.0), p89 = T (1.0 / 40320.0) + y * T (1.0 / 362880.0);
+    const T p1011 = T (1.0 / 3628800.0) + y * T (1.0 / 39916800.0);
+    const T p1213 = T (1.0 / 479001600.0) + y * T (1.0 / 6227020800.0);
+    const T low = (p01 + y2 * p23) + y4 * (p45 + y2 * p67);
+    const T high = (p89 + y2 * p1011) + y4 * p1213;
+    const T p = low + y8 * high;
+    return p * M::pow2 (whole);
+}
+} // namespace formulas
+
 /** 2^x as a quick form: x split exactly into a whole number n and f in -1/2..1/2, e^(f ln 2) by
     its Taylor series up to the 13th power (truncation below 1e-17 of the result) and 2^n put
     into the exponent; within a few units in the last place of std::exp2, which it takes for
-    |x| beyond 1000 and for values that are not numbers. */
+    |x| beyond 1000 and for values that are not numbers. (The SIMD kernels give their own
+    scalar policy, so that what they build is never shared with other files.) */
+template <class M = ScalarMaths>
 inline double quickExp2 (double x) noexcept
 {
     if (! (std::abs (x) <= 1000.0))
         return std::exp2 (x);
-    constexpr double shifter = 6755399441055744.0; // 2^52 + 2^51: the sum rounds x to a whole number
-    const double whole = (x + shifter) - shifter;
-    const double y = (x - whole) * 0.69314718055994531;
-    // The series in pairs of terms over y^2, y^4 and y^8 (Estrin's scheme): four steps deep
-    // instead of thirteen, since a modulated pitch or cutoff waits for it every sample.
-    const double y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
-    const double p01 = 1.0 + y, p23 = 0.5 + y * (1.0 / 6.0), p45 = 1.0 / 24.0 + y * (1.0 / 120.0);
-    const double p67 = 1.0 / 720.0 + y * (1.0 / 5040.0), p89 = 1.0 / 40320.0 + y * (1.0 / 362880.0);
-    const double p1011 = 1.0 / 3628800.0 + y * (1.0 / 39916800.0), p1213 = 1.0 / 479001600.0 + y * (1.0 / 6227020800.0);
-    const double low = (p01 + y2 * p23) + y4 * (p45 + y2 * p67);
-    const double high = (p89 + y2 * p1011) + y4 * p1213;
-    const double p = low + y8 * high;
-    const auto exponent = (std::uint64_t) ((std::int64_t) whole + 1023) << 52;
-    return p * std::bit_cast<double> (exponent);
+    return formulas::quickExp2Within<M> (x);
 }
 
 namespace formulas

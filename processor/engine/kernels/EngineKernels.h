@@ -18,6 +18,7 @@ struct GrindLaneConstants;
 struct GrindLaneControls;
 struct GrindTableRead;
 struct GrindVoiceReads;
+struct ModulationRun;
 
 enum class InstructionSet
 {
@@ -74,6 +75,9 @@ using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, do
     outputs), and the notch pair sections[2], sections[3] one step on notch[0], notch[1], the
     high-pass outputs of the sample before (replaced by the notch's high-pass plus low-pass); the
     same as a StepSectionPair call on each pair. */
+/** Every sample's targets of a one-voice run's modulation (ModulationRun), several samples a
+    register, exactly as applyModulation gives them one by one. */
+using ModulateRun = void (*) (ModulationRun& run, double sampleRate) noexcept;
 using StepCleanupOverlapped = void (*) (SvfSection* sections, double* highPass, double* notch) noexcept;
 
 struct EngineKernels
@@ -93,6 +97,7 @@ struct EngineKernels
     StepSectionPair stepSectionPair;
     StepCleanup stepCleanup;
     StepCleanupOverlapped stepCleanupOverlapped;
+    ModulateRun modulateRun;
 };
 
 /** Whether this processor and its system run the instruction set (found once, at load time). */
@@ -142,5 +147,7 @@ void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupOverlappedSse2 (SvfSection*, double*, double*) noexcept;
 void stepCleanupOverlappedAvx2 (SvfSection*, double*, double*) noexcept;
+void modulateRunSse2 (ModulationRun&, double) noexcept;
+void modulateRunAvx2 (ModulationRun&, double) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

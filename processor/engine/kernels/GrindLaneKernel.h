@@ -30,6 +30,7 @@
 #include "processor/engine/blocks/EngineFormulas.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
 #include "processor/engine/blocks/SaturatorRun.h"
+#include "processor/engine/modulation/ModulationRun.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
 
@@ -1266,6 +1267,93 @@ void stepCleanupOverlapped (SvfSection* sections, double* highPass, double* notc
         B notchHp;
         stepSectionLanes<Arch> (sections[2], sections[3], lanesFrom<B, 0> ([&] (int k) { return notch[k]; }), notchHp, bp, lp);
         firstTwoLanes (notchHp + lp, notch[0], notch[1]);
+    }
+}
+
+/** quickExp2 lane by lane: the series where every lane is within its range, else each lane's own
+    quickExp2 (which takes the C library's there). */
+template <class Arch>
+[[gnu::always_inline]] inline typename LaneMaths<Arch>::B quickExp2Lanes (typename LaneMaths<Arch>::B x) noexcept
+{
+    using B = typename LaneMaths<Arch>::B;
+    if (xsimd::all (xsimd::abs (x) <= B (1000.0)))
+        return formulas::quickExp2Within<LaneMaths<Arch>> (x);
+    alignas (64) double lanesOf[B::size];
+    x.store_aligned (lanesOf);
+    for (auto& lane : lanesOf)
+        lane = quickExp2<KernelScalarMaths> (lane);
+    return B::load_aligned (lanesOf);
+}
+
+/** A one-voice run's modulation targets (ModulationRun), W samples a register: the matrix of
+    applyModulation with the cutoff note in Hz through quickNoteToHz, in the same operations. */
+template <class Arch>
+void modulateRun (ModulationRun& run, double sampleRate) noexcept
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    const int count = run.count;
+    if (count <= 0)
+        return;
+    const int padded = (count + W - 1) / W * W;
+    static_assert (ModulationRun::padded >= ModulationRun::capacity + W);
+    for (int r = 0; r < ModulationRun::rowCount; ++r)
+        for (int j = count; j < padded; ++j)
+            run.in[r][j] = run.in[r][count - 1];
+
+    ModulationInputs<B> in;
+    const auto loadInputs = [&] (int first, int last, int i)
+    {
+        for (int r = first; r < last; ++r)
+        {
+            const B value = run.held && r < ModulationRun::lfoRow ? B (run.in[r][0]) : B::load_aligned (&run.in[r][i]);
+            if (r < modulationDepthCount)
+                in.depths[r] = value;
+            else if (r == ModulationRun::cutoffSemisRow)
+                in.cutoffSemis = value;
+            else if (r == ModulationRun::keytrackRow)
+                in.keytrack = value;
+            else if (r == ModulationRun::resonanceRow)
+                in.resonance = value;
+            else if (r == ModulationRun::positionRow)
+                in.position = value;
+            else if (r == ModulationRun::driveRow)
+                in.driveDb = value;
+            else if (r == ModulationRun::lfoRow)
+                in.lfo = value;
+            else if (r == ModulationRun::envelopeRow)
+                in.envelope = value;
+            else if (r == ModulationRun::wheelRow)
+                in.wheel = value;
+            else
+                in.pitch = value;
+        }
+    };
+    if (run.held)
+        loadInputs (0, ModulationRun::lfoRow, 0);
+    const auto hzOfNote = [] (B note) { return noteToHzWith (note, [] (B x) { return quickExp2Lanes<Arch> (x); }); };
+    for (int i = 0; i < padded; i += W)
+    {
+        loadInputs (run.held ? (int) ModulationRun::lfoRow : 0, ModulationRun::rowCount, i);
+        const auto t = formulas::modulationTargets<Maths> (in, sampleRate, hzOfNote);
+        t.cutoffHz.store_aligned (&run.cutoffHz[i]);
+        t.position.store_aligned (&run.position[i]);
+        t.resonance.store_aligned (&run.resonance[i]);
+        t.driveDb.store_aligned (&run.driveDb[i]);
+        if (i + W >= count)
+        {
+            const int last = count - 1 - i;
+            alignas (64) double lanesOf[W];
+            t.cutoffNote.store_aligned (lanesOf);
+            run.lastCutoffNote = lanesOf[last];
+            for (int k = 0; k < 4; ++k)
+            {
+                t.offsets[k].store_aligned (lanesOf);
+                run.lastOffsets[k] = lanesOf[last];
+            }
+            break;
+        }
     }
 }
 

@@ -70,4 +70,9 @@ void stepCleanupOverlappedAvx2 (SvfSection* sections, double* highPass, double* 
 {
     laneKernelAvx2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
 }
+
+void modulateRunAvx2 (ModulationRun& run, double sampleRate) noexcept
+{
+    laneKernelAvx2::modulateRun<Arch> (run, sampleRate);
+}
 } // namespace velkhorn::engine::kernels

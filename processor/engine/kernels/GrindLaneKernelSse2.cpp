@@ -61,4 +61,9 @@ void stepCleanupOverlappedSse2 (SvfSection* sections, double* highPass, double* 
 {
     laneKernelSse2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
 }
+
+void modulateRunSse2 (ModulationRun& run, double sampleRate) noexcept
+{
+    laneKernelSse2::modulateRun<Arch> (run, sampleRate);
+}
 } // namespace velkhorn::engine::kernels
