@@ -26,6 +26,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 using velkhorn::test::ParameterSettings;
@@ -264,7 +265,23 @@ struct MovingCase
     /** Before this run (-1: none), a runaway value inside it, `poisonAfter` samples on. */
     int poisonRun = -1;
     int poisonAfter = 0;
+    /** Depths set apart from the test's own (on every target from the LFO and the wheel). */
+    std::vector<std::pair<int, double>> depths {};
+    /** Before this run (-1: none), the mod wheel moves to 100 (its smoother then moves it for
+        many runs). */
+    int wheelRun = -1;
+    /** The smoothed values come as held (one for the whole run) where none moves. */
+    bool held = false;
 };
+
+/** Every target from the LFO and the wheel, with the LFO at 3 Hz. */
+std::vector<std::pair<int, double>> lfoAndWheelDepths()
+{
+    namespace e = velkhorn::engine;
+    return { { e::smoothLfoToPos, 0.4 }, { e::smoothLfoToCut, 18.0 }, { e::smoothLfoToRes, 0.3 },
+             { e::smoothLfoToDrv, 0.2 }, { e::smoothWheelToPos, -0.5 }, { e::smoothWheelToCut, -24.0 },
+             { e::smoothWheelToRes, 0.4 }, { e::smoothWheelToDrv, 0.5 } };
+}
 
 std::ostream& operator<< (std::ostream& os, const MovingCase& c)
 {
@@ -306,6 +323,8 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
     values[e::smoothSubDrive] = 0.5;
     values[e::smoothGrindPos] = 0.3;
     values[e::smoothKnock] = 0.5;
+    for (const auto& [index, depth] : c.depths)
+        values[(size_t) index] = depth;
     for (auto* engine : { &inRuns, &bySample })
     {
         engine->grindRenderer = c.renderer;
@@ -314,6 +333,7 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         engine->ampEnvelope.releaseMs = engine->subEnvelope.releaseMs = 30.0;
         engine->unisonCount = c.voices;
         engine->updateUnison();
+        e::setLfoBlockSettings (*engine, 3.0, e::LfoShape::triangle);
         engine->handleMidi (0x90, 36, 127);
     }
 
@@ -328,6 +348,9 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         if (run == 60)
             for (auto* engine : { &inRuns, &bySample })
                 engine->handleMidi (0x90, 31, 90);
+        if (run == c.wheelRun)
+            for (auto* engine : { &inRuns, &bySample })
+                engine->handleMidi (0xB0, 1, 100);
         if (run == c.poisonRun)
             for (auto* engine : { &inRuns, &bySample })
                 poisonSubEnvelope (*engine, c.poisonAfter);
@@ -341,7 +364,8 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
                 ramp[(size_t) i][(size_t) c.smoothed] = c.from + (c.to - c.from) * phase;
             }
         }
-        inRuns.renderSamples (ramp.data(), false, false, length, runFrames.data());
+        const bool held = c.held && c.smoothed < 0;
+        inRuns.renderSamples (ramp.data(), held, held && run > 0, length, runFrames.data());
         for (int i = 0; i < length; ++i)
         {
             const auto expected = bySample.renderSample (ramp[(size_t) i], false);
@@ -367,6 +391,18 @@ INSTANTIATE_TEST_SUITE_P (
                        MovingCase { "dropEveryFourthSample", velkhorn::engine::smoothGrindDrop, 0.0, 12.0, 4 },
                        MovingCase { "subLevelEverySample", velkhorn::engine::smoothSubLevel, -12.0, 6.0 },
                        MovingCase { "heldOnSse2", -1, 0.0, 0.0, 1, GrindRenderer::lanesSse2 },
+                       MovingCase { .name = "lfoAndWheelHeld", .depths = lfoAndWheelDepths(), .wheelRun = 10, .held = true },
+                       MovingCase { .name = "lfoAndWheelHeldOnSse2", .renderer = GrindRenderer::lanesSse2,
+                                    .depths = lfoAndWheelDepths(), .wheelRun = 10, .held = true },
+                       MovingCase { .name = "lfoToCutoffEverySample", .smoothed = velkhorn::engine::smoothLfoToCut, .from = -24.0,
+                                    .to = 36.0, .depths = lfoAndWheelDepths(), .wheelRun = 10 },
+                       MovingCase { .name = "envToResonanceEverySecondSample", .smoothed = velkhorn::engine::smoothEnvToRes,
+                                    .from = -0.5, .to = 1.0, .every = 2, .depths = lfoAndWheelDepths() },
+                       MovingCase { .name = "wheelToDriveEverySampleOnSse2", .smoothed = velkhorn::engine::smoothWheelToDrv,
+                                    .from = -1.0, .to = 1.0, .renderer = GrindRenderer::lanesSse2, .depths = lfoAndWheelDepths(),
+                                    .wheelRun = 5 },
+                       MovingCase { .name = "cutoffBaseEverySample", .smoothed = velkhorn::engine::smoothCutoffSemis, .from = -12.0,
+                                    .to = 60.0, .depths = lfoAndWheelDepths() },
                        MovingCase { "subDriveOnSse2", velkhorn::engine::smoothSubDrive, 0.0, 1.2, 1, GrindRenderer::lanesSse2 },
                        MovingCase { "positionOnSse2", velkhorn::engine::smoothGrindPos, 0.0, 1.0, 3, GrindRenderer::lanesSse2 },
                        MovingCase { .name = "twoVoicesHeld", .voices = 2 },
