@@ -188,10 +188,19 @@ void setLaneFilterRate (GrindLaneSettings& c, double rate) noexcept
 {
     c.filterRate = rate;
     c.prewarpScale = std::numbers::pi / rate;
+    c.cutoffAhead = {};
 }
 
 void updateLaneCutoff (GrindLaneSettings& c) noexcept
 {
+    const auto& ahead = c.cutoffAhead;
+    if (c.cutoffHz == ahead.cutoffHz && c.controls.resonantDamping == ahead.damping)
+    {
+        c.controls.g = ahead.g;
+        c.controls.resonantNormaliser = ahead.resonantNormaliser;
+        c.controls.butterworthNormaliser = ahead.butterworthNormaliser;
+        return;
+    }
     // A modulated cutoff asks for this every sample: the series where it is as exact as tan.
     c.controls.g = quickPrewarp (c.cutoffHz * c.prewarpScale);
     updateLaneSections (c.controls);

@@ -40,6 +40,17 @@ struct VoiceFilter
     }
 };
 
-/** The cutoff limits of a voice running at base rate fs: [min(10, 0.45 fs), 0.45 fs]. */
+/** The cutoff limits of a voice running at base rate fs: [min(10, 0.45 fs), 0.45 fs], over a
+    sample type (blocks/EngineFormulas.h), as std::clamp takes them. */
+template <class M>
+[[gnu::always_inline]] inline typename M::T limitVoiceCutoffOf (typename M::T hz, double baseRate) noexcept
+{
+    using T = typename M::T;
+    const double upper = 0.45 * baseRate;
+    const double lower = upper < 10.0 ? upper : 10.0;
+    return M::select (hz < T (lower), T (lower), M::select (T (upper) < hz, T (upper), hz));
+}
+
+/** limitVoiceCutoffOf for one double. */
 double limitVoiceCutoff (double hz, double baseRate) noexcept;
 } // namespace velkhorn::engine

@@ -31,6 +31,7 @@
 #include "processor/engine/blocks/LogCoshSaturator.h"
 #include "processor/engine/blocks/SaturatorRun.h"
 #include "processor/engine/modulation/ModulationRun.h"
+#include "processor/engine/grind/VoiceFilter.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
 
@@ -1270,18 +1271,19 @@ void stepCleanupOverlapped (SvfSection* sections, double* highPass, double* notc
     }
 }
 
-/** quickExp2 lane by lane: the series where every lane is within its range, else each lane's own
-    quickExp2 (which takes the C library's there). */
-template <class Arch>
-[[gnu::always_inline]] inline typename LaneMaths<Arch>::B quickExp2Lanes (typename LaneMaths<Arch>::B x) noexcept
+/** A quick form lane by lane: its series where every lane is within |x| <= bound, else each
+    lane's own scalar form (which takes the C library's beyond it). */
+template <class Arch, class Within, class Each>
+[[gnu::always_inline]] inline typename LaneMaths<Arch>::B quickLanes (typename LaneMaths<Arch>::B x, double bound,
+                                                                      Within&& within, Each&& each) noexcept
 {
     using B = typename LaneMaths<Arch>::B;
-    if (xsimd::all (xsimd::abs (x) <= B (1000.0)))
-        return formulas::quickExp2Within<LaneMaths<Arch>> (x);
+    if (xsimd::all (xsimd::abs (x) <= B (bound)))
+        return within (x);
     alignas (64) double lanesOf[B::size];
     x.store_aligned (lanesOf);
     for (auto& lane : lanesOf)
-        lane = quickExp2<KernelScalarMaths> (lane);
+        lane = each (lane);
     return B::load_aligned (lanesOf);
 }
 
@@ -1332,7 +1334,13 @@ void modulateRun (ModulationRun& run, double sampleRate) noexcept
     };
     if (run.held)
         loadInputs (0, ModulationRun::lfoRow, 0);
-    const auto hzOfNote = [] (B note) { return noteToHzWith (note, [] (B x) { return quickExp2Lanes<Arch> (x); }); };
+    const auto quickExp2Of = [] (B x)
+    {
+        return quickLanes<Arch> (
+            x, 1000.0, [] (B v) { return formulas::quickExp2Within<Maths> (v); },
+            [] (double v) { return quickExp2<KernelScalarMaths> (v); });
+    };
+    const auto hzOfNote = [&] (B note) { return noteToHzWith (note, quickExp2Of); };
     for (int i = 0; i < padded; i += W)
     {
         loadInputs (run.held ? (int) ModulationRun::lfoRow : 0, ModulationRun::rowCount, i);
@@ -1341,6 +1349,19 @@ void modulateRun (ModulationRun& run, double sampleRate) noexcept
         t.position.store_aligned (&run.position[i]);
         t.resonance.store_aligned (&run.resonance[i]);
         t.driveDb.store_aligned (&run.driveDb[i]);
+
+        // The voice filter's terms of the cutoff, as updateLaneCutoff finds them.
+        const B limited = limitVoiceCutoffOf<Maths> (t.cutoffHz, run.cutoffBaseRate);
+        const B g = quickLanes<Arch> (
+            limited * B (run.prewarpScale), 0.125, [] (B v) { return formulas::quickPrewarpWithin<Maths> (v); },
+            [] (double v) { return quickPrewarp<KernelScalarMaths> (v); });
+        const B resonant = sectionDenominator (g, B (run.damping));
+        const B butterworth = sectionDenominator (g, B (std::numbers::sqrt2));
+        const B inverse = B (1.0) / (resonant * butterworth);
+        limited.store_aligned (&run.limitedHz[i]);
+        g.store_aligned (&run.g[i]);
+        (butterworth * inverse).store_aligned (&run.resonantNormaliser[i]);
+        (resonant * inverse).store_aligned (&run.butterworthNormaliser[i]);
         if (i + W >= count)
         {
             const int last = count - 1 - i;

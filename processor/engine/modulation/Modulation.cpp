@@ -128,6 +128,10 @@ void fillModulationRun (SynthEngine& engine) noexcept
         run.in[ModulationRun::positionRow][j] = position;
         run.in[ModulationRun::driveRow][j] = driveDb;
     };
+    const auto& lanes = engine.grindLanes.settings;
+    run.cutoffBaseRate = engine.voices[0].filterBaseRate;
+    run.prewarpScale = lanes.prewarpScale;
+    run.damping = lanes.controls.resonantDamping;
     setBases (0, engine.cutoffBaseSemis, engine.keytrackAmount, engine.resonance, engine.positionBase,
               engine.shaperDriveDb, engine.modulationDepths.data());
 
@@ -169,6 +173,8 @@ void renderRunModulation (SynthEngine& engine) noexcept
     engine.cutoffHz = run.cutoffHz[i];
     engine.wavetableReader.position = run.position[i];
     applyGrindModulation (engine, run.resonance[i], run.driveDb[i]);
+    engine.grindLanes.settings.cutoffAhead = { run.limitedHz[i], run.damping, run.g[i], run.resonantNormaliser[i],
+                                               run.butterworthNormaliser[i] };
 }
 
 } // namespace velkhorn::engine
