@@ -52,8 +52,9 @@ void renderPitch (SynthEngine& engine) noexcept;
     four modulation offsets, handing the resonance and drive to applyGrindModulation; `envelope`
     is this sample's modEnvelope value, `wheel` the smoothed mod wheel. */
 void renderModulation (SynthEngine& engine, double envelope, double wheel) noexcept;
-/** Before a one-voice run of `count` samples: each sample's smoothed values (null where all
-    are the first's). */
+/** Before a run of `count` samples (one voice's run, or a chunk of several voices' samples):
+    each sample's smoothed values (null where all are the first's). The run is open until its
+    samples have taken their modulation. */
 void startModulationRun (SynthEngine& engine, const SmoothedValues* smoothed, int count) noexcept;
 /** renderModulation for the next sample of the run, the modulation envelope and wheel
     advanced with it; the run's first sample finds every sample's targets. */

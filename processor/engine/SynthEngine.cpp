@@ -341,7 +341,7 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
 
     // Pitch, then the modulation sources and targets.
     renderPitch (*this);
-    if (run != nullptr)
+    if (modulationRun.next < modulationRun.count)
         renderRunModulation (*this);
     else
     {
@@ -410,7 +410,7 @@ EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastS
 // The same holds for the sub saturator's queue of several voices' samples.
 static_assert (GrindRun::capacity <= SaturatorRun::capacity && GrindRun::capacity < LatencyRing::delaySamples);
 static_assert (SaturatorRun::capacity < LatencyRing::delaySamples);
-static_assert (GrindRun::capacity <= ModulationRun::capacity);
+static_assert (GrindRun::capacity <= ModulationRun::capacity && SaturatorRun::capacity <= ModulationRun::capacity);
 
 void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
                                  EngineFrame* frames) noexcept
@@ -435,6 +435,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
         for (int start = 0; start < count; start += SaturatorRun::capacity)
         {
             const int end = std::min (count, start + SaturatorRun::capacity);
+            startModulationRun (*this, held ? nullptr : smoothed + start, end - start);
             for (int i = start; i < end; ++i)
             {
                 SampleTail tail;

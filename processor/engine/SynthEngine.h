@@ -102,7 +102,7 @@ struct SynthEngine
     std::array<double, 12> modulationDepths { 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0 };
     std::array<double, 4> modulationOffsets {};
     NoteToHzCache cutoffHzOfNote {};
-    // A one-voice run's modulation, and its samples' smoothed values (null while they are held).
+    // A run's modulation, and its samples' smoothed values (null while they are held).
     ModulationRun modulationRun {};
     const SmoothedValues* modulationRunValues = nullptr;
     double grindGain = 1.0;

@@ -75,7 +75,7 @@ using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, do
     outputs), and the notch pair sections[2], sections[3] one step on notch[0], notch[1], the
     high-pass outputs of the sample before (replaced by the notch's high-pass plus low-pass); the
     same as a StepSectionPair call on each pair. */
-/** Every sample's targets of a one-voice run's modulation (ModulationRun), several samples a
+/** Every sample's targets of a run's modulation (ModulationRun), several samples a
     register, exactly as applyModulation gives them one by one. */
 using ModulateRun = void (*) (ModulationRun& run, double sampleRate) noexcept;
 using StepCleanupOverlapped = void (*) (SvfSection* sections, double* highPass, double* notch) noexcept;

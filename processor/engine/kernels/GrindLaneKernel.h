@@ -1287,7 +1287,7 @@ template <class Arch, class Within, class Each>
     return B::load_aligned (lanesOf);
 }
 
-/** A one-voice run's modulation targets (ModulationRun), W samples a register: the matrix of
+/** A run's modulation targets (ModulationRun), W samples a register: the matrix of
     applyModulation with the cutoff note in Hz through quickNoteToHz, in the same operations. */
 template <class Arch>
 void modulateRun (ModulationRun& run, double sampleRate) noexcept

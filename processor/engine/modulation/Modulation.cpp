@@ -169,7 +169,7 @@ void renderRunModulation (SynthEngine& engine) noexcept
         engine.cutoffHzOfNote.quick = true;
         engine.cutoffHzOfNote (run.lastCutoffNote);
     }
-    const int i = std::min (run.next++, run.count - 1);
+    const int i = run.next++;
     engine.cutoffHz = run.cutoffHz[i];
     engine.wavetableReader.position = run.position[i];
     applyGrindModulation (engine, run.resonance[i], run.driveDb[i]);

@@ -4,13 +4,13 @@
 
 namespace velkhorn::engine
 {
-/** The modulation of a one-voice run, all its samples at once: nothing the matrix gives feeds
-    back into the sources (the LFO, the modulation envelope, the wheel) or the pitch, so the
-    engine fills each sample's inputs at the run's first sample, the kernel
-    (EngineKernels::modulateRun) turns them into every sample's targets several samples a
-    register, and each sample then takes its own. While the smoothed values are held, the bases
-    and depths are those of the first sample, in column 0 of their rows. Fixed capacity, no
-    allocation. */
+/** The modulation of a run of samples (a one-voice run, or a chunk of several voices' samples),
+    all at once: nothing the matrix gives feeds back into the sources (the LFO, the modulation
+    envelope, the wheel) or the pitch, so the engine fills each sample's inputs at the run's
+    first sample, the kernel (EngineKernels::modulateRun) turns them into every sample's targets
+    several samples a register, and each sample then takes its own. While the smoothed values
+    are held, the bases and depths are those of the first sample, in column 0 of their rows.
+    Fixed capacity, no allocation. */
 struct alignas (64) ModulationRun
 {
     static constexpr int capacity = 64;
