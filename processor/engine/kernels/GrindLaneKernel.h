@@ -1355,10 +1355,19 @@ void modulateRun (ModulationRun& run, double sampleRate) noexcept
         const B g = quickLanes<Arch> (
             limited * B (run.prewarpScale), 0.125, [] (B v) { return formulas::quickPrewarpWithin<Maths> (v); },
             [] (double v) { return quickPrewarp<KernelScalarMaths> (v); });
-        const B resonant = sectionDenominator (g, B (run.damping));
+        const B damping = resonantDampingOf<Maths> (VoiceFilter {}, t.resonance, [] (B x, double e)
+        {
+            alignas (64) double lanesOf[B::size];
+            x.store_aligned (lanesOf);
+            for (auto& lane : lanesOf)
+                lane = std::pow (lane, e);
+            return B::load_aligned (lanesOf);
+        });
+        const B resonant = sectionDenominator (g, damping);
         const B butterworth = sectionDenominator (g, B (std::numbers::sqrt2));
         const B inverse = B (1.0) / (resonant * butterworth);
         limited.store_aligned (&run.limitedHz[i]);
+        damping.store_aligned (&run.damping[i]);
         g.store_aligned (&run.g[i]);
         (butterworth * inverse).store_aligned (&run.resonantNormaliser[i]);
         (resonant * inverse).store_aligned (&run.butterworthNormaliser[i]);

@@ -131,7 +131,6 @@ void fillModulationRun (SynthEngine& engine) noexcept
     const auto& lanes = engine.grindLanes.settings;
     run.cutoffBaseRate = engine.voices[0].filterBaseRate;
     run.prewarpScale = lanes.prewarpScale;
-    run.damping = lanes.controls.resonantDamping;
     setBases (0, engine.cutoffBaseSemis, engine.keytrackAmount, engine.resonance, engine.positionBase,
               engine.shaperDriveDb, engine.modulationDepths.data());
 
@@ -173,7 +172,7 @@ void renderRunModulation (SynthEngine& engine) noexcept
     engine.cutoffHz = run.cutoffHz[i];
     engine.wavetableReader.position = run.position[i];
     applyGrindModulation (engine, run.resonance[i], run.driveDb[i]);
-    engine.grindLanes.settings.cutoffAhead = { run.limitedHz[i], run.damping, run.g[i], run.resonantNormaliser[i],
+    engine.grindLanes.settings.cutoffAhead = { run.limitedHz[i], run.damping[i], run.g[i], run.resonantNormaliser[i],
                                                run.butterworthNormaliser[i] };
 }
 

@@ -39,13 +39,14 @@ struct alignas (64) ModulationRun
     alignas (64) double position[padded];
     alignas (64) double resonance[padded];
     alignas (64) double driveDb[padded];
-    // The voice filter's cutoff terms of each target (for updateLaneCutoff in the lanes, which
-    // takes them where the resonant damping is still the one they were found with): the cutoff
-    // limited for the base rate, g and the two sections' normalisers.
+    // The voice filter's terms of each sample's targets (for updateLaneCutoff in the lanes, which
+    // takes them where the lanes' resonant damping is the one they were found with): the cutoff
+    // limited for the base rate, the damping of the resonance, g and the two sections'
+    // normalisers.
     double cutoffBaseRate = 48000.0;
     double prewarpScale = 0.0;
-    double damping = 2.0;
     alignas (64) double limitedHz[padded];
+    alignas (64) double damping[padded];
     alignas (64) double g[padded];
     alignas (64) double resonantNormaliser[padded];
     alignas (64) double butterworthNormaliser[padded];
