@@ -275,7 +275,8 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     appliedKnown = false;
 }
 
-void SynthEngine::applySmoothedValues (const SmoothedValues& s, bool sameAsLastSample) noexcept
+// Every sample asks this first, and almost always finds nothing moved: kept inside advanceSample.
+[[gnu::always_inline]] inline void SynthEngine::applySmoothedValues (const SmoothedValues& s, bool sameAsLastSample) noexcept
 {
     // The same values as last time set everything to what it already is (unless a reset made
     // the engine forget them since).
@@ -341,7 +342,9 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
 
     // Pitch, then the modulation sources and targets.
     renderPitch (*this);
-    if (modulationRun.next < modulationRun.count)
+    // A run's samples (one voice's, or a chunk of several voices' queuing their sub) take the
+    // modulation their run found.
+    if (run != nullptr || queueSub)
         renderRunModulation (*this);
     else
     {
