@@ -41,6 +41,7 @@
 #include <immintrin.h>
 #include <numbers>
 #include <type_traits>
+#include <iterator>
 #include <utility>
 
 // xsimd's scalar helpers for the argument reduction of sin and cos are plain inline functions,
@@ -1304,7 +1305,13 @@ void modulateRun (ModulationRun& run, double sampleRate) noexcept
         for (int j = count; j < padded; ++j)
             run.in[r][j] = run.in[r][count - 1];
 
-    ModulationInputs<B> in;
+    using Inputs = ModulationInputs<B>;
+    // The rows after the depths, in the order of ModulationRun::Row.
+    constexpr B Inputs::*named[] = { &Inputs::cutoffSemis, &Inputs::keytrack, &Inputs::resonance, &Inputs::position,
+                                     &Inputs::driveDb,     &Inputs::lfo,      &Inputs::envelope,  &Inputs::wheel,
+                                     &Inputs::pitch };
+    static_assert (std::size (named) == ModulationRun::rowCount - modulationDepthCount);
+    Inputs in;
     const auto loadInputs = [&] (int first, int last, int i)
     {
         for (int r = first; r < last; ++r)
@@ -1312,24 +1319,8 @@ void modulateRun (ModulationRun& run, double sampleRate) noexcept
             const B value = run.held && r < ModulationRun::lfoRow ? B (run.in[r][0]) : B::load_aligned (&run.in[r][i]);
             if (r < modulationDepthCount)
                 in.depths[r] = value;
-            else if (r == ModulationRun::cutoffSemisRow)
-                in.cutoffSemis = value;
-            else if (r == ModulationRun::keytrackRow)
-                in.keytrack = value;
-            else if (r == ModulationRun::resonanceRow)
-                in.resonance = value;
-            else if (r == ModulationRun::positionRow)
-                in.position = value;
-            else if (r == ModulationRun::driveRow)
-                in.driveDb = value;
-            else if (r == ModulationRun::lfoRow)
-                in.lfo = value;
-            else if (r == ModulationRun::envelopeRow)
-                in.envelope = value;
-            else if (r == ModulationRun::wheelRow)
-                in.wheel = value;
             else
-                in.pitch = value;
+                in.*named[r - modulationDepthCount] = value;
         }
     };
     if (run.held)
