@@ -7,6 +7,8 @@
 // (grind/GrindPath.cpp, sub/SubPath.cpp, modulation/Modulation.cpp, post/PostChain.cpp). Every
 // function here runs on the audio thread unless marked "prepare": no allocation, no lock.
 
+#include "processor/engine/SmoothedParameters.h"
+
 namespace velkhorn::engine
 {
 
@@ -51,6 +53,13 @@ void renderPitch (SynthEngine& engine) noexcept;
     four modulation offsets, handing the resonance and drive to applyGrindModulation; `envelope`
     is this sample's modEnvelope value, `wheel` the smoothed mod wheel. */
 void renderModulation (SynthEngine& engine, double envelope, double wheel) noexcept;
+/** Before a run of `count` samples (one voice's run, or a chunk of several voices' samples):
+    each sample's smoothed values (null where all are the first's). The run is open until its
+    samples have taken their modulation. */
+void startModulationRun (SynthEngine& engine, const SmoothedValues* smoothed, int count) noexcept;
+/** renderModulation for the next sample of the run, the modulation envelope and wheel
+    advanced with it; the run's first sample finds every sample's targets. */
+void renderRunModulation (SynthEngine& engine) noexcept;
 
 // ---- GrindPath.cpp: wavetable, unison voices with oversampled filter and shaper --------------
 

@@ -275,7 +275,8 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     appliedKnown = false;
 }
 
-void SynthEngine::applySmoothedValues (const SmoothedValues& s, bool sameAsLastSample) noexcept
+// Every sample asks this first, and almost always finds nothing moved: kept inside advanceSample.
+[[gnu::always_inline]] inline void SynthEngine::applySmoothedValues (const SmoothedValues& s, bool sameAsLastSample) noexcept
 {
     // The same values as last time set everything to what it already is (unless a reset made
     // the engine forget them since).
@@ -341,9 +342,16 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
 
     // Pitch, then the modulation sources and targets.
     renderPitch (*this);
-    const double envelope = modEnvelope.advance();
-    const double wheelValue = wheel.next();
-    renderModulation (*this, envelope, wheelValue);
+    // A run's samples (one voice's, or a chunk of several voices' queuing their sub) take the
+    // modulation their run found.
+    if (run != nullptr || queueSub)
+        renderRunModulation (*this);
+    else
+    {
+        const double envelope = modEnvelope.advance();
+        const double wheelValue = wheel.next();
+        renderModulation (*this, envelope, wheelValue);
+    }
 
     // Grind drop and voices, knock, sub: every ring is written once, then read. A sample of a run
     // that queues no voices keeps a silent pair.
@@ -405,6 +413,7 @@ EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastS
 // The same holds for the sub saturator's queue of several voices' samples.
 static_assert (GrindRun::capacity <= SaturatorRun::capacity && GrindRun::capacity < LatencyRing::delaySamples);
 static_assert (SaturatorRun::capacity < LatencyRing::delaySamples);
+static_assert (GrindRun::capacity <= ModulationRun::capacity && SaturatorRun::capacity <= ModulationRun::capacity);
 
 void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
                                  EngineFrame* frames) noexcept
@@ -420,15 +429,16 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
         return;
     }
 
-    // Both forms walk the samples in chunks of up to 64 and take what they queued (the sub
-    // saturator's steps, the ceilings) at each chunk's end, before the next. A runaway's recovery
-    // takes the sub queue before it clears the saturator and the ring, and the ceilings up to its
-    // sample before it clears them.
-    static_assert (GrindRun::capacity == SaturatorRun::capacity);
+    // Both forms walk the samples in chunks of up to 64, find the chunk's modulation at its first
+    // sample, and take what they queued (the sub saturator's steps, the ceilings) at each chunk's
+    // end, before the next. A runaway's recovery takes the sub queue before it clears the
+    // saturator and the ring, and the ceilings up to its sample before it clears them.
+    static_assert (GrindRun::capacity == SaturatorRun::capacity && GrindRun::capacity == ModulationRun::capacity);
     auto& run = grindRun;
     for (int start = 0; start < count; start += GrindRun::capacity)
     {
         const int length = std::min (count - start, GrindRun::capacity);
+        startModulationRun (*this, held ? nullptr : smoothed + start, length);
         RunFinisher finisher { *this, frames + start, length };
         if (unisonCount != 1)
         {

@@ -8,6 +8,7 @@
 #include "processor/engine/modulation/Lfo.h"
 #include "processor/engine/modulation/ModulationMatrix.h"
 #include "processor/engine/post/PostRunCoefficients.h"
+#include "processor/engine/modulation/ModulationRun.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
 #include "processor/engine/blocks/ParameterSmoother.h"
 #include "processor/engine/blocks/SaturatorRun.h"
@@ -261,6 +262,9 @@ struct SynthEngine
 
     /** How often the post chain found a runaway value and put everything back to rest. */
     std::uint32_t runawayRecoveries = 0;
+    // A run's modulation, and its samples' smoothed values (null while they are held).
+    ModulationRun modulationRun {};
+    const SmoothedValues* modulationRunValues = nullptr;
 
 private:
     /** f (engine field, kept value) for each of the post chain's inputs. */
@@ -300,7 +304,9 @@ private:
 
     /** One sample up to the post chain, into `tail` (every field finishSample reads written): the
         grind voices rendered now, or queued in `run` (and the post chain's inputs kept). The sub
-        saturator's step is queued in subRun in a run, or where `queueSub` asks for it. */
+        saturator's step is queued in subRun in a run, or where `queueSub` asks for it (a chunk of
+        several voices' samples); either way the sample takes the modulation its run found
+        (startModulationRun before the run's first sample). */
     void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
                         bool queueSub = false) noexcept;
     /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs

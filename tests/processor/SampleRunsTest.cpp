@@ -26,6 +26,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 using velkhorn::test::ParameterSettings;
@@ -277,7 +278,23 @@ struct MovingCase
     double legatoGlideMs = 0.0;
     /** The cleanup tracks the fundamental (with its notch), or stays at its fixed frequency. */
     bool cleanupTrack = true;
+    /** Depths set apart from the test's own (on every target from the LFO and the wheel). */
+    std::vector<std::pair<int, double>> depths {};
+    /** Before this run (-1: none), the mod wheel moves to 100 (its smoother then moves it for
+        many runs). */
+    int wheelRun = -1;
+    /** The smoothed values come as held (one for the whole run) where none moves. */
+    bool held = false;
 };
+
+/** Every target from the LFO and the wheel, with the LFO at 3 Hz. */
+std::vector<std::pair<int, double>> lfoAndWheelDepths()
+{
+    namespace e = velkhorn::engine;
+    return { { e::smoothLfoToPos, 0.4 }, { e::smoothLfoToCut, 18.0 }, { e::smoothLfoToRes, 0.3 },
+             { e::smoothLfoToDrv, 0.2 }, { e::smoothWheelToPos, -0.5 }, { e::smoothWheelToCut, -24.0 },
+             { e::smoothWheelToRes, 0.4 }, { e::smoothWheelToDrv, 0.5 } };
+}
 
 std::ostream& operator<< (std::ostream& os, const MovingCase& c)
 {
@@ -322,6 +339,8 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
     values[e::smoothGrindPos] = 0.3;
     values[e::smoothKnock] = 0.5;
     values[e::smoothUniDetune] = c.detuneCents;
+    for (const auto& [index, depth] : c.depths)
+        values[(size_t) index] = depth;
     for (auto* engine : { &inRuns, &bySample })
     {
         engine->grindRenderer = c.renderer;
@@ -340,6 +359,7 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
             engine->glideTimeMs = c.legatoGlideMs;
             engine->glideCoefficient = e::glideCoefficientFor (c.legatoGlideMs, c.rate);
         }
+        e::setLfoBlockSettings (*engine, 3.0, e::LfoShape::triangle);
         engine->handleMidi (0x90, c.firstNote, 127);
     }
 
@@ -357,6 +377,9 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         if (run == 60)
             for (auto* engine : { &inRuns, &bySample })
                 engine->handleMidi (0x90, c.secondNote, 90);
+        if (run == c.wheelRun)
+            for (auto* engine : { &inRuns, &bySample })
+                engine->handleMidi (0xB0, 1, 100);
         if (run == c.poisonRun)
             for (auto* engine : { &inRuns, &bySample })
                 poisonSubEnvelope (*engine, c.poisonAfter);
@@ -373,7 +396,8 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
                 ramp[(size_t) i][(size_t) c.smoothed] = c.from + (c.to - c.from) * phase;
             }
         }
-        inRuns.renderSamples (ramp.data(), false, false, length, runFrames.data());
+        const bool held = c.held && c.smoothed < 0;
+        inRuns.renderSamples (ramp.data(), held, held && run > 0, length, runFrames.data());
         for (int i = 0; i < length; ++i)
         {
             const auto expected = bySample.renderSample (ramp[(size_t) i], false);
@@ -399,6 +423,18 @@ INSTANTIATE_TEST_SUITE_P (
                        MovingCase { "dropEveryFourthSample", velkhorn::engine::smoothGrindDrop, 0.0, 12.0, 4 },
                        MovingCase { "subLevelEverySample", velkhorn::engine::smoothSubLevel, -12.0, 6.0 },
                        MovingCase { "heldOnSse2", -1, 0.0, 0.0, 1, GrindRenderer::lanesSse2 },
+                       MovingCase { .name = "lfoAndWheelHeld", .depths = lfoAndWheelDepths(), .wheelRun = 10, .held = true },
+                       MovingCase { .name = "lfoAndWheelHeldOnSse2", .renderer = GrindRenderer::lanesSse2,
+                                    .depths = lfoAndWheelDepths(), .wheelRun = 10, .held = true },
+                       MovingCase { .name = "lfoToCutoffEverySample", .smoothed = velkhorn::engine::smoothLfoToCut, .from = -24.0,
+                                    .to = 36.0, .depths = lfoAndWheelDepths(), .wheelRun = 10 },
+                       MovingCase { .name = "envToResonanceEverySecondSample", .smoothed = velkhorn::engine::smoothEnvToRes,
+                                    .from = -0.5, .to = 1.0, .every = 2, .depths = lfoAndWheelDepths() },
+                       MovingCase { .name = "wheelToDriveEverySampleOnSse2", .smoothed = velkhorn::engine::smoothWheelToDrv,
+                                    .from = -1.0, .to = 1.0, .renderer = GrindRenderer::lanesSse2, .depths = lfoAndWheelDepths(),
+                                    .wheelRun = 5 },
+                       MovingCase { .name = "cutoffBaseEverySample", .smoothed = velkhorn::engine::smoothCutoffSemis, .from = -12.0,
+                                    .to = 60.0, .depths = lfoAndWheelDepths() },
                        MovingCase { "subDriveOnSse2", velkhorn::engine::smoothSubDrive, 0.0, 1.2, 1, GrindRenderer::lanesSse2 },
                        MovingCase { "positionOnSse2", velkhorn::engine::smoothGrindPos, 0.0, 1.0, 3, GrindRenderer::lanesSse2 },
                        MovingCase { .name = "twoVoicesHeld", .voices = 2 },
@@ -409,6 +445,10 @@ INSTANTIATE_TEST_SUITE_P (
                                     .from = 0.1, .to = 0.9, .every = 5, .voices = 7 },
                        MovingCase { .name = "threeVoicesSubDriveOnSse2", .smoothed = velkhorn::engine::smoothSubDrive, .from = 0.0,
                                     .to = 1.2, .renderer = GrindRenderer::lanesSse2, .voices = 3 },
+                       MovingCase { .name = "sevenVoicesLfoAndWheelHeld", .voices = 7, .depths = lfoAndWheelDepths(),
+                                    .wheelRun = 10, .held = true },
+                       MovingCase { .name = "threeVoicesLfoToCutoffEverySample", .smoothed = velkhorn::engine::smoothLfoToCut,
+                                    .from = -24.0, .to = 36.0, .voices = 3, .depths = lfoAndWheelDepths(), .wheelRun = 10 },
                        MovingCase { .name = "sevenVoicesRunawayInsideAChunk", .voices = 7, .poisonRun = 12, .poisonAfter = 37 },
                        MovingCase { .name = "glideTheCleanupAndTiltFollow", .legatoGlideMs = 90.0 },
                        MovingCase { .name = "glideWithFixedCleanup", .legatoGlideMs = 90.0, .cleanupTrack = false },

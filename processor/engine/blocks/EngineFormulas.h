@@ -114,12 +114,14 @@ VELKHORN_FORMULA typename M::T prewarpSeries (typename M::T x) noexcept
 } // namespace formulas
 
 /** 2^x as a quick form (formulas::exp2Series), std::exp2 for |x| beyond 1000 and for values
-    that are not numbers. */
+    that are not numbers. (The SIMD kernels give their own scalar policy, so that what they
+    build is never shared with other files.) */
+template <class M = ScalarMaths>
 inline double quickExp2 (double x) noexcept
 {
     if (! (std::abs (x) <= formulas::exp2SeriesLimit))
         return std::exp2 (x);
-    return formulas::exp2Series<ScalarMaths> (x);
+    return formulas::exp2Series<M> (x);
 }
 
 namespace formulas

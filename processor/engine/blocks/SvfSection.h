@@ -9,11 +9,12 @@ namespace velkhorn::engine
 /** tan(x) for the section's coefficient g = tan(pi fc / rate), as a quick form: the series of
     formulas::prewarpSeries below x = 1/8 (fc under rate / 25), within one unit in the last place
     of std::tan; std::tan itself above. */
+template <class M = ScalarMaths>
 inline double quickPrewarp (double x) noexcept
 {
     if (! (std::abs (x) <= formulas::prewarpSeriesLimit))
         return std::tan (x);
-    return formulas::prewarpSeries<ScalarMaths> (x);
+    return formulas::prewarpSeries<M> (x);
 }
 
 /** The argument pi fc / rate of a section's g = tan (pi fc / rate), for a double or a register. */

@@ -188,29 +188,22 @@ void setLaneFilterRate (GrindLaneSettings& c, double rate) noexcept
 {
     c.filterRate = rate;
     c.prewarpScale = std::numbers::pi / rate;
+    c.cutoffAhead = {};
 }
 
 void updateLaneCutoff (GrindLaneSettings& c) noexcept
 {
+    const auto& ahead = c.cutoffAhead;
+    if (c.cutoffHz == ahead.cutoffHz && c.controls.resonantDamping == ahead.damping)
+    {
+        c.controls.g = ahead.g;
+        c.controls.resonantNormaliser = ahead.resonantNormaliser;
+        c.controls.butterworthNormaliser = ahead.butterworthNormaliser;
+        return;
+    }
     // A modulated cutoff asks for this every sample: the series where it is as exact as tan.
     c.controls.g = quickPrewarp (c.cutoffHz * c.prewarpScale);
     updateLaneSections (c.controls);
-}
-
-/** x^e for x in [0, 1]; the damping law's whole exponents 2, 4 and 8 by squaring, which a
-    modulated resonance asks for every sample (within a few units in the last place of pow). */
-double powerOf (double x, double e) noexcept
-{
-    if (e == 2.0)
-        return x * x;
-    if (e == 4.0)
-        return (x * x) * (x * x);
-    if (e == 8.0)
-    {
-        const double x4 = (x * x) * (x * x);
-        return x4 * x4;
-    }
-    return std::pow (x, e);
 }
 
 // ---- Wavetable reads ------------------------------------------------------------------------------
@@ -386,11 +379,9 @@ void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
 
 void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
 {
-    const VoiceFilter law {};
-    const double r = std::clamp (resonance, 0.0, 1.0);
     auto& c = lanes.settings.controls;
-    c.resonantDamping = law.dampingScale * powerOf (1.0 - r, law.dampingExponent)
-                      - law.resonanceDip * powerOf (r, law.resonanceDipExponent);
+    c.resonantDamping = resonantDampingOf<ScalarMaths> (VoiceFilter {}, resonance,
+                                                        [] (double x, double e) { return std::pow (x, e); });
     // The Butterworth section's normaliser depends on the cutoff alone.
     c.resonantNormaliser = 1.0 / sectionDenominator (c.g, c.resonantDamping);
 }

@@ -151,6 +151,19 @@ struct GrindLaneSettings
     double prewarpScale = 3.141592653589793 / 192000.0; // pi / filterRate
     double cutoffHz = 1000.0;     // after limiting
     double shaperDriveGain = 1.0;
+
+    /** The cutoff's terms found ahead (a one-voice run's modulation finds them for each sample)
+        for a limited cutoff and the resonant damping they were found with: where the cutoff
+        moves to that one under that damping, the lanes take them instead of finding them again. */
+    struct CutoffTerms
+    {
+        double cutoffHz = std::numeric_limits<double>::quiet_NaN();
+        double damping = std::numeric_limits<double>::quiet_NaN();
+        double g = 0.0;
+        double resonantNormaliser = 1.0;
+        double butterworthNormaliser = 1.0;
+    };
+    CutoffTerms cutoffAhead;
 };
 
 /** The shared settings as a freshly built voice filter and shaper hold them. */

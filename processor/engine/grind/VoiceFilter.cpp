@@ -6,8 +6,7 @@ namespace velkhorn::engine
 {
 double limitVoiceCutoff (double hz, double baseRate) noexcept
 {
-    const double upper = 0.45 * baseRate;
-    return std::clamp (hz, std::min (10.0, upper), upper);
+    return limitVoiceCutoffOf<ScalarMaths> (hz, baseRate);
 }
 
 void VoiceFilter::prepare (double baseRate) noexcept

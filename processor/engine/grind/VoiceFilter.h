@@ -40,6 +40,48 @@ struct VoiceFilter
     }
 };
 
-/** The cutoff limits of a voice running at base rate fs: [min(10, 0.45 fs), 0.45 fs]. */
+/** x^e for x in [0, 1], over a sample type (blocks/EngineFormulas.h); the damping law's whole
+    exponents 2, 4 and 8 by squaring, which a modulated resonance asks for every sample (within a
+    few units in the last place of pow), any other through `pow`. */
+template <class M, class Pow>
+[[gnu::always_inline]] inline typename M::T dampingPower (typename M::T x, double e, Pow&& pow) noexcept
+{
+    using T = typename M::T;
+    if (e == 2.0)
+        return x * x;
+    if (e == 4.0)
+        return (x * x) * (x * x);
+    if (e == 8.0)
+    {
+        const T x4 = (x * x) * (x * x);
+        return x4 * x4;
+    }
+    return pow (x, e);
+}
+
+/** The resonant section's damping R = a (1 - r)^p - b r^q of the law's terms, for a resonance
+    clamped to 0..1 (as std::clamp takes it). */
+template <class M, class Pow>
+[[gnu::always_inline]] inline typename M::T resonantDampingOf (const VoiceFilter& law, typename M::T resonance,
+                                                               Pow&& pow) noexcept
+{
+    using T = typename M::T;
+    const T r = M::select (resonance < T (0.0), T (0.0), M::select (T (1.0) < resonance, T (1.0), resonance));
+    return T (law.dampingScale) * dampingPower<M> (T (1.0) - r, law.dampingExponent, pow)
+         - T (law.resonanceDip) * dampingPower<M> (r, law.resonanceDipExponent, pow);
+}
+
+/** The cutoff limits of a voice running at base rate fs: [min(10, 0.45 fs), 0.45 fs], over a
+    sample type (blocks/EngineFormulas.h), as std::clamp takes them. */
+template <class M>
+[[gnu::always_inline]] inline typename M::T limitVoiceCutoffOf (typename M::T hz, double baseRate) noexcept
+{
+    using T = typename M::T;
+    const double upper = 0.45 * baseRate;
+    const double lower = upper < 10.0 ? upper : 10.0;
+    return M::select (hz < T (lower), T (lower), M::select (T (upper) < hz, T (upper), hz));
+}
+
+/** limitVoiceCutoffOf for one double. */
 double limitVoiceCutoff (double hz, double baseRate) noexcept;
 } // namespace velkhorn::engine

@@ -20,6 +20,7 @@ struct GrindLaneConstants;
 struct GrindLaneControls;
 struct GrindTableRead;
 struct GrindVoiceReads;
+struct ModulationRun;
 
 enum class InstructionSet
 {
@@ -86,6 +87,10 @@ using ReadDelayTaps = void (*) (const DelayTap* taps, double* reads) noexcept;
     (PostRunCoefficients), as the scalar quick forms give them. */
 using ComputePostRunCoefficients = void (*) (PostRunCoefficients& run, int from, int to) noexcept;
 
+/** Every sample's targets of a run's modulation (ModulationRun), several samples a
+    register, exactly as applyModulation gives them one by one. */
+using ModulateRun = void (*) (ModulationRun& run, double sampleRate) noexcept;
+
 struct EngineKernels
 {
     InstructionSet instructionSet;
@@ -105,6 +110,7 @@ struct EngineKernels
     StepCleanupOverlapped stepCleanupOverlapped;
     ReadDelayTaps readDelayTaps;
     ComputePostRunCoefficients computePostRunCoefficients;
+    ModulateRun modulateRun;
 };
 
 /** Whether this processor and its system run the instruction set (found once, at load time). */
@@ -159,5 +165,7 @@ void readDelayTapsAvx2 (const DelayTap*, double*) noexcept;
 void computePostRunCoefficientsSse2 (PostRunCoefficients&, int, int) noexcept;
 void computePostRunCoefficientsAvx2 (PostRunCoefficients&, int, int) noexcept;
 void computePostRunCoefficientsAvx512 (PostRunCoefficients&, int, int) noexcept;
+void modulateRunSse2 (ModulationRun&, double) noexcept;
+void modulateRunAvx2 (ModulationRun&, double) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

@@ -30,6 +30,8 @@
 #include "processor/engine/blocks/EngineFormulas.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
 #include "processor/engine/blocks/SaturatorRun.h"
+#include "processor/engine/modulation/ModulationRun.h"
+#include "processor/engine/grind/VoiceFilter.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/post/DelayLine.h"
@@ -42,6 +44,7 @@
 #include <immintrin.h>
 #include <numbers>
 #include <type_traits>
+#include <iterator>
 #include <utility>
 
 // xsimd's scalar helpers for the argument reduction of sin and cos are plain inline functions,
@@ -1336,7 +1339,7 @@ VELKHORN_FORMULA typename Maths::T quickPrewarpLanes (typename Maths::T x) noexc
 {
     using B = typename Maths::T;
     if (xsimd::any (! (xsimd::abs (x) <= B (formulas::prewarpSeriesLimit))))
-        return eachLane (x, quickPrewarp);
+        return eachLane (x, quickPrewarp<KernelScalarMaths>);
     return formulas::prewarpSeries<Maths> (x);
 }
 
@@ -1345,7 +1348,7 @@ VELKHORN_FORMULA typename Maths::T quickExp2Lanes (typename Maths::T x) noexcept
 {
     using B = typename Maths::T;
     if (xsimd::any (! (xsimd::abs (x) <= B (formulas::exp2SeriesLimit))))
-        return eachLane (x, quickExp2);
+        return eachLane (x, quickExp2<KernelScalarMaths>);
     return formulas::exp2Series<Maths> (x);
 }
 
@@ -1384,6 +1387,88 @@ void computePostRunCoefficients (PostRunCoefficients& run, int from, int to) noe
             const B note = B::load_aligned (run.tiltNote + i);
             quickExp2Lanes<Maths> (tiltOctaves (note, pivot, B::load_aligned (run.tiltGrindDb + i))).store_aligned (run.grindTilt + i);
             quickExp2Lanes<Maths> (tiltOctaves (note, pivot, B::load_aligned (run.tiltSubDb + i))).store_aligned (run.subTilt + i);
+        }
+    }
+}
+
+/** A run's modulation targets (ModulationRun), W samples a register: the matrix of
+    applyModulation with the cutoff note in Hz through quickNoteToHz, in the same operations. */
+template <class Arch>
+void modulateRun (ModulationRun& run, double sampleRate) noexcept
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    const int count = run.count;
+    if (count <= 0)
+        return;
+    const int padded = (count + W - 1) / W * W;
+    static_assert (ModulationRun::padded >= ModulationRun::capacity + W);
+    for (int r = 0; r < ModulationRun::rowCount; ++r)
+        for (int j = count; j < padded; ++j)
+            run.in[r][j] = run.in[r][count - 1];
+
+    using Inputs = ModulationInputs<B>;
+    // The rows after the depths, in the order of ModulationRun::Row.
+    constexpr B Inputs::*named[] = { &Inputs::cutoffSemis, &Inputs::keytrack, &Inputs::resonance, &Inputs::position,
+                                     &Inputs::driveDb,     &Inputs::lfo,      &Inputs::envelope,  &Inputs::wheel,
+                                     &Inputs::pitch };
+    static_assert (std::size (named) == ModulationRun::rowCount - modulationDepthCount);
+    Inputs in;
+    const auto loadInputs = [&] (int first, int last, int i)
+    {
+        for (int r = first; r < last; ++r)
+        {
+            const B value = run.held && r < ModulationRun::lfoRow ? B (run.in[r][0]) : B::load_aligned (&run.in[r][i]);
+            if (r < modulationDepthCount)
+                in.depths[r] = value;
+            else
+                in.*named[r - modulationDepthCount] = value;
+        }
+    };
+    if (run.held)
+        loadInputs (0, ModulationRun::lfoRow, 0);
+    const auto hzOfNote = [] (B note) { return noteToHzWith (note, [] (B x) { return quickExp2Lanes<Maths> (x); }); };
+    for (int i = 0; i < padded; i += W)
+    {
+        loadInputs (run.held ? (int) ModulationRun::lfoRow : 0, ModulationRun::rowCount, i);
+        const auto t = formulas::modulationTargets<Maths> (in, sampleRate, hzOfNote);
+        t.cutoffHz.store_aligned (&run.cutoffHz[i]);
+        t.position.store_aligned (&run.position[i]);
+        t.resonance.store_aligned (&run.resonance[i]);
+        t.driveDb.store_aligned (&run.driveDb[i]);
+
+        // The voice filter's terms of the cutoff, as updateLaneCutoff finds them.
+        const B limited = limitVoiceCutoffOf<Maths> (t.cutoffHz, run.cutoffBaseRate);
+        const B g = quickPrewarpLanes<Maths> (limited * B (run.prewarpScale));
+        const B damping = resonantDampingOf<Maths> (VoiceFilter {}, t.resonance, [] (B x, double e)
+        {
+            alignas (64) double lanesOf[B::size];
+            x.store_aligned (lanesOf);
+            for (auto& lane : lanesOf)
+                lane = std::pow (lane, e);
+            return B::load_aligned (lanesOf);
+        });
+        const B resonant = sectionDenominator (g, damping);
+        const B butterworth = sectionDenominator (g, B (std::numbers::sqrt2));
+        const B inverse = B (1.0) / (resonant * butterworth);
+        limited.store_aligned (&run.limitedHz[i]);
+        damping.store_aligned (&run.damping[i]);
+        g.store_aligned (&run.g[i]);
+        (butterworth * inverse).store_aligned (&run.resonantNormaliser[i]);
+        (resonant * inverse).store_aligned (&run.butterworthNormaliser[i]);
+        if (i + W >= count)
+        {
+            const int last = count - 1 - i;
+            alignas (64) double lanesOf[W];
+            t.cutoffNote.store_aligned (lanesOf);
+            run.lastCutoffNote = lanesOf[last];
+            for (int k = 0; k < 4; ++k)
+            {
+                t.offsets[k].store_aligned (lanesOf);
+                run.lastOffsets[k] = lanesOf[last];
+            }
+            break;
         }
     }
 }

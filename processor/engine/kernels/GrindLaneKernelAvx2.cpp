@@ -80,4 +80,9 @@ void computePostRunCoefficientsAvx2 (PostRunCoefficients& run, int from, int to)
 {
     laneKernelAvx2::computePostRunCoefficients<Arch> (run, from, to);
 }
+
+void modulateRunAvx2 (ModulationRun& run, double sampleRate) noexcept
+{
+    laneKernelAvx2::modulateRun<Arch> (run, sampleRate);
+}
 } // namespace velkhorn::engine::kernels

@@ -71,4 +71,9 @@ void computePostRunCoefficientsSse2 (PostRunCoefficients& run, int from, int to)
 {
     laneKernelSse2::computePostRunCoefficients<Arch> (run, from, to);
 }
+
+void modulateRunSse2 (ModulationRun& run, double sampleRate) noexcept
+{
+    laneKernelSse2::modulateRun<Arch> (run, sampleRate);
+}
 } // namespace velkhorn::engine::kernels

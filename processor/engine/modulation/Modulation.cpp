@@ -6,6 +6,7 @@
 #include "processor/engine/modulation/ModulationMatrix.h"
 #include "processor/engine/SynthEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velkhorn::engine
@@ -32,11 +33,21 @@ void rephaseLfo (SynthEngine& engine, double phase) noexcept
     engine.lfo.setPhase (phase);
 }
 
+namespace
+{
+/** One glide step of the played note; a note that is no number lands on the target (or on 69). */
+double glidedNote (double current, double target, double coefficient) noexcept
+{
+    const double note = glideStep (current, target, coefficient);
+    if (! std::isfinite (note))
+        return std::isfinite (target) ? target : 69.0;
+    return note;
+}
+} // namespace
+
 void renderPitch (SynthEngine& engine) noexcept
 {
-    engine.currentNote = glideStep (engine.currentNote, engine.targetNote, engine.glideCoefficient);
-    if (! std::isfinite (engine.currentNote))
-        engine.currentNote = std::isfinite (engine.targetNote) ? engine.targetNote : 69.0;
+    engine.currentNote = glidedNote (engine.currentNote, engine.targetNote, engine.glideCoefficient);
 
     const double pitch = engine.pitch();
     if (! (pitch == engine.fundamentalPitch && engine.fundamentalHz == engine.fundamentalPitchHz))
@@ -85,6 +96,84 @@ void renderModulation (SynthEngine& engine, double envelope, double wheel) noexc
 
     for (size_t i = 0; i < 4; ++i)
         engine.modulationOffsets[i] = result.offsets[i];
+}
+
+void startModulationRun (SynthEngine& engine, const SmoothedValues* smoothed, int count) noexcept
+{
+    auto& run = engine.modulationRun;
+    run.count = std::clamp (count, 0, ModulationRun::capacity);
+    run.next = 0;
+    engine.modulationRunValues = smoothed;
+}
+
+namespace
+{
+/** Every sample's inputs, at the run's first sample (its smoothed values applied and its pitch
+    rendered): the sources advanced through the run, the glide and bend as renderPitch will take
+    them, and the bases and depths as applySmoothedValues will set them (each sample's own
+    values, or while they are held the first's, which stay). */
+void fillModulationRun (SynthEngine& engine) noexcept
+{
+    auto& run = engine.modulationRun;
+    const auto* smoothed = engine.modulationRunValues;
+    run.held = smoothed == nullptr;
+    const auto setBases = [&run] (int j, double cutoffSemis, double keytrack, double resonance, double position,
+                                  double driveDb, const double* depths)
+    {
+        for (int k = 0; k < modulationDepthCount; ++k)
+            run.in[k][j] = depths[k];
+        run.in[ModulationRun::cutoffSemisRow][j] = cutoffSemis;
+        run.in[ModulationRun::keytrackRow][j] = keytrack;
+        run.in[ModulationRun::resonanceRow][j] = resonance;
+        run.in[ModulationRun::positionRow][j] = position;
+        run.in[ModulationRun::driveRow][j] = driveDb;
+    };
+    const auto& lanes = engine.grindLanes.settings;
+    run.cutoffBaseRate = engine.voices[0].filterBaseRate;
+    run.prewarpScale = lanes.prewarpScale;
+    setBases (0, engine.cutoffBaseSemis, engine.keytrackAmount, engine.resonance, engine.positionBase,
+              engine.shaperDriveDb, engine.modulationDepths.data());
+
+    double note = engine.currentNote;
+    for (int j = 0; j < run.count; ++j)
+    {
+        if (j > 0)
+        {
+            note = glidedNote (note, engine.targetNote, engine.glideCoefficient);
+            if (smoothed != nullptr)
+            {
+                const auto& s = smoothed[j];
+                setBases (j, s[smoothCutoffSemis], s[smoothKeytrack], s[smoothRes], s[smoothGrindPos],
+                          s[smoothShapeDrive], s.data() + smoothLfoToPos);
+            }
+        }
+        run.in[ModulationRun::pitchRow][j] = note + engine.bendSemitones;
+        run.in[ModulationRun::envelopeRow][j] = engine.modEnvelope.advance();
+        run.in[ModulationRun::wheelRow][j] = engine.wheel.next();
+        run.in[ModulationRun::lfoRow][j] = engine.lfo.advance();
+    }
+}
+} // namespace
+
+void renderRunModulation (SynthEngine& engine) noexcept
+{
+    auto& run = engine.modulationRun;
+    if (run.next == 0)
+    {
+        fillModulationRun (engine);
+        engine.grindLanes.kernels->modulateRun (run, engine.sampleRate);
+        // What the last sample leaves for the editor and for the samples after the run.
+        for (size_t i = 0; i < 4; ++i)
+            engine.modulationOffsets[i] = run.lastOffsets[i];
+        engine.cutoffHzOfNote.quick = true;
+        engine.cutoffHzOfNote (run.lastCutoffNote);
+    }
+    const int i = run.next++;
+    engine.cutoffHz = run.cutoffHz[i];
+    engine.wavetableReader.position = run.position[i];
+    applyGrindModulation (engine, run.resonance[i], run.driveDb[i]);
+    engine.grindLanes.settings.cutoffAhead = { run.limitedHz[i], run.damping[i], run.g[i], run.resonantNormaliser[i],
+                                               run.butterworthNormaliser[i] };
 }
 
 } // namespace velkhorn::engine

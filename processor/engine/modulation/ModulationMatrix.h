@@ -2,6 +2,8 @@
 
 #include "processor/engine/blocks/EngineFormulas.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -51,13 +53,20 @@ struct ModulationResult
     double offsets[4] {}; // position, cutoff (semitones), resonance, drive (fraction of 36 dB)
 };
 
+/** 440 x 2^((note - 69) / 12) with the given 2^x, over a sample type T. */
+template <class T, class Exp2>
+[[gnu::always_inline]] inline T noteToHzWith (T note, Exp2&& exp2) noexcept
+{
+    return T (440.0) * exp2 ((note - T (69.0)) / T (12.0));
+}
+
 /** 440 x 2^((note - 69) / 12). */
 double noteToHz (double note) noexcept;
 
 /** noteToHz through quickExp2 (the same frequency up to rounding). */
 inline double quickNoteToHz (double note) noexcept
 {
-    return 440.0 * quickExp2 ((note - 69.0) / 12.0);
+    return noteToHzWith (note, [] (double x) { return quickExp2 (x); });
 }
 
 /** noteToHz of the last note asked for, computed again only when the note moved: an unmodulated
@@ -78,6 +87,77 @@ struct NoteToHzCache
         return hz;
     }
 };
+
+/** The matrix's inputs and targets over a sample type T: one sample in a double, or several
+    samples side by side in a register (one a lane). */
+template <class T>
+struct ModulationInputs
+{
+    T depths[modulationDepthCount];
+    T cutoffSemis, keytrack, resonance, position, driveDb; // the bases
+    T lfo, envelope, wheel, pitch;
+};
+
+template <class T>
+struct ModulationTargets
+{
+    T cutoffNote, cutoffHz, position, resonance, driveDb;
+    T offsets[4];
+};
+
+namespace formulas
+{
+/** x within low..high; a value that is not a number lands on the low end rather than passing through. */
+template <class M>
+[[gnu::always_inline]] inline typename M::T clampToLow (typename M::T x, typename M::T low, typename M::T high) noexcept
+{
+    return M::select (x >= low, M::select (x <= high, x, high), low);
+}
+
+/** The matrix of the struct's comment above, over the maths policy M (blocks/EngineFormulas.h);
+    hzOfNote turns the clamped cutoff note into Hz. */
+template <class M, class HzOfNote>
+[[gnu::always_inline]] inline ModulationTargets<typename M::T> modulationTargets (const ModulationInputs<typename M::T>& in,
+                                                                                  double sampleRate, HzOfNote&& hzOfNote) noexcept
+{
+    using T = typename M::T;
+    ModulationTargets<T> r;
+    const T l = in.lfo, e = in.envelope, w = in.wheel;
+    const auto depth = [&in] (int source, int target) { return in.depths[source * 4 + target]; };
+
+    // Each sum is added left to right in one fixed order, so renders repeat bit for bit.
+    const T tracked = in.keytrack * in.pitch + (T (1.0) - in.keytrack) * T (36.0);
+    const T cutoffNote = in.cutoffSemis + tracked + depth (envelopeSource, cutoffTarget) * e
+                       + depth (lfoSource, cutoffTarget) * l + depth (wheelSource, cutoffTarget) * w;
+    r.cutoffNote = clampToLow<M> (cutoffNote, tracked - T (12.0), tracked + T (60.0));
+
+    const double top = 0.45 * sampleRate;
+    const double bottom = std::min (10.0, top);
+    r.cutoffHz = clampToLow<M> (hzOfNote (r.cutoffNote), T (bottom), T (top));
+
+    const T position = in.position + depth (wheelSource, positionTarget) * w
+                     + depth (envelopeSource, positionTarget) * e + depth (lfoSource, positionTarget) * l;
+    r.position = clampToLow<M> (position, T (0.0), T (1.0));
+    r.offsets[positionTarget] = r.position - in.position;
+
+    // The offset shown on the cutoff knob stays within the control's own range.
+    const T cutoffControl = in.cutoffSemis + depth (lfoSource, cutoffTarget) * l
+                          + depth (envelopeSource, cutoffTarget) * e + depth (wheelSource, cutoffTarget) * w;
+    r.offsets[cutoffTarget] = clampToLow<M> (cutoffControl, T (-12.0), T (60.0)) - in.cutoffSemis;
+
+    const T resonance = in.resonance + depth (lfoSource, resonanceTarget) * l
+                      + depth (envelopeSource, resonanceTarget) * e + depth (wheelSource, resonanceTarget) * w;
+    r.resonance = clampToLow<M> (resonance, T (0.0), T (1.0));
+    r.offsets[resonanceTarget] = r.resonance - in.resonance;
+
+    const T drive = in.driveDb + T (36.0) * (depth (lfoSource, driveTarget) * l
+                                             + depth (envelopeSource, driveTarget) * e
+                                             + depth (wheelSource, driveTarget) * w);
+    r.driveDb = clampToLow<M> (drive, T (0.0), T (36.0));
+    r.offsets[driveTarget] = (r.driveDb - in.driveDb) / T (36.0);
+    return r;
+}
+} // namespace formulas
 
 /** One sample of the matrix; depths holds the twelve smoothed depths. */
 ModulationResult applyModulation (const double* depths, const ModulationBases& bases,
