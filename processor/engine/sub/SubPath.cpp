@@ -24,6 +24,19 @@ constexpr int subTableCycle = 2048;
 constexpr double knockFloor = 0.0001;
 } // namespace
 
+namespace
+{
+/** The sines waiting in the sub's run read one by one, where the saturator's previous input is
+    needed before the run's end. */
+void readWaitingSubSines (SynthEngine& engine) noexcept
+{
+    auto& run = engine.subRun;
+    for (int j = run.sinesFrom; j < run.count; ++j)
+        run.input[j] = formulas::sineOfCycle<ScalarMaths> (run.phase[j]);
+    run.sinesRead (engine.subSaturator);
+}
+} // namespace
+
 void applySubSmoothing (SynthEngine& engine, double subDrive) noexcept
 {
     // 0.2 at 0 % to 1.5 at 100 %; the normalisation 1 / tanh(g) keeps an input of 1 at 1.
@@ -31,6 +44,9 @@ void applySubSmoothing (SynthEngine& engine, double subDrive) noexcept
     const double gain = drive > 1.0 ? 1.5 : 0.2 + 1.3 * drive;
     if (gain != engine.subSaturator.gain)
     {
+        // The new gain's antiderivative starts from the saturator's previous input.
+        if (engine.subRun.sinesWaiting())
+            readWaitingSubSines (engine);
         if (engine.shippedForms())
             engine.subSaturator.setGain (gain);
         else
@@ -100,6 +116,13 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     }
     phase = wrapPhase (engine.knockPhase + phase);
 
+    // In a run the sine waits for the run's end as well, read there with the run's others.
+    if (runSlot >= 0 && engine.subWave == 0)
+    {
+        engine.subRun.queueSine (engine.subSaturator, phase, runSlot);
+        return engine.subGain;
+    }
+
     double wave = 0.0;
     if (engine.subWave == 0)
     {
@@ -115,6 +138,8 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     // the level until then.
     if (runSlot >= 0)
     {
+        if (engine.subRun.sinesWaiting())
+            readWaitingSubSines (engine);
         engine.subRun.queue (engine.subSaturator, wave, runSlot);
         return engine.subGain;
     }
@@ -134,8 +159,7 @@ void finishSubRun (SynthEngine& engine) noexcept
     auto& slots = engine.latencyRings.rings[(size_t) SynthEngine::ringSub];
     for (int j = 0; j < run.count; ++j)
         slots[(size_t) run.slot[j]] = run.output[j] * slots[(size_t) run.slot[j]];
-    run.count = 0;
-    run.pending = false;
+    run.restart();
 }
 
 } // namespace velkhorn::engine
