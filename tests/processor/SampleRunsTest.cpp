@@ -264,6 +264,12 @@ struct MovingCase
     /** Before this run (-1: none), a runaway value inside it, `poisonAfter` samples on. */
     int poisonRun = -1;
     int poisonAfter = 0;
+    /** The sub's wave (0 sine, 1 triangle) and octave (2: one down). */
+    int subWave = 0;
+    int subDivider = 1;
+    /** A legato note at run 15 that glides this long (0: none), moving the sub's frequency at
+        every sample of the runs. */
+    double glideMs = 0.0;
 };
 
 std::ostream& operator<< (std::ostream& os, const MovingCase& c)
@@ -314,6 +320,15 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         engine->ampEnvelope.releaseMs = engine->subEnvelope.releaseMs = 30.0;
         engine->unisonCount = c.voices;
         engine->updateUnison();
+        engine->subWave = c.subWave;
+        engine->subDivider = c.subDivider;
+        if (c.glideMs > 0.0)
+        {
+            engine->legatoMode = 1;
+            engine->glideLegatoOnly = true;
+            engine->glideTimeMs = c.glideMs;
+            engine->glideCoefficient = velkhorn::engine::glideCoefficientFor (c.glideMs, 48000.0);
+        }
         engine->handleMidi (0x90, 36, 127);
     }
 
@@ -322,9 +337,15 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
     double loudestSub = 0.0, loudestGrind = 0.0;
     for (int run = 0; run < 90; ++run)
     {
+        if (run == 15 && c.glideMs > 0.0)
+            for (auto* engine : { &inRuns, &bySample })
+            {
+                engine->handleMidi (0x90, 43, 100);
+                engine->handleMidi (0x80, 36, 0);
+            }
         if (run == 30)
             for (auto* engine : { &inRuns, &bySample })
-                engine->handleMidi (0x80, 36, 0);
+                engine->handleMidi (0x80, c.glideMs > 0.0 ? 43 : 36, 0);
         if (run == 60)
             for (auto* engine : { &inRuns, &bySample })
                 engine->handleMidi (0x90, 31, 90);
@@ -379,7 +400,20 @@ INSTANTIATE_TEST_SUITE_P (
                                     .to = 1.2, .renderer = GrindRenderer::lanesSse2, .voices = 3 },
                        MovingCase { .name = "sevenVoicesRunawayInsideAChunk", .voices = 7, .poisonRun = 12, .poisonAfter = 37 },
                        MovingCase { .name = "twoVoicesRunawayAtAChunksStart", .smoothed = velkhorn::engine::smoothSubDrive,
-                                    .from = 0.2, .to = 1.0, .voices = 2, .poisonRun = 20, .poisonAfter = 0 }),
+                                    .from = 0.2, .to = 1.0, .voices = 2, .poisonRun = 20, .poisonAfter = 0 },
+                       // The sub's sines wait for the run's end; its triangle keeps its mip level.
+                       MovingCase { .name = "sineSubOctaveDownGliding", .subDivider = 2, .glideMs = 150.0 },
+                       MovingCase { .name = "sineSubOctaveDownGlidingOnAvx2", .renderer = GrindRenderer::lanesAvx2, .subDivider = 2,
+                                    .glideMs = 150.0 },
+                       MovingCase { .name = "sineSubDriveEverySampleOnAvx2", .smoothed = velkhorn::engine::smoothSubDrive,
+                                    .from = 0.0, .to = 1.2, .renderer = GrindRenderer::lanesAvx2 },
+                       MovingCase { .name = "sineSubDriveEveryThirdSampleOnSse2", .smoothed = velkhorn::engine::smoothSubDrive,
+                                    .from = 0.0, .to = 1.2, .every = 3, .renderer = GrindRenderer::lanesSse2 },
+                       MovingCase { .name = "triangleSubHeld", .subWave = 1 },
+                       MovingCase { .name = "triangleSubOctaveDownGliding", .subWave = 1, .subDivider = 2, .glideMs = 150.0 },
+                       MovingCase { .name = "triangleSubDriveEverySample", .smoothed = velkhorn::engine::smoothSubDrive,
+                                    .from = 0.0, .to = 1.2, .subWave = 1 },
+                       MovingCase { .name = "sevenVoicesTriangleSubGliding", .voices = 7, .subWave = 1, .glideMs = 150.0 }),
     velkhorn::test::caseName);
 
 class SubSaturatorRun : public ::testing::TestWithParam<GrindRenderer>

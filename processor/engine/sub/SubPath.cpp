@@ -131,7 +131,7 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     else if (engine.subTable.size() >= (size_t) (subTableLevels * subTableCycle))
     {
         const double subHz = engine.fundamentalHz / (double) engine.subDivider;
-        wave = readBandLimited (engine.subTable.data(), 1, 0, 0, 0.0, phase, subHz, engine.subSampleRate);
+        wave = engine.subLevel.read (engine.subTable.data(), 1, 0, 0, 0.0, phase, subHz, engine.subSampleRate);
     }
 
     // In a run the saturator's step waits for the run's end (finishSubRun); the ring slot holds
