@@ -12,7 +12,10 @@ namespace velkhorn::engine
 
     While steps are queued, the saturator keeps its gain and its previous input as process()
     leaves them; its previous antiderivative is that of the last queued step, still to be taken,
-    unless a setGain() or a clear() since wrote it (then the next step takes it as written). */
+    unless a setGain() or a clear() since wrote it (then the next step takes it as written).
+    A step may also be queued with the phase of a sine as its input (queueSine): the sine is read
+    with the run's others, and until then the saturator's previous input waits for it too
+    (inputPending), so a setGain() must have the waiting sines read first. */
 struct SaturatorRun
 {
     static constexpr int capacity = 64;

@@ -1090,10 +1090,10 @@ struct UnfusedLaneMaths : LaneMaths<Arch>
 };
 
 /** The queued steps of one saturator (SaturatorRun), W steps a register: the sines still waiting
-    read into their inputs first, then F of every input in one
-    pass, each chained step's F before taken from the step before it, then each output the mean
-    over its step (logCoshMean); the outputs are those of `saturate` step by step, and the
-    saturator's previous antiderivative is left at the last step's F where it was pending. */
+    read into their inputs first, then F of every input in one pass, each chained step's F
+    before taken from the step before it, then each output the mean over its step
+    (logCoshMean); the outputs are those of `saturate` step by step, and the saturator's previous
+    antiderivative is left at the last step's F where it was pending. */
 template <class Arch>
 void stepSaturatorRun (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
 {

@@ -22,10 +22,7 @@ constexpr int subTableCycle = 2048;
 
 // Transients below this are over: they land on exactly 0.
 constexpr double knockFloor = 0.0001;
-} // namespace
 
-namespace
-{
 /** The sines waiting in the sub's run read one by one, where the saturator's previous input is
     needed before the run's end. */
 void readWaitingSubSines (SynthEngine& engine) noexcept
