@@ -411,8 +411,8 @@ EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastS
 // A run's sub samples wait in their ring for the run's end (finishSubRun): no sample of the run
 // reads what the run itself wrote.
 // The same holds for the sub saturator's queue of several voices' samples.
-static_assert (GrindRun::capacity <= SaturatorRun::capacity && GrindRun::capacity < LatencyRing::delaySamples);
-static_assert (SaturatorRun::capacity < LatencyRing::delaySamples);
+static_assert (GrindRun::capacity <= SaturatorRun::capacity && GrindRun::capacity < decltype (SynthEngine::latencyRings)::delaySamples);
+static_assert (SaturatorRun::capacity < decltype (SynthEngine::latencyRings)::delaySamples);
 static_assert (GrindRun::capacity <= ModulationRun::capacity && SaturatorRun::capacity <= ModulationRun::capacity);
 
 void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,

@@ -81,6 +81,7 @@ struct SynthEngine
     double subSampleRate = 48000.0;
     int subWave = 0;
     int subDivider = 1;
+    KeptMipLevel subLevel {};
     LogCoshSaturator subSaturator {};
     // The sub saturator's steps queued over a run of samples (empty outside renderSamples).
     SaturatorRun subRun {};

@@ -13,31 +13,64 @@ using namespace velkhorn::engine;
 
 namespace
 {
+using OneRing = LatencyRings<1>;
+
+/** One sample of a single ring: advance, put, and what the next sample's put overwrites. */
+double step (OneRing& ring, double x)
+{
+    ring.advance();
+    ring.put (0, x);
+    return ring.delayed (0);
+}
+
 TEST (LatencyRing, DelaysByExactlySeventyTwoWrites)
 {
-    LatencyRing ring;
+    OneRing ring;
     for (int n = 0; n < 500; ++n)
     {
-        ring.write ((double) n + 1.0);
         const double expected = n >= 72 ? (double) (n - 72) + 1.0 : 0.0;
-        ASSERT_EQ (ring.read(), expected) << "after write " << n;
+        ASSERT_EQ (step (ring, (double) n + 1.0), expected) << "after write " << n;
     }
 }
 
 TEST (LatencyRing, ClearGivesSeventyTwoZeros)
 {
-    LatencyRing ring;
+    OneRing ring;
     for (int n = 0; n < 100; ++n)
-        ring.write (1.0);
+        step (ring, 1.0);
     ring.clear();
     EXPECT_EQ (ring.index, 0);
     for (int n = 0; n < 72; ++n)
+        ASSERT_EQ (step (ring, 5.0), 0.0) << n;
+    EXPECT_EQ (step (ring, 5.0), 5.0);
+}
+
+/** Clearing one ring of a set zeroes only that ring and keeps the shared index, so the others
+    still give what was put 72 samples before. */
+TEST (LatencyRing, ClearingOneRingKeepsTheOthersAndTheIndex)
+{
+    LatencyRings<3> rings;
+    const auto put = [&rings] (double x)
     {
-        ring.write (5.0);
-        ASSERT_EQ (ring.read(), 0.0) << n;
+        rings.advance();
+        for (int r = 0; r < 3; ++r)
+            rings.put (r, x * (r + 1));
+    };
+    for (int n = 0; n < 100; ++n)
+        put ((double) (n + 1));
+    const int index = rings.index;
+    rings.clearRing (1);
+    EXPECT_EQ (rings.index, index);
+    for (int n = 100; n < 100 + 72; ++n)
+    {
+        put (7.0);
+        const double before = (double) (n - 72 + 1);
+        ASSERT_EQ (rings.delayed (0), before) << n;
+        ASSERT_EQ (rings.delayed (1), 0.0) << n;
+        ASSERT_EQ (rings.delayed (2), before * 3.0) << n;
     }
-    ring.write (5.0);
-    EXPECT_EQ (ring.read(), 5.0);
+    put (7.0);
+    EXPECT_EQ (rings.delayed (1), 14.0);
 }
 
 struct GainCase

@@ -175,4 +175,34 @@ TEST (WavetableReader, GivesSilenceForUnusableInput)
     unattached.bank = &empty;
     EXPECT_EQ (unattached.read (0.3, 100.0), 0.0);
 }
+/** A kept mip level reads what the band-limited read finds afresh, bit for bit: through held
+    and moving frequencies, a rate that changes under the same frequency, and unusable
+    frequencies and rates between usable ones (which must not leave a stale level behind). */
+TEST (WavetableReader, KeptMipLevelReadsAsTheLevelFoundAfresh)
+{
+    using velkhorn::engine::readBandLimited;
+    const auto& bank = sharedBank();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Read
+    {
+        double frequency, rate;
+    };
+    const Read reads[] { { 65.4, 48000.0 }, { 65.4, 48000.0 }, { 65.4, 96000.0 }, { 0.0, 96000.0 },
+                         { 65.4, 96000.0 }, { 98.0, 96000.0 }, { nan, 96000.0 },  { 98.0, 96000.0 },
+                         { 98.0, 0.0 },     { 98.0, 44100.0 }, { inf, 44100.0 },  { 4000.0, 44100.0 },
+                         { 30.0, 44100.0 }, { 30.0, 44100.0 }, { -30.0, 44100.0 }, { 30.0, 44100.0 } };
+    velkhorn::engine::KeptMipLevel kept;
+    int sounding = 0;
+    for (size_t i = 0; i < std::size (reads); ++i)
+        for (const double phase : { 0.0, 0.31, 0.999 })
+        {
+            const auto [frequency, rate] = reads[i];
+            const double expected = readBandLimited (bank.samples.data(), bank.frameCount, 1, 2, 0.25, phase, frequency, rate);
+            EXPECT_EQ (kept.read (bank.samples.data(), bank.frameCount, 1, 2, 0.25, phase, frequency, rate), expected)
+                << "read " << i << ", phase " << phase;
+            sounding += expected != 0.0 ? 1 : 0;
+        }
+    EXPECT_GT (sounding, 20);
+}
 } // namespace

@@ -52,12 +52,12 @@ TEST (Preparation, SameRateKeepsASoundingNoteAndNewRateSilences)
     auto& engine = processor.getEngine();
     ASSERT_FALSE (engine.ampEnvelope.isIdle());
     const double level = engine.ampEnvelope.level;
-    const auto ring = engine.latencyRings[1].slots;
+    const auto ring = engine.latencyRings.rings[1];
 
     prepare (processor, 48000.0, 256);
     EXPECT_EQ (engine.heldNote(), 45);
     EXPECT_EQ (engine.ampEnvelope.level, level);
-    EXPECT_EQ (engine.latencyRings[1].slots, ring);
+    EXPECT_EQ (engine.latencyRings.rings[1], ring);
 
     prepare (processor, 44100.0, 256);
     EXPECT_EQ (engine.heldNote(), -1);

@@ -285,6 +285,12 @@ struct MovingCase
     int wheelRun = -1;
     /** The smoothed values come as held (one for the whole run) where none moves. */
     bool held = false;
+    /** The sub's wave (0 sine, 1 triangle) and octave (2: one down). */
+    int subWave = 0;
+    int subDivider = 1;
+    /** A legato note at run 15 that glides this long (0: none), moving the sub's frequency at
+        every sample of the runs. */
+    double legatoSlideMs = 0.0;
 };
 
 /** Every target from the LFO and the wheel, with the LFO at 3 Hz. */
@@ -351,6 +357,15 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         engine->ampEnvelope.releaseMs = engine->subEnvelope.releaseMs = 30.0;
         engine->unisonCount = c.voices;
         engine->updateUnison();
+        engine->subWave = c.subWave;
+        engine->subDivider = c.subDivider;
+        if (c.legatoSlideMs > 0.0)
+        {
+            engine->legatoMode = 1;
+            engine->glideLegatoOnly = true;
+            engine->glideTimeMs = c.legatoSlideMs;
+            engine->glideCoefficient = e::glideCoefficientFor (c.legatoSlideMs, c.rate);
+        }
         engine->cleanupTrack = c.cleanupTrack;
         if (c.legatoGlideMs > 0.0)
         {
@@ -371,9 +386,15 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         if (c.legatoGlideMs > 0.0 && (run == 8 || run == 18))
             for (auto* engine : { &inRuns, &bySample })
                 engine->handleMidi (run == 8 ? 0x90 : 0x80, 48, 100);
+        if (run == 15 && c.legatoSlideMs > 0.0)
+            for (auto* engine : { &inRuns, &bySample })
+            {
+                engine->handleMidi (0x90, 43, 100);
+                engine->handleMidi (0x80, c.firstNote, 0);
+            }
         if (run == 30)
             for (auto* engine : { &inRuns, &bySample })
-                engine->handleMidi (0x80, c.firstNote, 0);
+                engine->handleMidi (0x80, c.legatoSlideMs > 0.0 ? 43 : c.firstNote, 0);
         if (run == 60)
             for (auto* engine : { &inRuns, &bySample })
                 engine->handleMidi (0x90, c.secondNote, 90);
@@ -487,7 +508,20 @@ INSTANTIATE_TEST_SUITE_P (
                        MovingCase { .name = "oneVoiceHighestNotesAt192k", .smoothed = velkhorn::engine::smoothGrindPos, .from = 0.0,
                                     .to = 1.0, .rate = 192000.0, .firstNote = 127, .secondNote = 118, .glideMs = 5.0 },
                        MovingCase { .name = "sevenVoicesHighestNotesAt192k", .voices = 7, .detuneCents = 50.0, .rate = 192000.0,
-                                    .firstNote = 127, .secondNote = 120 }),
+                                    .firstNote = 127, .secondNote = 120 },
+                       // The sub's sines wait for the run's end; its triangle keeps its mip level.
+                       MovingCase { .name = "sineSubOctaveDownGliding", .subDivider = 2, .legatoSlideMs = 150.0 },
+                       MovingCase { .name = "sineSubOctaveDownGlidingOnAvx2", .renderer = GrindRenderer::lanesAvx2, .subDivider = 2,
+                                    .legatoSlideMs = 150.0 },
+                       MovingCase { .name = "sineSubDriveEverySampleOnAvx2", .smoothed = velkhorn::engine::smoothSubDrive,
+                                    .from = 0.0, .to = 1.2, .renderer = GrindRenderer::lanesAvx2 },
+                       MovingCase { .name = "sineSubDriveEveryThirdSampleOnSse2", .smoothed = velkhorn::engine::smoothSubDrive,
+                                    .from = 0.0, .to = 1.2, .every = 3, .renderer = GrindRenderer::lanesSse2 },
+                       MovingCase { .name = "triangleSubHeld", .subWave = 1 },
+                       MovingCase { .name = "triangleSubOctaveDownGliding", .subWave = 1, .subDivider = 2, .legatoSlideMs = 150.0 },
+                       MovingCase { .name = "triangleSubDriveEverySample", .smoothed = velkhorn::engine::smoothSubDrive,
+                                    .from = 0.0, .to = 1.2, .subWave = 1 },
+                       MovingCase { .name = "sevenVoicesTriangleSubGliding", .voices = 7, .subWave = 1, .legatoSlideMs = 150.0 }),
     velkhorn::test::caseName);
 
 class SubSaturatorRun : public ::testing::TestWithParam<GrindRenderer>

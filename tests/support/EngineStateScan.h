@@ -61,8 +61,8 @@ inline std::vector<std::string> subnormalFields (const engine::SynthEngine& e)
     scan.check ("mainPhase", e.mainPhase);
     scanSaturator (scan, "subSaturator", e.subSaturator);
     scan.check ("subGain", e.subGain);
-    for (size_t r = 0; r < e.latencyRings.size(); ++r)
-        scan.checkAll ("latencyRings[" + std::to_string (r) + "]", e.latencyRings[r].slots);
+    for (size_t r = 0; r < e.latencyRings.rings.size(); ++r)
+        scan.checkAll ("latencyRings[" + std::to_string (r) + "]", e.latencyRings.rings[r]);
     scanSmoother (scan, "velocityGain", e.velocityGain);
     scanSmoother (scan, "wheel", e.wheel);
     scan.checkAll ("modulationDepths", e.modulationDepths);

@@ -30,20 +30,6 @@ struct LatencyRings
     void put (int ring, double x) noexcept { rings[(std::size_t) ring][(std::size_t) index] = x; }
     double delayed (int ring) const noexcept { return rings[(std::size_t) ring][(std::size_t) nextSlot()]; }
 
-    /** A single ring: advance, then put. */
-    void write (double x) noexcept
-        requires (Count == 1)
-    {
-        advance();
-        put (0, x);
-    }
-    /** A single ring: the slot that the next write fills, written 72 writes ago. */
-    double read() const noexcept
-        requires (Count == 1)
-    {
-        return delayed (0);
-    }
-
     void clear() noexcept
     {
         for (auto& ring : rings)
@@ -51,21 +37,8 @@ struct LatencyRings
         index = 0;
     }
 
-    /** One ring of the set; clearing it leaves the others and the shared index as they are. */
-    struct Ring
-    {
-        Slots& slots;
-        void clear() noexcept { slots.fill (0.0); }
-    };
-    struct ConstRing
-    {
-        const Slots& slots;
-    };
-    Ring operator[] (std::size_t ring) noexcept { return { rings[ring] }; }
-    ConstRing operator[] (std::size_t ring) const noexcept { return { rings[ring] }; }
-    static constexpr std::size_t size() noexcept { return (std::size_t) Count; }
+    /** Clears one ring of the set; the others and the shared index stay as they are. */
+    void clearRing (int ring) noexcept { rings[(std::size_t) ring].fill (0.0); }
 };
-
-using LatencyRing = LatencyRings<1>;
 
 } // namespace velkhorn::engine

@@ -12,7 +12,10 @@ namespace velkhorn::engine
 
     While steps are queued, the saturator keeps its gain and its previous input as process()
     leaves them; its previous antiderivative is that of the last queued step, still to be taken,
-    unless a setGain() or a clear() since wrote it (then the next step takes it as written). */
+    unless a setGain() or a clear() since wrote it (then the next step takes it as written).
+    A step may also be queued with the phase of a sine as its input (queueSine): the sine is read
+    with the run's others, and until then the saturator's previous input waits for it too
+    (inputPending), so a setGain() must have the waiting sines read first. */
 struct SaturatorRun
 {
     static constexpr int capacity = 64;
@@ -36,9 +39,69 @@ struct SaturatorRun
     /** Where each step's output goes once taken (the caller's own numbering). */
     int slot[capacity] {};
 
+    /** Steps from here to `count` take the sine of the cycle at their `phase` as their input,
+        still to be read (EngineKernels::stepSaturatorRun reads them several a register first). */
+    int sinesFrom = 0;
+    /** The saturator's previous input is the sine of the last queued step, still to be read. */
+    bool inputPending = false;
+    alignas (64) double phase[padded] {};
+    /** The step starts from the sine of the step before it, still to be read. */
+    bool followsSine[capacity] {};
+
     /** Queues the saturator's step to u, to be written to `target`; the saturator moves on as
-        process() would move it, but for its previous antiderivative. */
+        process() would move it, but for its previous antiderivative. No sine may be waiting
+        (the saturator's previous input is this step's start). */
     void queue (LogCoshSaturator& saturator, double u, int target) noexcept
+    {
+        queueStep (saturator, u, target);
+        sinesFrom = count;
+    }
+
+    /** Queues a step whose input is sin (2 pi phaseOfCycle), the sine read later with the run's
+        others; the saturator's previous input waits for it as well (inputPending). */
+    void queueSine (LogCoshSaturator& saturator, double phaseOfCycle, int target) noexcept
+    {
+        phase[count] = phaseOfCycle;
+        followsSine[count] = inputPending;
+        queueStep (saturator, 0.0, target);
+        inputPending = true;
+    }
+
+    bool sinesWaiting() const noexcept { return sinesFrom < count; }
+
+    /** After the waiting sines were read into their steps' inputs (from sinesFrom to count):
+        each step that follows one starts from it, and a pending previous input of the saturator
+        is the last. */
+    void sinesRead (LogCoshSaturator& saturator) noexcept
+    {
+        for (int j = sinesFrom; j < count; ++j)
+            if (followsSine[j])
+                before[j] = input[j - 1];
+        if (inputPending)
+            saturator.previousInput = input[count - 1];
+        inputPending = false;
+        sinesFrom = count;
+    }
+
+    /** A setGain() or clear() of the saturator wrote its previous antiderivative (and a clear its
+        previous input: the next step starts from there). */
+    void settled() noexcept
+    {
+        pending = false;
+        inputPending = false;
+    }
+
+    /** The run's steps were taken: the next run starts empty. */
+    void restart() noexcept
+    {
+        count = 0;
+        sinesFrom = 0;
+        pending = false;
+        inputPending = false;
+    }
+
+private:
+    void queueStep (LogCoshSaturator& saturator, double u, int target) noexcept
     {
         const int j = count++;
         input[j] = u;
@@ -52,9 +115,6 @@ struct SaturatorRun
         saturator.previousInput = u;
         pending = true;
     }
-
-    /** A setGain() or clear() of the saturator wrote its previous antiderivative. */
-    void settled() noexcept { pending = false; }
 };
 
 } // namespace velkhorn::engine

@@ -10,11 +10,21 @@ namespace
 constexpr int mask = WavetableBank::cycleMask;
 } // namespace
 
-double lagrangeTableRead (const float* samples, int frameCount, int level,
-                          int frameA, int frameB, double frameMix, double phase) noexcept
+namespace
+{
+/** Where a phase reads a cycle: the first of its six samples and their fifth-order Lagrange
+    weights (nodes -2..3), the same for every level and frame read at that phase. */
+struct LagrangeTaps
+{
+    int k = 0;
+    double w[6] {};
+};
+
+/** The taps at `phase` (folded into 0..1 when outside); false where it is not finite. */
+bool tapsAt (double phase, LagrangeTaps& taps) noexcept
 {
     if (! std::isfinite (phase))
-        return 0.0;
+        return false;
     if (phase < 0.0 || phase >= 1.0)
         phase -= std::floor (phase);
 
@@ -23,18 +33,27 @@ double lagrangeTableRead (const float* samples, int frameCount, int level,
     const double u = p - (double) k;
 
     const double um1 = u - 1.0, um2 = u - 2.0, um3 = u - 3.0, up1 = u + 1.0, up2 = u + 2.0;
-    const double w0 = -(up1 * u * um1 * um2 * um3) / 120.0;
-    const double w1 = (up2 * u * um1 * um2 * um3) / 24.0;
-    const double w2 = -(up2 * up1 * um1 * um2 * um3) / 12.0;
-    const double w3 = (up2 * up1 * u * um2 * um3) / 12.0;
-    const double w4 = -(up2 * up1 * u * um1 * um3) / 24.0;
-    const double w5 = (up2 * up1 * u * um1 * um2) / 120.0;
+    taps.k = k;
+    taps.w[0] = -(up1 * u * um1 * um2 * um3) / 120.0;
+    taps.w[1] = (up2 * u * um1 * um2 * um3) / 24.0;
+    taps.w[2] = -(up2 * up1 * um1 * um2 * um3) / 12.0;
+    taps.w[3] = (up2 * up1 * u * um2 * um3) / 12.0;
+    taps.w[4] = -(up2 * up1 * u * um1 * um3) / 24.0;
+    taps.w[5] = (up2 * up1 * u * um1 * um2) / 120.0;
+    return true;
+}
 
+/** One level's read at the taps: frame A, moved toward frame B by frameMix above 0. */
+double readLevel (const float* samples, int frameCount, int level, int frameA, int frameB, double frameMix,
+                  const LagrangeTaps& taps) noexcept
+{
+    const int k = taps.k;
+    const auto& w = taps.w;
     const auto readCycle = [&] (int frame)
     {
         const float* c = samples + (level * frameCount + frame) * WavetableBank::cycleLength;
-        return w0 * (double) c[(k - 2) & mask] + w1 * (double) c[(k - 1) & mask] + w2 * (double) c[k & mask]
-             + w3 * (double) c[(k + 1) & mask] + w4 * (double) c[(k + 2) & mask] + w5 * (double) c[(k + 3) & mask];
+        return w[0] * (double) c[(k - 2) & mask] + w[1] * (double) c[(k - 1) & mask] + w[2] * (double) c[k & mask]
+             + w[3] * (double) c[(k + 1) & mask] + w[4] * (double) c[(k + 2) & mask] + w[5] * (double) c[(k + 3) & mask];
     };
 
     const double a = readCycle (frameA);
@@ -45,6 +64,16 @@ double lagrangeTableRead (const float* samples, int frameCount, int level,
     }
     return a;
 }
+} // namespace
+
+double lagrangeTableRead (const float* samples, int frameCount, int level,
+                          int frameA, int frameB, double frameMix, double phase) noexcept
+{
+    LagrangeTaps taps;
+    if (! tapsAt (phase, taps))
+        return 0.0;
+    return readLevel (samples, frameCount, level, frameA, frameB, frameMix, taps);
+}
 
 double mipLevelFor (double frequencyHz, double sampleRate) noexcept
 {
@@ -54,24 +83,54 @@ double mipLevelFor (double frequencyHz, double sampleRate) noexcept
     return std::clamp (d, 0.0, (double) (WavetableBank::levelCount - 1));
 }
 
-double readBandLimited (const float* samples, int frameCount, int frameA, int frameB, double frameMix,
-                        double phase, double frequencyHz, double sampleRate) noexcept
+namespace
 {
-    if (! std::isfinite (frequencyHz) || frequencyHz <= 0.0 || ! (sampleRate > 0.0))
+/** Whether a frequency reads at a rate; any other gives silence. */
+bool reads (double frequencyHz, double sampleRate) noexcept
+{
+    return std::isfinite (frequencyHz) && frequencyHz > 0.0 && sampleRate > 0.0;
+}
+
+double readAtLevel (const float* samples, int frameCount, int frameA, int frameB, double frameMix, double phase,
+                    double mipLevel) noexcept
+{
+    const int level = (int) mipLevel;
+    const double t = mipLevel - (double) level;
+
+    // Both levels read at the same phase: one set of taps.
+    LagrangeTaps taps;
+    if (! tapsAt (phase, taps))
         return 0.0;
-
-    const double d = mipLevelFor (frequencyHz, sampleRate);
-    const int level = (int) d;
-    const double t = d - (double) level;
-
-    double y = lagrangeTableRead (samples, frameCount, level, frameA, frameB, frameMix, phase);
+    double y = readLevel (samples, frameCount, level, frameA, frameB, frameMix, taps);
     if (t > 0.0)
     {
-        const double y2 = lagrangeTableRead (samples, frameCount, std::min (level, 9) + 1,
-                                             frameA, frameB, frameMix, phase);
+        const double y2 = readLevel (samples, frameCount, std::min (level, 9) + 1, frameA, frameB, frameMix, taps);
         y = y + (y2 - y) * t;
     }
     return y;
+}
+} // namespace
+
+double readBandLimited (const float* samples, int frameCount, int frameA, int frameB, double frameMix,
+                        double phase, double frequencyHz, double sampleRate) noexcept
+{
+    if (! reads (frequencyHz, sampleRate))
+        return 0.0;
+    return readAtLevel (samples, frameCount, frameA, frameB, frameMix, phase, mipLevelFor (frequencyHz, sampleRate));
+}
+
+double KeptMipLevel::read (const float* samples, int frameCount, int frameA, int frameB, double frameMix, double phase,
+                           double hz, double rate) noexcept
+{
+    if (! reads (hz, rate))
+        return 0.0;
+    if (hz != frequencyHz || rate != sampleRate)
+    {
+        frequencyHz = hz;
+        sampleRate = rate;
+        level = mipLevelFor (hz, rate);
+    }
+    return readAtLevel (samples, frameCount, frameA, frameB, frameMix, phase, level);
 }
 
 double WavetableReader::read (double phase, double frequencyHz) const noexcept

@@ -25,6 +25,18 @@ double mipLevelFor (double frequencyHz, double sampleRate) noexcept;
 double readBandLimited (const float* samples, int frameCount, int frameA, int frameB, double frameMix,
                         double phase, double frequencyHz, double sampleRate) noexcept;
 
+/** readBandLimited for a caller whose frequency seldom moves (the sub triangle): the mip level
+    is kept while the frequency and the rate stay, so the log2 follows only a change. */
+struct KeptMipLevel
+{
+    double frequencyHz = 0.0;
+    double sampleRate = 0.0;
+    double level = 0.0;
+
+    double read (const float* samples, int frameCount, int frameA, int frameB, double frameMix, double phase,
+                 double frequencyHz, double sampleRate) noexcept;
+};
+
 /** Reads the shared bank at a voice's phase and frequency, morphing between
     neighbouring frames by `position` (0 "saw" .. 1 "tri", clamped) and picking
     the band-limited level by the frequency (see readBandLimited). Reads 0 while

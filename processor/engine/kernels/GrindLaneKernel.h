@@ -1131,10 +1131,21 @@ struct ScalarTanhLaneMaths : LaneMaths<Arch>
     }
 };
 
-/** The queued steps of one saturator (SaturatorRun), W steps a register: F of every input in one
-    pass, each chained step's F before taken from the step before it, then each output the mean
-    over its step (logCoshMean); the outputs are those of `saturate` step by step, and the
-    saturator's previous antiderivative is left at the last step's F where it was pending. */
+/** LaneMaths whose fma is a product and a sum, as the engine's scalar stages (built for every
+    x86-64 processor) take it: the sub's sines read several a register are those its oscillator
+    gives one by one, bit for bit. */
+template <class Arch>
+struct UnfusedLaneMaths : LaneMaths<Arch>
+{
+    using B = typename LaneMaths<Arch>::B;
+    static B fma (B x, B y, B z) noexcept { return x * y + z; }
+};
+
+/** The queued steps of one saturator (SaturatorRun), W steps a register: the sines still waiting
+    read into their inputs first, then F of every input in one pass, each chained step's F
+    before taken from the step before it, then each output the mean over its step
+    (logCoshMean); the outputs are those of `saturate` step by step, and the saturator's previous
+    antiderivative is left at the last step's F where it was pending. */
 template <class Arch>
 void stepSaturatorRun (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
 {
@@ -1144,6 +1155,14 @@ void stepSaturatorRun (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
     const int count = run.count;
     if (count <= 0)
         return;
+    if (run.sinesWaiting())
+    {
+        // Past the run the stores land in the padding, which is set below.
+        for (int i = run.sinesFrom; i < count; i += W)
+            formulas::sineOfCycle<UnfusedLaneMaths<Arch>> (B::load_unaligned (&run.phase[i]))
+                .store_unaligned (&run.input[i]);
+        run.sinesRead (saturator);
+    }
     const int padded = (count + W - 1) / W * W;
     // The lanes past the run step from 0 to 1 at gain 1: a whole step, never the midpoint's tanh.
     for (int j = count; j < padded; ++j)

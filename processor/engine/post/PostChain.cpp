@@ -129,8 +129,8 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
         clipper.clear();
     engine.cleanupSmoother.snapTo (limitCleanup (engine.cleanupHz, engine.cleanupSampleRate));
     engine.tiltNote.snapTo (engine.tiltPivotNote);
-    engine.latencyRings[(size_t) SynthEngine::ringSub].clear();
-    engine.latencyRings[(size_t) SynthEngine::ringKnock].clear();
+    engine.latencyRings.clearRing (SynthEngine::ringSub);
+    engine.latencyRings.clearRing (SynthEngine::ringKnock);
     engine.knockPhase = 0.0;
     engine.knockLevel = 0.0;
     engine.knockPitchEnvelope = 0.0;

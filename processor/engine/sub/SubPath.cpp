@@ -22,6 +22,16 @@ constexpr int subTableCycle = 2048;
 
 // Transients below this are over: they land on exactly 0.
 constexpr double knockFloor = 0.0001;
+
+/** The sines waiting in the sub's run read one by one, where the saturator's previous input is
+    needed before the run's end. */
+void readWaitingSubSines (SynthEngine& engine) noexcept
+{
+    auto& run = engine.subRun;
+    for (int j = run.sinesFrom; j < run.count; ++j)
+        run.input[j] = formulas::sineOfCycle<ScalarMaths> (run.phase[j]);
+    run.sinesRead (engine.subSaturator);
+}
 } // namespace
 
 void applySubSmoothing (SynthEngine& engine, double subDrive) noexcept
@@ -31,6 +41,9 @@ void applySubSmoothing (SynthEngine& engine, double subDrive) noexcept
     const double gain = drive > 1.0 ? 1.5 : 0.2 + 1.3 * drive;
     if (gain != engine.subSaturator.gain)
     {
+        // The new gain's antiderivative starts from the saturator's previous input.
+        if (engine.subRun.sinesWaiting())
+            readWaitingSubSines (engine);
         if (engine.shippedForms())
             engine.subSaturator.setGain (gain);
         else
@@ -100,6 +113,13 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     }
     phase = wrapPhase (engine.knockPhase + phase);
 
+    // In a run the sine waits for the run's end as well, read there with the run's others.
+    if (runSlot >= 0 && engine.subWave == 0)
+    {
+        engine.subRun.queueSine (engine.subSaturator, phase, runSlot);
+        return engine.subGain;
+    }
+
     double wave = 0.0;
     if (engine.subWave == 0)
     {
@@ -108,13 +128,15 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     else if (engine.subTable.size() >= (size_t) (subTableLevels * subTableCycle))
     {
         const double subHz = engine.fundamentalHz / (double) engine.subDivider;
-        wave = readBandLimited (engine.subTable.data(), 1, 0, 0, 0.0, phase, subHz, engine.subSampleRate);
+        wave = engine.subLevel.read (engine.subTable.data(), 1, 0, 0, 0.0, phase, subHz, engine.subSampleRate);
     }
 
     // In a run the saturator's step waits for the run's end (finishSubRun); the ring slot holds
     // the level until then.
     if (runSlot >= 0)
     {
+        if (engine.subRun.sinesWaiting())
+            readWaitingSubSines (engine);
         engine.subRun.queue (engine.subSaturator, wave, runSlot);
         return engine.subGain;
     }
@@ -134,8 +156,7 @@ void finishSubRun (SynthEngine& engine) noexcept
     auto& slots = engine.latencyRings.rings[(size_t) SynthEngine::ringSub];
     for (int j = 0; j < run.count; ++j)
         slots[(size_t) run.slot[j]] = run.output[j] * slots[(size_t) run.slot[j]];
-    run.count = 0;
-    run.pending = false;
+    run.restart();
 }
 
 } // namespace velkhorn::engine
