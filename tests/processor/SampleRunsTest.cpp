@@ -359,20 +359,14 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         engine->updateUnison();
         engine->subWave = c.subWave;
         engine->subDivider = c.subDivider;
-        if (c.legatoSlideMs > 0.0)
-        {
-            engine->legatoMode = 1;
-            engine->glideLegatoOnly = true;
-            engine->glideTimeMs = c.legatoSlideMs;
-            engine->glideCoefficient = e::glideCoefficientFor (c.legatoSlideMs, c.rate);
-        }
         engine->cleanupTrack = c.cleanupTrack;
-        if (c.legatoGlideMs > 0.0)
+        // Either legato line glides only between tied notes.
+        if (const double legatoMs = std::max (c.legatoGlideMs, c.legatoSlideMs); legatoMs > 0.0)
         {
             engine->legatoMode = 1;
             engine->glideLegatoOnly = true;
-            engine->glideTimeMs = c.legatoGlideMs;
-            engine->glideCoefficient = e::glideCoefficientFor (c.legatoGlideMs, c.rate);
+            engine->glideTimeMs = legatoMs;
+            engine->glideCoefficient = e::glideCoefficientFor (legatoMs, c.rate);
         }
         e::setLfoBlockSettings (*engine, 3.0, e::LfoShape::triangle);
         engine->handleMidi (0x90, c.firstNote, 127);
