@@ -137,6 +137,7 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
     engine.postCleared = true;
     ++engine.runawayRecoveries;
 }
+
 /** The cleanup frequency one sample on in `smoother` (gliding while something sounds, jumping
     during silence), and the high-pass cutoff that follows from it. */
 [[gnu::always_inline]] inline double stepCleanupSmoother (ParameterSmoother& smoother, bool track, double fixedHz,
