@@ -391,29 +391,25 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
         pairPostInputs (tail.post, [] (double& field, double& kept) { kept = field; });
 }
 
-EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool inRun, bool ceilingsLater) noexcept
+EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow) noexcept
 {
     const auto grind = tail.scaledGrind();
-    // A run's samples take the inputs they kept (the run's later samples moved the engine's on),
-    // and leave the ceilings to the run's end (RunFinisher::finishRun).
-    if (inRun)
-        return renderPostChain (*this, tail.post, grind, tail.knockSignal (grind), tail.delayedSub, false);
-    return renderPostChain (*this, *this, grind, tail.knockSignal (grind), tail.delayedSub, ! ceilingsLater);
+    return renderPostChain (*this, *this, grind, tail.knockSignal (grind), tail.delayedSub, ceilingNow);
 }
 
 EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
 {
     SampleTail tail;
     advanceSample (s, sameAsLastSample, nullptr, tail);
-    return finishSample (tail, false);
+    return finishSample (tail, true);
 }
 
-// A run's sub samples wait in their ring for the run's end (finishSubRun): no sample of the run
-// reads what the run itself wrote.
-// The same holds for the sub saturator's queue of several voices' samples.
-static_assert (GrindRun::capacity <= SaturatorRun::capacity && GrindRun::capacity < decltype (SynthEngine::latencyRings)::delaySamples);
-static_assert (SaturatorRun::capacity < decltype (SynthEngine::latencyRings)::delaySamples);
-static_assert (GrindRun::capacity <= ModulationRun::capacity && SaturatorRun::capacity <= ModulationRun::capacity);
+// The three queues of a run (its samples, the sub saturator's steps, the modulation) hold the same
+// number of samples, the chunks renderSamples walks.
+static_assert (GrindRun::capacity == SaturatorRun::capacity && GrindRun::capacity == ModulationRun::capacity);
+// A chunk's sub samples wait in their ring for the chunk's end (finishSubRun): no sample of the
+// chunk reads what the chunk itself wrote.
+static_assert (GrindRun::capacity < decltype (SynthEngine::latencyRings)::delaySamples);
 
 void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool firstSameAsLast, int count,
                                  EngineFrame* frames) noexcept
@@ -433,7 +429,6 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
     // sample, and take what they queued (the sub saturator's steps, the ceilings) at each chunk's
     // end, before the next. A runaway's recovery takes the sub queue before it clears the
     // saturator and the ring, and the ceilings up to its sample before it clears them.
-    static_assert (GrindRun::capacity == SaturatorRun::capacity && GrindRun::capacity == ModulationRun::capacity);
     auto& run = grindRun;
     for (int start = 0; start < count; start += GrindRun::capacity)
     {
@@ -449,7 +444,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
                 SampleTail tail;
                 advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true);
                 const auto before = runawayRecoveries;
-                frames[start + i] = finishSample (tail, false, true);
+                frames[start + i] = finishSample (tail, false);
                 finisher.noteRecovery (i, before);
             }
         }

@@ -310,10 +310,11 @@ private:
         (startModulationRun before the run's first sample). */
     void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
                         bool queueSub = false) noexcept;
-    /** The rest of one sample: grind gains, knock signal and post chain, at its own inputs
-        (kept in the tail of a sample in a run; the engine's own otherwise). A run's sample, or
-        one with `ceilingsLater`, leaves the ceilings to whoever takes its frame on. */
-    EngineFrame finishSample (const SampleTail& tail, bool inRun, bool ceilingsLater = false) noexcept;
+    /** The rest of one sample rendered alone or in a several-voice chunk: grind gains, knock
+        signal and post chain, at the engine's own inputs; without `ceilingNow` it leaves the
+        ceilings to whoever takes its frame on (RunFinisher). A one-voice run's samples take
+        their post chains from RunFinisher. */
+    EngineFrame finishSample (const SampleTail& tail, bool ceilingNow) noexcept;
 
     GrindRun grindRun {};
     std::array<SampleTail, GrindRun::capacity> sampleTails {};
