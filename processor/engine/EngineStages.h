@@ -131,17 +131,14 @@ EngineFrame renderPostChain (SynthEngine& engine, const Inputs& inputs, StereoSa
 // the next) takes a sample whose grind path sounds (delayed amplitude envelope above 0) with the
 // notch on in parts, in this order: its high-pass coefficients (PostRunCoefficients::highPassInto,
 // and the post chain no longer cleared), the high-pass pair, its notch coefficients (notchInto),
-// the notch pair, then finishRunPostChain with the sample's post chain inputs. Any other sample
-// takes renderRunPostChain. The ceilings are left to the caller.
+// the notch pair, then the rest of its post chain with the sample's post chain inputs (kept
+// beside the run's finisher in PostChain.cpp). Any other sample takes renderRunPostChain. The
+// ceilings are left to the caller.
 
 /** Sample i of the run as renderPostChain (without the ceilings). */
 template <class Inputs>
 EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
                                 StereoSample grind, double knockSignal, double delayedSub) noexcept;
-/** Everything after the cleanup filter of sample i, on its output `cleaned`, into `frame`. */
-template <class Inputs>
-void finishRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
-                         StereoSample cleaned, double knockSignal, double delayedSub, EngineFrame& frame) noexcept;
 
 /** Everything after the cleanup filter, on its output `cleaned` (where the grind path sounds):
     chorus and widener, then as renderPostChain, at the post chain's inputs in `inputs`. */

@@ -458,7 +458,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
                 advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i]);
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
-            finisher.finishThrough (GrindRun::capacity);
+            RunFinisher::finishThrough (&finisher, GrindRun::capacity);
         }
         finishSubRun (*this);
         finisher.finishRun();
@@ -478,109 +478,6 @@ SynthEngine::RunFinisher::RunFinisher (SynthEngine& e, EngineFrame* f, int sampl
 {
     if (engine.softClipOn)
         ceilings = engine.softClippers;
-}
-
-bool SynthEngine::RunFinisher::finishThrough (int slot) noexcept
-{
-    const auto recoveries = engine.runawayRecoveries;
-    for (; next < length; ++next)
-    {
-        auto& tail = engine.sampleTails[(size_t) next];
-        if (tail.grindSlot > slot)
-            break;
-        if (tail.grindSlot >= 0)
-        {
-            const auto& pair = engine.grindRun.pairs[tail.grindSlot];
-            tail.grind = { pair.left, pair.right };
-        }
-        finishSampleAt (next);
-    }
-    // A runaway cleared the voices: the run's later samples rest.
-    return engine.runawayRecoveries == recoveries;
-}
-
-void SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
-{
-    auto& tail = engine.sampleTails[(size_t) i];
-    const auto& kernels = *engine.grindLanes.kernels;
-    auto& sections = engine.cleanupSections;
-    const auto recoveries = engine.runawayRecoveries;
-    // A runaway found in the samples before cleared the voices: this one rests too, as the
-    // kernel left it no output.
-    const auto restAfterRecovery = [&]
-    {
-        if (engine.runawayRecoveries == recoveries)
-            return false;
-        tail.grind = {};
-        return true;
-    };
-
-    if (! engine.cleanupTrack || ! (tail.post.delayedAmpEnvelope > 0.0))
-    {
-        finishWaiting();
-        restAfterRecovery();
-        const auto before = engine.runawayRecoveries;
-        const auto grind = tail.scaledGrind();
-        frames[i] = renderRunPostChain (engine, tail.post, engine.postRun, i, grind, tail.knockSignal (grind),
-                                        tail.delayedSub);
-        noteRecovery (i, before);
-        return;
-    }
-
-    // The cleanup's front reads this sample's own inputs from its tail, as the rest of its post
-    // chain does.
-    for (;;)
-    {
-        engine.postCleared = false;
-        engine.postRun.highPassInto (sections[0], sections[1], i);
-
-        const auto grind = tail.scaledGrind();
-        double highPass[2] { grind.left, grind.right };
-        if (waiting >= 0)
-        {
-            double notch[2] { waitingHighPass[0], waitingHighPass[1] };
-            kernels.stepCleanupOverlapped (sections.data(), highPass, notch);
-            finishWaitingFrom ({ notch[0], notch[1] });
-            // The recovery cleared the sections and moved the cleanup's frequency: this sample
-            // starts again from there.
-            if (restAfterRecovery())
-                continue;
-        }
-        else
-        {
-            SvfSection::Outputs left {}, right {};
-            kernels.stepSectionPair (sections[0], sections[1], highPass[0], highPass[1], left, right);
-            highPass[0] = left.highPass;
-            highPass[1] = right.highPass;
-        }
-        engine.postRun.notchInto (sections[2], sections[3], i);
-        waiting = i;
-        waitingHighPass[0] = highPass[0];
-        waitingHighPass[1] = highPass[1];
-        return;
-    }
-}
-
-void SynthEngine::RunFinisher::finishWaiting() noexcept
-{
-    if (waiting < 0)
-        return;
-    auto& sections = engine.cleanupSections;
-    SvfSection::Outputs left {}, right {};
-    engine.grindLanes.kernels->stepSectionPair (sections[2], sections[3], waitingHighPass[0], waitingHighPass[1], left,
-                                                right);
-    finishWaitingFrom ({ left.highPass + left.lowPass, right.highPass + right.lowPass });
-}
-
-void SynthEngine::RunFinisher::finishWaitingFrom (StereoSample cleaned) noexcept
-{
-    const int i = waiting;
-    waiting = -1;
-    const auto& tail = engine.sampleTails[(size_t) i];
-    const auto before = engine.runawayRecoveries;
-    finishRunPostChain (engine, tail.post, engine.postRun, i, cleaned, tail.knockSignal (tail.scaledGrind()),
-                        tail.delayedSub, frames[i]);
-    noteRecovery (i, before);
 }
 
 void SynthEngine::RunFinisher::noteRecovery (int i, std::uint32_t recoveriesBefore) noexcept

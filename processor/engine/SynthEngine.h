@@ -352,10 +352,8 @@ private:
         /** Every sample not yet finished up to the one in `slot` of the run (and the silent ones
             before the next queued); false where a runaway's recovery cleared the voices. */
         bool finishThrough (int slot) noexcept;
-        static bool finishThrough (void* finisher, int slot) noexcept
-        {
-            return static_cast<RunFinisher*> (finisher)->finishThrough (slot);
-        }
+        /** finishThrough as the kernel calls it back, with the samples' post chains in one body. */
+        static bool finishThrough (void* finisher, int slot) noexcept;
         /** Sample i, whose voices are rendered: its post chain, or as much of it as goes before
             its notch pair, with the waiting sample's notch pair and the rest of its chain. */
         void finishSampleAt (int i) noexcept;

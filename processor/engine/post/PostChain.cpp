@@ -519,11 +519,116 @@ EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const
     return mixPostChain (engine, inputs, cleaned, runTilts (run, i), knockSignal, delayedSub, false);
 }
 
-template <class Inputs>
-void finishRunPostChain (SynthEngine& engine, const Inputs& inputs, const PostRunCoefficients& run, int i,
-                         StereoSample cleaned, double knockSignal, double delayedSub, EngineFrame& frame) noexcept
+// ---- The run's samples as the kernel renders them: one body from its call back to the frame --
+
+[[gnu::always_inline]] inline void SynthEngine::RunFinisher::finishWaitingFrom (StereoSample cleaned) noexcept
 {
-    frame = mixPostChain (engine, inputs, cleaned, runTilts (run, i), knockSignal, delayedSub, false);
+    const int i = waiting;
+    waiting = -1;
+    const auto& tail = engine.sampleTails[(size_t) i];
+    const auto before = engine.runawayRecoveries;
+    frames[i] = mixPostChain (engine, tail.post, cleaned, runTilts (engine.postRun, i),
+                              tail.knockSignal (tail.scaledGrind()), tail.delayedSub, false);
+    if (engine.runawayRecoveries != before)
+        noteRecovery (i, before);
+}
+
+void SynthEngine::RunFinisher::finishWaiting() noexcept
+{
+    if (waiting < 0)
+        return;
+    auto& sections = engine.cleanupSections;
+    SvfSection::Outputs left {}, right {};
+    engine.grindLanes.kernels->stepSectionPair (sections[2], sections[3], waitingHighPass[0], waitingHighPass[1], left,
+                                                right);
+    finishWaitingFrom ({ left.highPass + left.lowPass, right.highPass + right.lowPass });
+}
+
+[[gnu::always_inline]] inline void SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
+{
+    auto& tail = engine.sampleTails[(size_t) i];
+    const auto& kernels = *engine.grindLanes.kernels;
+    auto& sections = engine.cleanupSections;
+    const auto recoveries = engine.runawayRecoveries;
+    // A runaway found in the samples before cleared the voices: this one rests too, as the
+    // kernel left it no output.
+    const auto restAfterRecovery = [&]
+    {
+        if (engine.runawayRecoveries == recoveries)
+            return false;
+        tail.grind = {};
+        return true;
+    };
+
+    if (! engine.cleanupTrack || ! (tail.post.delayedAmpEnvelope > 0.0))
+    {
+        finishWaiting();
+        restAfterRecovery();
+        const auto before = engine.runawayRecoveries;
+        const auto grind = tail.scaledGrind();
+        frames[i] = renderRunPostChain (engine, tail.post, engine.postRun, i, grind, tail.knockSignal (grind),
+                                        tail.delayedSub);
+        if (engine.runawayRecoveries != before)
+            noteRecovery (i, before);
+        return;
+    }
+
+    // The cleanup's front reads this sample's own inputs from its tail, as the rest of its post
+    // chain does.
+    for (;;)
+    {
+        engine.postCleared = false;
+        engine.postRun.highPassInto (sections[0], sections[1], i);
+
+        const auto grind = tail.scaledGrind();
+        double highPass[2] { grind.left, grind.right };
+        if (waiting >= 0)
+        {
+            double notch[2] { waitingHighPass[0], waitingHighPass[1] };
+            kernels.stepCleanupOverlapped (sections.data(), highPass, notch);
+            finishWaitingFrom ({ notch[0], notch[1] });
+            // The recovery cleared the sections and moved the cleanup's frequency: this sample
+            // starts again from there.
+            if (restAfterRecovery())
+                continue;
+        }
+        else
+        {
+            SvfSection::Outputs left {}, right {};
+            kernels.stepSectionPair (sections[0], sections[1], highPass[0], highPass[1], left, right);
+            highPass[0] = left.highPass;
+            highPass[1] = right.highPass;
+        }
+        engine.postRun.notchInto (sections[2], sections[3], i);
+        waiting = i;
+        waitingHighPass[0] = highPass[0];
+        waitingHighPass[1] = highPass[1];
+        return;
+    }
+}
+
+[[gnu::always_inline]] inline bool SynthEngine::RunFinisher::finishThrough (int slot) noexcept
+{
+    const auto recoveries = engine.runawayRecoveries;
+    for (; next < length; ++next)
+    {
+        auto& tail = engine.sampleTails[(size_t) next];
+        if (tail.grindSlot > slot)
+            break;
+        if (tail.grindSlot >= 0)
+        {
+            const auto& pair = engine.grindRun.pairs[tail.grindSlot];
+            tail.grind = { pair.left, pair.right };
+        }
+        finishSampleAt (next);
+    }
+    // A runaway cleared the voices: the run's later samples rest.
+    return engine.runawayRecoveries == recoveries;
+}
+
+bool SynthEngine::RunFinisher::finishThrough (void* finisher, int slot) noexcept
+{
+    return static_cast<RunFinisher*> (finisher)->finishThrough (slot);
 }
 
 // The engine's own inputs (a sample rendered alone) and a run's sample's kept ones.
@@ -533,7 +638,5 @@ template EngineFrame renderPostChain (SynthEngine&, const SynthEngine::PostInput
 template EngineFrame finishPostChain (SynthEngine&, const SynthEngine&, StereoSample, double, double, bool) noexcept;
 template EngineFrame renderRunPostChain (SynthEngine&, const SynthEngine::PostInputs&, const PostRunCoefficients&, int,
                                          StereoSample, double, double) noexcept;
-template void finishRunPostChain (SynthEngine&, const SynthEngine::PostInputs&, const PostRunCoefficients&, int,
-                                  StereoSample, double, double, EngineFrame&) noexcept;
 
 } // namespace velkhorn::engine
