@@ -2,6 +2,7 @@
 
 #include "processor/engine/EngineStages.h"
 #include "processor/engine/modulation/Lfo.h"
+#include "processor/engine/post/DelayLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -507,6 +508,14 @@ void SynthEngine::RunFinisher::stepCeilingsUpTo (int end) noexcept
 void SynthEngine::RunFinisher::finishRun() noexcept
 {
     finishWaiting();
+    // The pairs kept for the lines, the left in the chorus's left line, the right in its right
+    // line and the widener's.
+    auto& kept = engine.quietLines;
+    writeDelayLineRun (engine.chorusLineLeft, engine.chorusIndexLeft, kept.left, kept.count);
+    writeDelayLineRun (engine.chorusLineRight, engine.chorusIndexRight, kept.right, kept.count);
+    writeDelayLineRun (engine.haasLine, engine.haasIndex, kept.right, kept.count);
+    kept.on = false;
+    kept.count = 0;
     if (! engine.softClipOn)
         return;
     stepCeilingsUpTo (length);

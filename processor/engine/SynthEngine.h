@@ -261,6 +261,25 @@ struct SynthEngine
         double tiltSubDbPerOct = -3.0, tiltGrindDbPerOct = -1.5, outputGain = 1.0;
     };
 
+    /** A one-voice run's cleaned grind pairs for the chorus's and the widener's lines, kept while
+        no sample of the run reads the lines (the chorus rests and the widener's delay is 0), and
+        written there at the run's end (RunFinisher). A clear of the lines drops them. */
+    struct QuietLines
+    {
+        bool on = false;
+        int count = 0;
+        double left[GrindRun::capacity] {};
+        double right[GrindRun::capacity] {};
+
+        void keep (double l, double r) noexcept
+        {
+            left[count] = l;
+            right[count] = r;
+            ++count;
+        }
+    };
+    QuietLines quietLines {};
+
     /** How often the post chain found a runaway value and put everything back to rest. */
     std::uint32_t runawayRecoveries = 0;
     // A run's modulation, and its samples' smoothed values (null while they are held).

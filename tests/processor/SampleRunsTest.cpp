@@ -291,6 +291,8 @@ struct MovingCase
     /** A legato note at run 15 that glides this long (0: none), moving the sub's frequency at
         every sample of the runs. */
     double legatoSlideMs = 0.0;
+    /** The chorus switched on (its mix and depth are smoothed values). */
+    bool chorusOn = false;
 };
 
 /** Every target from the LFO and the wheel, with the LFO at 3 Hz. */
@@ -360,6 +362,7 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         engine->subWave = c.subWave;
         engine->subDivider = c.subDivider;
         engine->cleanupTrack = c.cleanupTrack;
+        engine->chorusOn = c.chorusOn;
         // Either legato line glides only between tied notes.
         if (const double legatoMs = std::max (c.legatoGlideMs, c.legatoSlideMs); legatoMs > 0.0)
         {
@@ -474,6 +477,24 @@ INSTANTIATE_TEST_SUITE_P (
                                     .from = 6.0, .to = -6.0, .every = 3, .legatoGlideMs = 40.0 },
                        MovingCase { .name = "oneVoiceRunawayAtARunsEnd", .poisonRun = 14, .poisonAfter = 63,
                                     .cleanupTrack = false },
+                       MovingCase { .name = "oneVoiceCeilingsSwitchedOffAndOn", .smoothed = velkhorn::engine::smoothOutTrim,
+                                    .from = 12.0, .to = 24.0, .softClipOffRun = 25 },
+                       // Runs that neither the chorus nor the widener reads keep their pairs for the
+                       // lines until their end; the runs after read what they wrote (and the silence
+                       // after the release, inside such a run, clears what it kept before).
+                       MovingCase { .name = "widenerAfterQuietRuns", .smoothed = velkhorn::engine::smoothHaasMs, .from = 0.0,
+                                    .to = 14.0, .every = 640, .depths = { { velkhorn::engine::smoothHaasLevel, 0.8 } } },
+                       MovingCase { .name = "chorusAfterQuietRuns", .smoothed = velkhorn::engine::smoothChorusMix, .from = 0.0,
+                                    .to = 1.0, .every = 640, .depths = { { velkhorn::engine::smoothChorusDepth, 0.7 } },
+                                    .chorusOn = true },
+                       MovingCase { .name = "widenerAfterASilenceInAQuietRun", .smoothed = velkhorn::engine::smoothHaasMs,
+                                    .from = 0.0, .to = 14.0, .every = 3840,
+                                    .depths = { { velkhorn::engine::smoothHaasLevel, 0.8 } } },
+                       MovingCase { .name = "chorusAndWidenerOnChorusMixEverySample", .smoothed = velkhorn::engine::smoothChorusMix,
+                                    .from = 0.0, .to = 1.0,
+                                    .depths = { { velkhorn::engine::smoothChorusDepth, 0.5 }, { velkhorn::engine::smoothHaasMs, 8.0 },
+                                                { velkhorn::engine::smoothHaasLevel, 0.6 } },
+                                    .chorusOn = true },
                        MovingCase { .name = "twoVoicesRunawayAtAChunksStart", .smoothed = velkhorn::engine::smoothSubDrive,
                                     .from = 0.2, .to = 1.0, .voices = 2, .poisonRun = 20, .poisonAfter = 0 },
                        // Several voices driven into the ceilings, which take each chunk's frames at its end.

@@ -28,6 +28,25 @@ inline void writeDelayLine (std::vector<double>& line, int& writePosition, doubl
     writePosition = writePosition + 1 < length ? writePosition + 1 : 0;
 }
 
+/** count writeDelayLine calls, of x[0] .. x[count - 1] in turn, in at most two copies. */
+inline void writeDelayLineRun (std::vector<double>& line, int& writePosition, const double* x, int count) noexcept
+{
+    const int length = (int) line.size();
+    if (length == 0 || count <= 0)
+        return;
+
+    if (writePosition < 0 || writePosition >= length)
+        writePosition = 0;
+    while (count > 0)
+    {
+        const int n = std::min (count, length - writePosition);
+        std::copy (x, x + n, line.begin() + writePosition);
+        x += n;
+        count -= n;
+        writePosition = writePosition + n < length ? writePosition + n : 0;
+    }
+}
+
 /** Reads d samples behind the newest sample; an empty line reads 0. */
 double readDelayLine (const std::vector<double>& line, int writePosition, double delaySamples) noexcept;
 

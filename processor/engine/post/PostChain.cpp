@@ -99,6 +99,8 @@ void clearGrindEffects (SynthEngine& engine) noexcept
     clearDelayLine (engine.chorusLineLeft, engine.chorusIndexLeft);
     clearDelayLine (engine.chorusLineRight, engine.chorusIndexRight);
     clearDelayLine (engine.haasLine, engine.haasIndex);
+    // What a run kept for the lines would be cleared with them.
+    engine.quietLines.count = 0;
 }
 
 /** The reference renders' ceiling, with the C library's forms: an antialiased tanh whose mean
@@ -244,7 +246,7 @@ template <class Inputs, class Follow>
     return { left, right };
 }
 
-template <class Inputs, class Tilts>
+template <bool RunSample = false, class Inputs, class Tilts>
 [[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
                                                         Tilts&& tilts, double knockSignal, double delayedSub,
                                                         bool ceilingNow) noexcept;
@@ -325,8 +327,10 @@ EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSa
 namespace
 {
 /** After the cleanup filter: chorus and widener, the tilts (their gains given) and envelopes,
-    the sum, the output gain, the runaway check and the ceilings. */
-template <class Inputs, class Tilts>
+    the sum, the output gain, the runaway check and the ceilings. A one-voice run's sample
+    (RunSample) whose run neither the chorus nor the widener reads keeps its pair for their lines
+    instead, which the run writes at its end. */
+template <bool RunSample, class Inputs, class Tilts>
 [[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
                                                         Tilts&& tilts, double knockSignal, double delayedSub,
                                                         bool ceilingNow) noexcept
@@ -335,7 +339,9 @@ template <class Inputs, class Tilts>
     const double subEnvelope = inputs.delayedSubEnvelope;
 
     double left = cleaned.left, right = cleaned.right;
-    if (ampEnvelope > 0.0)
+    if (RunSample && ampEnvelope > 0.0 && engine.quietLines.on)
+        engine.quietLines.keep (left, right);
+    else if (ampEnvelope > 0.0)
     {
         const auto chorus = chorusSettingsOf (engine, inputs);
         processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
@@ -412,9 +418,13 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     auto tiltSmoother = engine.tiltNote;
     const double fixedHz = engine.cleanupHz, rate = engine.cleanupSampleRate;
     double cutoff = engine.cleanupCutoff, pitch = 0.0;
+    // Whether the run's samples may keep their pairs for the lines (nothing of the run reads
+    // them); the rest of a run after a recovery keeps what its start found.
+    bool quietLines = true;
     for (int i = from; i < length; ++i)
     {
         const auto& inputs = engine.sampleTails[(size_t) i].post;
+        quietLines = quietLines && ! chorusActive (chorusSettingsOf (engine, inputs)) && ! (inputs.haasDelayMs > 0.0);
         pitch = pitchOf (inputs);
         const bool silent = silentAt (inputs);
         const double fc = stepCleanupSmoother (cleanupSmoother, notch, fixedHz, rate, inputs.fundamentalHz, silent, cutoff);
@@ -425,6 +435,8 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
         run.tiltGrindDb[i] = inputs.tiltGrindDbPerOct;
         run.tiltSubDb[i] = inputs.tiltSubDbPerOct;
     }
+    if (from == 0)
+        engine.quietLines.on = quietLines;
     engine.cleanupSmoother = cleanupSmoother;
     engine.tiltNote = tiltSmoother;
     engine.cleanupCutoff = cutoff;
@@ -516,7 +528,7 @@ EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const
                                          if (engine.cleanupTrack)
                                              run.notchInto (sections[notchLeft], sections[notchRight], i);
                                      });
-    return mixPostChain (engine, inputs, cleaned, runTilts (run, i), knockSignal, delayedSub, false);
+    return mixPostChain<true> (engine, inputs, cleaned, runTilts (run, i), knockSignal, delayedSub, false);
 }
 
 // ---- The run's samples as the kernel renders them: one body from its call back to the frame --
@@ -527,8 +539,8 @@ EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const
     waiting = -1;
     const auto& tail = engine.sampleTails[(size_t) i];
     const auto before = engine.runawayRecoveries;
-    frames[i] = mixPostChain (engine, tail.post, cleaned, runTilts (engine.postRun, i),
-                              tail.knockSignal (tail.scaledGrind()), tail.delayedSub, false);
+    frames[i] = mixPostChain<true> (engine, tail.post, cleaned, runTilts (engine.postRun, i),
+                                    tail.knockSignal (tail.scaledGrind()), tail.delayedSub, false);
     if (engine.runawayRecoveries != before)
         noteRecovery (i, before);
 }
