@@ -511,6 +511,12 @@ INSTANTIATE_TEST_SUITE_P (
                                     .from = 0.0, .to = 1.2, .renderer = GrindRenderer::lanesAvx2 },
                        MovingCase { .name = "sineSubDriveEveryThirdSampleOnSse2", .smoothed = velkhorn::engine::smoothSubDrive,
                                     .from = 0.0, .to = 1.2, .every = 3, .renderer = GrindRenderer::lanesSse2 },
+                       // Without the knock the sub's phase is the main one, within the cycle; a
+                       // moving knock bends it across the cycle's ends.
+                       MovingCase { .name = "sineSubOctaveDownWithoutKnock", .smoothed = velkhorn::engine::smoothKnock,
+                                    .from = 0.0, .to = 0.0, .subDivider = 2, .legatoSlideMs = 150.0 },
+                       MovingCase { .name = "knockEveryThirdSampleOctaveDown", .smoothed = velkhorn::engine::smoothKnock,
+                                    .from = 0.0, .to = 1.0, .every = 3, .subDivider = 2 },
                        MovingCase { .name = "triangleSubHeld", .subWave = 1 },
                        MovingCase { .name = "triangleSubOctaveDownGliding", .subWave = 1, .subDivider = 2, .legatoSlideMs = 150.0 },
                        MovingCase { .name = "triangleSubDriveEverySample", .smoothed = velkhorn::engine::smoothSubDrive,

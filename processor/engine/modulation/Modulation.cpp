@@ -171,7 +171,11 @@ void renderRunModulation (SynthEngine& engine) noexcept
     const int i = run.next++;
     engine.cutoffHz = run.cutoffHz[i];
     engine.wavetableReader.position = run.position[i];
-    applyGrindModulation (engine, run.resonance[i], run.driveDb[i]);
+    // On the lanes a resonance and drive as they already stand change nothing.
+    const double resonance = run.resonance[i], driveDb = run.driveDb[i];
+    if (! (engine.reference == nullptr && resonance == engine.lastResonance
+           && laneShaperDriveIs (engine.grindLanes, driveDb)))
+        applyGrindModulation (engine, resonance, driveDb);
     engine.grindLanes.settings.cutoffAhead = { run.limitedHz[i], run.damping[i], run.g[i], run.resonantNormaliser[i],
                                                run.butterworthNormaliser[i] };
 }
