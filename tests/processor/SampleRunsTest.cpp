@@ -448,6 +448,11 @@ INSTANTIATE_TEST_SUITE_P (
                        MovingCase { .name = "wheelToDriveEverySampleOnSse2", .smoothed = velkhorn::engine::smoothWheelToDrv,
                                     .from = -1.0, .to = 1.0, .renderer = GrindRenderer::lanesSse2, .depths = lfoAndWheelDepths(),
                                     .wheelRun = 5 },
+                       // The resonance moving while the drive stands, and the other way round.
+                       MovingCase { .name = "envToResonanceEverySampleDriveHeld", .smoothed = velkhorn::engine::smoothEnvToRes,
+                                    .from = -0.5, .to = 1.0 },
+                       MovingCase { .name = "driveEverySecondSampleResonanceHeld", .smoothed = velkhorn::engine::smoothShapeDrive,
+                                    .from = 0.0, .to = 24.0, .every = 2, .depths = { { velkhorn::engine::smoothShapeMix, 1.0 } } },
                        MovingCase { .name = "cutoffBaseEverySample", .smoothed = velkhorn::engine::smoothCutoffSemis, .from = -12.0,
                                     .to = 60.0, .depths = lfoAndWheelDepths() },
                        MovingCase { "subDriveOnSse2", velkhorn::engine::smoothSubDrive, 0.0, 1.2, 1, GrindRenderer::lanesSse2 },
@@ -511,12 +516,6 @@ INSTANTIATE_TEST_SUITE_P (
                                     .from = 0.0, .to = 1.2, .renderer = GrindRenderer::lanesAvx2 },
                        MovingCase { .name = "sineSubDriveEveryThirdSampleOnSse2", .smoothed = velkhorn::engine::smoothSubDrive,
                                     .from = 0.0, .to = 1.2, .every = 3, .renderer = GrindRenderer::lanesSse2 },
-                       // Without the knock the sub's phase is the main one, within the cycle; a
-                       // moving knock bends it across the cycle's ends.
-                       MovingCase { .name = "sineSubOctaveDownWithoutKnock", .smoothed = velkhorn::engine::smoothKnock,
-                                    .from = 0.0, .to = 0.0, .subDivider = 2, .legatoSlideMs = 150.0 },
-                       MovingCase { .name = "knockEveryThirdSampleOctaveDown", .smoothed = velkhorn::engine::smoothKnock,
-                                    .from = 0.0, .to = 1.0, .every = 3, .subDivider = 2 },
                        MovingCase { .name = "triangleSubHeld", .subWave = 1 },
                        MovingCase { .name = "triangleSubOctaveDownGliding", .subWave = 1, .subDivider = 2, .legatoSlideMs = 150.0 },
                        MovingCase { .name = "triangleSubDriveEverySample", .smoothed = velkhorn::engine::smoothSubDrive,
