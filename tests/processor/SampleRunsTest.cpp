@@ -451,6 +451,11 @@ INSTANTIATE_TEST_SUITE_P (
                        MovingCase { .name = "wheelToDriveEverySampleOnSse2", .smoothed = velkhorn::engine::smoothWheelToDrv,
                                     .from = -1.0, .to = 1.0, .renderer = GrindRenderer::lanesSse2, .depths = lfoAndWheelDepths(),
                                     .wheelRun = 5 },
+                       // The resonance moving while the drive stands, and the other way round.
+                       MovingCase { .name = "envToResonanceEverySampleDriveHeld", .smoothed = velkhorn::engine::smoothEnvToRes,
+                                    .from = -0.5, .to = 1.0 },
+                       MovingCase { .name = "driveEverySecondSampleResonanceHeld", .smoothed = velkhorn::engine::smoothShapeDrive,
+                                    .from = 0.0, .to = 24.0, .every = 2, .depths = { { velkhorn::engine::smoothShapeMix, 1.0 } } },
                        MovingCase { .name = "cutoffBaseEverySample", .smoothed = velkhorn::engine::smoothCutoffSemis, .from = -12.0,
                                     .to = 60.0, .depths = lfoAndWheelDepths() },
                        MovingCase { "subDriveOnSse2", velkhorn::engine::smoothSubDrive, 0.0, 1.2, 1, GrindRenderer::lanesSse2 },

@@ -154,7 +154,7 @@ void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
     lanes.settings.controls.shaperIntegralValid = false;
 }
 
-void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexcept
+[[gnu::always_inline]] inline void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexcept
 {
     if (count != lanes.liveVoices)
     {
@@ -191,7 +191,16 @@ void setLaneFilterRate (GrindLaneSettings& c, double rate) noexcept
     c.cutoffAhead = {};
 }
 
-void updateLaneCutoff (GrindLaneSettings& c) noexcept
+/** The cutoff's terms worked out here (none found ahead for it). */
+[[gnu::noinline]] void prewarpLaneCutoff (GrindLaneSettings& c) noexcept
+{
+    // A modulated cutoff asks for this every sample: the series where it is as exact as tan.
+    c.controls.g = quickPrewarp (c.cutoffHz * c.prewarpScale);
+    updateLaneSections (c.controls);
+}
+
+/** Inline: a run's every sample takes the terms its modulation found ahead. */
+[[gnu::always_inline]] inline void updateLaneCutoff (GrindLaneSettings& c) noexcept
 {
     const auto& ahead = c.cutoffAhead;
     if (c.cutoffHz == ahead.cutoffHz && c.controls.resonantDamping == ahead.damping)
@@ -201,9 +210,7 @@ void updateLaneCutoff (GrindLaneSettings& c) noexcept
         c.controls.butterworthNormaliser = ahead.butterworthNormaliser;
         return;
     }
-    // A modulated cutoff asks for this every sample: the series where it is as exact as tan.
-    c.controls.g = quickPrewarp (c.cutoffHz * c.prewarpScale);
-    updateLaneSections (c.controls);
+    prewarpLaneCutoff (c);
 }
 
 // ---- Wavetable reads ------------------------------------------------------------------------------
@@ -226,7 +233,7 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
 }
 
 /** tableReadOf the reader, made again only where what it depends on moved. */
-GrindTableRead& keptTableRead (GrindLanes& lanes, const WavetableReader& reader) noexcept
+[[gnu::always_inline]] inline GrindTableRead& keptTableRead (GrindLanes& lanes, const WavetableReader& reader) noexcept
 {
     const bool empty = reader.bank == nullptr || reader.bank->frameCount <= 0;
     const float* samples = empty ? nullptr : reader.bank->samples.data();
@@ -347,7 +354,7 @@ void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept
 
 void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
 {
-    if (lanes.shaperDriveKnown && decibels == lanes.shaperDriveDb)
+    if (laneShaperDriveIs (lanes, decibels))
         return;
     lanes.shaperDriveKnown = true;
     lanes.shaperDriveDb = decibels;
@@ -390,8 +397,9 @@ namespace
 {
 /** Everything of a sample before the kernel: the voice count followed, the shared cutoff and
     mip level, each voice's phase advanced and its table read into input (one lane a voice); or,
-    with a run and one voice, the read queued in the run for readQueued. */
-void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
+    with a run and one voice, the read queued in the run for readQueued. Inline in its two
+    callers, each of which knows whether it has a run. */
+[[gnu::always_inline]] inline void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
                      double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz, double* input,
                      GrindRun* run = nullptr) noexcept
 {

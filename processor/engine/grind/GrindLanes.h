@@ -280,6 +280,11 @@ void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept;
 void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept;
 /** Shaper drive in dB: the gain 10^(dB / 20) and the pre-gain follow. */
 void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept;
+/** The shaper drive is set to these dB already (setLaneShaperDriveDecibels would change nothing). */
+inline bool laneShaperDriveIs (const GrindLanes& lanes, double decibels) noexcept
+{
+    return lanes.shaperDriveKnown && decibels == lanes.shaperDriveDb;
+}
 /** Filter input-drive gain (0.15 x 2^(dB / 6.02)); every lane's drive memory follows. */
 void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept;
 /** Modulated resonance 0..1 through the filters' damping law. */

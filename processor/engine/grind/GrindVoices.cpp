@@ -5,13 +5,10 @@
 
 namespace velkhorn::engine
 {
-double advanceGrindDrop (UnisonVoices& voices, double& dropEnvelope, double& dropPhase,
-                         double dropSemitones, double dropCoefficient,
-                         double fundamentalHz, double sampleRate) noexcept
+double stepGrindDrop (UnisonVoices& voices, double& dropEnvelope, double& dropPhase,
+                      double dropSemitones, double dropCoefficient,
+                      double fundamentalHz, double sampleRate) noexcept
 {
-    if (! (dropSemitones > 0.0 && dropEnvelope > 0.0))
-        return 1.0;
-
     const double ratio = std::pow (2.0, dropSemitones * dropEnvelope / 12.0);
     const double excess = (ratio - 1.0) * fundamentalHz / sampleRate;
     dropPhase = fractionalPart (dropPhase + excess);

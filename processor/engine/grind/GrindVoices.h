@@ -67,9 +67,19 @@ inline VoiceRead advanceVoiceRead (UnisonVoice& v, int index, double mainPhase, 
     each voice's own drop phase (kept per voice so a wrap never moves a
     detuned voice); the envelope then decays, reaching 0 below 0.0001.
     Returns the ratio (1 when no drop is running). */
-double advanceGrindDrop (UnisonVoices& voices, double& dropEnvelope, double& dropPhase,
-                         double dropSemitones, double dropCoefficient,
-                         double fundamentalHz, double sampleRate) noexcept;
+double stepGrindDrop (UnisonVoices& voices, double& dropEnvelope, double& dropPhase,
+                      double dropSemitones, double dropCoefficient,
+                      double fundamentalHz, double sampleRate) noexcept;
+
+/** stepGrindDrop where a drop is running, checked inline: most samples have none. */
+inline double advanceGrindDrop (UnisonVoices& voices, double& dropEnvelope, double& dropPhase,
+                                double dropSemitones, double dropCoefficient,
+                                double fundamentalHz, double sampleRate) noexcept
+{
+    if (! (dropSemitones > 0.0 && dropEnvelope > 0.0))
+        return 1.0;
+    return stepGrindDrop (voices, dropEnvelope, dropPhase, dropSemitones, dropCoefficient, fundamentalHz, sampleRate);
+}
 
 /** Restarts every voice's drop phase at 0 (a note from silence). */
 void resetDropPhases (UnisonVoices& voices) noexcept;

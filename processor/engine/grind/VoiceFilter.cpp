@@ -4,11 +4,6 @@
 
 namespace velkhorn::engine
 {
-double limitVoiceCutoff (double hz, double baseRate) noexcept
-{
-    return limitVoiceCutoffOf<ScalarMaths> (hz, baseRate);
-}
-
 void VoiceFilter::prepare (double baseRate) noexcept
 {
     sampleRate = 4.0 * baseRate;

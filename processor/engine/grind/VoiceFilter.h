@@ -82,6 +82,9 @@ template <class M>
     return M::select (hz < T (lower), T (lower), M::select (T (upper) < hz, T (upper), hz));
 }
 
-/** limitVoiceCutoffOf for one double. */
-double limitVoiceCutoff (double hz, double baseRate) noexcept;
+/** limitVoiceCutoffOf for one double (inline: every sample's cutoff passes through it). */
+inline double limitVoiceCutoff (double hz, double baseRate) noexcept
+{
+    return limitVoiceCutoffOf<ScalarMaths> (hz, baseRate);
+}
 } // namespace velkhorn::engine

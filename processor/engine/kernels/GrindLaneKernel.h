@@ -1115,6 +1115,17 @@ void readDelayTaps (const DelayTap* taps, double* reads) noexcept
     return saturator.process<KernelScalarMaths> (u);
 }
 
+/** f over a register's lanes one by one. */
+template <class B, class F>
+[[gnu::always_inline]] inline B byLane (B x, F&& f) noexcept
+{
+    alignas (64) double lanesOf[B::size];
+    x.store_aligned (lanesOf);
+    for (auto& lane : lanesOf)
+        lane = f (lane);
+    return B::load_aligned (lanesOf);
+}
+
 /** LaneMaths with the C library's tanh lane by lane: a register of `saturate` steps, whose
     midpoint takes std::tanh. */
 template <class Arch>
@@ -1123,11 +1134,7 @@ struct ScalarTanhLaneMaths : LaneMaths<Arch>
     using B = typename LaneMaths<Arch>::B;
     static B tanh (B x) noexcept
     {
-        alignas (64) double lanesOf[B::size];
-        x.store_aligned (lanesOf);
-        for (auto& lane : lanesOf)
-            lane = std::tanh (lane);
-        return B::load_aligned (lanesOf);
+        return byLane (x, [] (double lane) { return std::tanh (lane); });
     }
 };
 
@@ -1345,11 +1352,7 @@ void stepCleanupOverlapped (SvfSection* sections, double* highPass, double* notc
 template <class B>
 [[gnu::noinline, gnu::cold]] B eachLane (B x, double (*scalar) (double) noexcept) noexcept
 {
-    alignas (64) double lanesOf[B::size];
-    x.store_aligned (lanesOf);
-    for (auto& lane : lanesOf)
-        lane = scalar (lane);
-    return B::load_aligned (lanesOf);
+    return byLane (x, scalar);
 }
 
 /** quickPrewarp and quickExp2 over a register. */
@@ -1461,13 +1464,7 @@ void modulateRun (ModulationRun& run, double sampleRate) noexcept
         const B limited = limitVoiceCutoffOf<Maths> (t.cutoffHz, run.cutoffBaseRate);
         const B g = quickPrewarpLanes<Maths> (limited * B (run.prewarpScale));
         const B damping = resonantDampingOf<Maths> (VoiceFilter {}, t.resonance, [] (B x, double e)
-        {
-            alignas (64) double lanesOf[B::size];
-            x.store_aligned (lanesOf);
-            for (auto& lane : lanesOf)
-                lane = std::pow (lane, e);
-            return B::load_aligned (lanesOf);
-        });
+                                                    { return byLane (x, [e] (double lane) { return std::pow (lane, e); }); });
         const B resonant = sectionDenominator (g, damping);
         const B butterworth = sectionDenominator (g, B (std::numbers::sqrt2));
         const B inverse = B (1.0) / (resonant * butterworth);

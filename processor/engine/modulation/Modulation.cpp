@@ -135,11 +135,14 @@ void fillModulationRun (SynthEngine& engine) noexcept
               engine.shaperDriveDb, engine.modulationDepths.data());
 
     double note = engine.currentNote;
+    // A note on its target, and a wheel on its own, stay there: each step gives the target again.
+    const bool noteSettled = note == engine.targetNote && std::isfinite (note);
+    const bool wheelSettled = engine.wheel.current == engine.wheel.target;
     for (int j = 0; j < run.count; ++j)
     {
         if (j > 0)
         {
-            note = glidedNote (note, engine.targetNote, engine.glideCoefficient);
+            note = noteSettled ? engine.targetNote : glidedNote (note, engine.targetNote, engine.glideCoefficient);
             if (smoothed != nullptr)
             {
                 const auto& s = smoothed[j];
@@ -149,9 +152,11 @@ void fillModulationRun (SynthEngine& engine) noexcept
         }
         run.in[ModulationRun::pitchRow][j] = note + engine.bendSemitones;
         run.in[ModulationRun::envelopeRow][j] = engine.modEnvelope.advance();
-        run.in[ModulationRun::wheelRow][j] = engine.wheel.next();
+        run.in[ModulationRun::wheelRow][j] = wheelSettled ? engine.wheel.target : engine.wheel.next();
         run.in[ModulationRun::lfoRow][j] = engine.lfo.advance();
     }
+    if (wheelSettled && run.count > 0)
+        engine.wheel.current = engine.wheel.target;
 }
 } // namespace
 
@@ -171,7 +176,11 @@ void renderRunModulation (SynthEngine& engine) noexcept
     const int i = run.next++;
     engine.cutoffHz = run.cutoffHz[i];
     engine.wavetableReader.position = run.position[i];
-    applyGrindModulation (engine, run.resonance[i], run.driveDb[i]);
+    // On the lanes a resonance and drive as they already stand change nothing.
+    const double resonance = run.resonance[i], driveDb = run.driveDb[i];
+    if (! (engine.reference == nullptr && resonance == engine.lastResonance
+           && laneShaperDriveIs (engine.grindLanes, driveDb)))
+        applyGrindModulation (engine, resonance, driveDb);
     engine.grindLanes.settings.cutoffAhead = { run.limitedHz[i], run.damping[i], run.g[i], run.resonantNormaliser[i],
                                                run.butterworthNormaliser[i] };
 }

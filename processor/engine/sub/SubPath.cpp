@@ -111,7 +111,10 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
         const auto odd = (double) (((engine.mainCycles % 2) + 2) % 2);
         phase = (engine.mainPhase + odd) * 0.5;
     }
-    phase = wrapPhase (engine.knockPhase + phase);
+    phase = engine.knockPhase + phase;
+    // A phase inside the cycle is its own wrap (the knock's is 0 while it is off).
+    if (! (phase > 0.0 && phase < 1.0))
+        phase = wrapPhase (phase);
 
     // In a run the sine waits for the run's end as well, read there with the run's others.
     if (runSlot >= 0 && engine.subWave == 0)
