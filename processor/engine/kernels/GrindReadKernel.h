@@ -110,7 +110,7 @@ struct VoiceReadLanes
     };
     struct Cycles
     {
-        alignas (32) std::uintptr_t from[4][W];
+        alignas (64) std::uintptr_t from[4][W];
         alignas (16) float wrapped[4][W][8];
     };
 
