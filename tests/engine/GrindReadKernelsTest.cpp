@@ -39,6 +39,8 @@ std::vector<Kernel> runnableKernels()
     std::vector<Kernel> kernels { { "sse2", engineKernels (InstructionSet::sse2).readVoices } };
     if (runsOnThisProcessor (InstructionSet::avx2))
         kernels.push_back ({ "avx2", engineKernels (InstructionSet::avx2).readVoices });
+    if (runsOnThisProcessor (InstructionSet::avx512))
+        kernels.push_back ({ "avx512", engineKernels (InstructionSet::avx512).readVoices });
     return kernels;
 }
 
@@ -109,7 +111,7 @@ struct SweepCase
 class GrindReadSweep : public ::testing::TestWithParam<SweepCase> {};
 
 // Every phase step of the cycle (and points just beside each table sample) for all seven
-// voices, each kernel against the reader, to rounding.
+// voices, each kernel against the reader, to rounding, and against the SSE2 kernel, to the bit.
 TEST_P (GrindReadSweep, MatchesTheReaderAcrossTheCycle)
 {
     const auto& c = GetParam();
@@ -119,6 +121,7 @@ TEST_P (GrindReadSweep, MatchesTheReaderAcrossTheCycle)
     for (const auto& kernel : runnableKernels())
     {
         double worst = 0.0;
+        int differing = 0;
         for (int step = 0; step < 3 * WavetableBank::cycleLength; ++step)
         {
             double phases[lanes];
@@ -134,13 +137,19 @@ TEST_P (GrindReadSweep, MatchesTheReaderAcrossTheCycle)
                 phases[2] = std::nextafter (0.0, 1.0);
             }
             const GrindVoiceReads r = voices.at (phases, c.f0, 7);
-            alignas (64) double out[lanes];
+            alignas (64) double out[lanes], twoLanes[lanes];
             kernel.read (table, r, out, 7);
+            runnableKernels().front().read (table, r, twoLanes, 7);
             for (int k = 0; k < 7; ++k)
+            {
                 worst = std::max (worst, std::abs (out[k] - reader.read (r.phase[k], r.frequencyHz[k])));
+                // Every register width does the same operations in the same order on each lane.
+                differing += out[k] != twoLanes[k] ? 1 : 0;
+            }
             EXPECT_EQ (out[7], 0.0) << kernel.name;
         }
         EXPECT_LT (worst, 1.0e-12) << kernel.name;
+        EXPECT_EQ (differing, 0) << kernel.name << " differs from the SSE2 read";
     }
 }
 

@@ -22,6 +22,8 @@
 #include "processor/engine/blocks/SvfSection.h"
 
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -395,6 +397,57 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
 
 namespace
 {
+/** Voice k's detune in octaves, for its mip level, follows its detune ratio. */
+void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
+{
+    if (v.detuneRatio != lanes.detuneRatios[(size_t) k])
+    {
+        lanes.detuneRatios[(size_t) k] = v.detuneRatio;
+        lanes.detuneOctaves[(size_t) k] = v.detuneRatio > 0.0 ? std::log2 (v.detuneRatio) : 0.0;
+    }
+}
+
+/** The reads of the detuned voices k and k + 1 side by side, as advanceVoiceRead and the read
+    loop give them, two lanes of a register: where neither voice's phase wraps, and each sum of
+    phase and drop phase (for a voice whose drop phase is above 0) lies where its fraction is
+    what fractionalPart's truncation gives. Else false, with nothing changed. */
+bool readVoicePair (GrindLanes& lanes, UnisonVoices& voices, int k, double limited, double fundamentalHz,
+                    double dropRatio) noexcept
+{
+    auto& a = voices[(size_t) k];
+    auto& b = voices[(size_t) k + 1];
+    const auto step = stepDetunedVoice (_mm_set1_pd (fundamentalHz), _mm_setr_pd (a.detuneRatio, b.detuneRatio),
+                                        _mm_setr_pd (a.sampleRate, b.sampleRate), _mm_setr_pd (a.phase, b.phase));
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d wraps = _mm_or_pd (_mm_cmpge_pd (step.phase, _mm_set1_pd (1.0)), _mm_cmplt_pd (step.phase, zero));
+
+    // The drop phase added as fractionalPart does, its whole part truncated through an integer.
+    const __m128d drop = _mm_setr_pd (a.dropPhase, b.dropPhase);
+    const __m128d dropping = _mm_cmpgt_pd (drop, zero);
+    const __m128d sum = step.phase + drop;
+    const __m128d truncates = _mm_and_pd (_mm_cmpgt_pd (sum, zero), _mm_cmplt_pd (sum, _mm_set1_pd (2147483647.0)));
+    if (_mm_movemask_pd (_mm_or_pd (wraps, _mm_andnot_pd (truncates, dropping))) != 0)
+        return false;
+    const __m128d fraction = sum - _mm_cvtepi32_pd (_mm_cvttpd_epi32 (sum));
+    const __m128d readPhase = _mm_or_pd (_mm_and_pd (dropping, fraction), _mm_andnot_pd (dropping, step.phase));
+
+    _mm_storel_pd (&a.frequencyHz, step.frequencyHz);
+    _mm_storeh_pd (&b.frequencyHz, step.frequencyHz);
+    _mm_storel_pd (&a.increment, step.increment);
+    _mm_storeh_pd (&b.increment, step.increment);
+    _mm_storel_pd (&a.phase, step.phase);
+    _mm_storeh_pd (&b.phase, step.phase);
+    a.cutoffHz = b.cutoffHz = limited;
+    followDetune (lanes, a, k);
+    followDetune (lanes, b, k + 1);
+
+    GrindVoiceReads& reads = lanes.reads;
+    _mm_storeu_pd (reads.phase + k, readPhase);
+    _mm_storeu_pd (reads.frequencyHz + k, step.frequencyHz * _mm_set1_pd (dropRatio));
+    _mm_storeu_pd (reads.level + k, _mm_set1_pd (lanes.sharedLevel) + _mm_loadu_pd (lanes.detuneOctaves.data() + k));
+    return true;
+}
+
 /** Everything of a sample before the kernel: the voice count followed, the shared cutoff and
     mip level, each voice's phase advanced and its table read into input (one lane a voice); or,
     with a run and one voice, the read queued in the run for readQueued. Inline in its two
@@ -433,21 +486,28 @@ namespace
         reads.phase[k] = reads.frequencyHz[k] = reads.level[k] = 0.0;
     lanes.readLanes = count;
 
-    for (int k = 0; k < count; ++k)
+    const auto readVoice = [&] (int k)
     {
         auto& v = voices[(size_t) k];
         const auto [readPhase, frequency] = advanceVoiceRead (v, k, mainPhase, fundamentalHz);
 
         v.cutoffHz = limited;
-        if (v.detuneRatio != lanes.detuneRatios[(size_t) k])
-        {
-            lanes.detuneRatios[(size_t) k] = v.detuneRatio;
-            lanes.detuneOctaves[(size_t) k] = v.detuneRatio > 0.0 ? std::log2 (v.detuneRatio) : 0.0;
-        }
+        followDetune (lanes, v, k);
         reads.phase[k] = readPhase;
         reads.frequencyHz[k] = frequency * dropRatio;
         reads.level[k] = lanes.sharedLevel + (k > 0 ? lanes.detuneOctaves[(size_t) k] : 0.0);
-    }
+    };
+    readVoice (0);
+    // The detuned voices two at a time, each pair lane by lane where one of them wraps.
+    int k = 1;
+    for (; k + 1 < count; k += 2)
+        if (! readVoicePair (lanes, voices, k, limited, fundamentalHz, dropRatio))
+        {
+            readVoice (k);
+            readVoice (k + 1);
+        }
+    if (k < count)
+        readVoice (k);
     if (run != nullptr && count == 1)
     {
         const int q = run->count - 1;

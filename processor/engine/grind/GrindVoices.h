@@ -39,15 +39,34 @@ inline double fractionalPart (double x) noexcept
     return x - std::floor (x);
 }
 
+/** A detuned voice's step: its frequency and increment at f0, and its phase advanced by it
+    (before any wrap), for a double or a register of voices side by side. */
+template <class T>
+struct DetunedStep
+{
+    T frequencyHz;
+    T increment;
+    T phase;
+};
+
+template <class T>
+inline DetunedStep<T> stepDetunedVoice (T fundamentalHz, T detuneRatio, T sampleRate, T phase) noexcept
+{
+    const T frequencyHz = fundamentalHz * detuneRatio;
+    const T increment = frequencyHz / sampleRate;
+    return { frequencyHz, increment, phase + increment };
+}
+
 /** Inline: both renderers call it for every voice and sample. */
 inline VoiceRead advanceVoiceRead (UnisonVoice& v, int index, double mainPhase, double fundamentalHz) noexcept
 {
     VoiceRead read { mainPhase, fundamentalHz };
     if (index > 0)
     {
-        v.frequencyHz = fundamentalHz * v.detuneRatio;
-        v.increment = v.frequencyHz / v.sampleRate;
-        v.phase += v.increment;
+        const auto step = stepDetunedVoice (fundamentalHz, v.detuneRatio, v.sampleRate, v.phase);
+        v.frequencyHz = step.frequencyHz;
+        v.increment = step.increment;
+        v.phase = step.phase;
         if (v.phase >= 1.0 || v.phase < 0.0)
         {
             const double whole = std::floor (v.phase);

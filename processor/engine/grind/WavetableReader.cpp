@@ -20,8 +20,9 @@ struct LagrangeTaps
     double w[6] {};
 };
 
-/** The taps at `phase` (folded into 0..1 when outside); false where it is not finite. */
-bool tapsAt (double phase, LagrangeTaps& taps) noexcept
+/** The taps at `phase` (folded into 0..1 when outside); false where it is not finite. Inlined
+    into both reads: the sub's triangle takes one every sample. */
+[[gnu::always_inline]] inline bool tapsAt (double phase, LagrangeTaps& taps) noexcept
 {
     if (! std::isfinite (phase))
         return false;

@@ -34,7 +34,7 @@ constexpr EngineKernels avx512Kernels {
     InstructionSet::avx512, "avx512",
     { nullptr, renderOneVoiceAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx512,
       renderVoicesAvx512, renderVoicesAvx512 },
-    renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx512, stepCeilingRunAvx512, saturateAvx2, stepSaturatorRunAvx512, stepSectionPairAvx2, stepCleanupAvx2,
+    renderOneVoiceRunAvx2, readVoicesAvx512, stepCeilingsAvx512, stepCeilingRunAvx512, saturateAvx2, stepSaturatorRunAvx512, stepSectionPairAvx2, stepCleanupAvx2,
     stepCleanupOverlappedAvx2, readDelayTapsAvx2, computePostRunCoefficientsAvx512, modulateRunAvx2
 };
 

@@ -143,6 +143,7 @@ void renderVoicesAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneCont
 void renderVoicesAvx512 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
 void readVoicesSse2 (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
 void readVoicesAvx2 (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
+void readVoicesAvx512 (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
 void stepCeilingsSse2 (LogCoshSaturator*, double*) noexcept;
 void stepCeilingsAvx2 (LogCoshSaturator*, double*) noexcept;
 void stepCeilingsAvx512 (LogCoshSaturator*, double*) noexcept;

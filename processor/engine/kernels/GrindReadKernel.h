@@ -110,7 +110,7 @@ struct VoiceReadLanes
     };
     struct Cycles
     {
-        alignas (32) std::uintptr_t from[4][W];
+        alignas (64) std::uintptr_t from[4][W];
         alignas (16) float wrapped[4][W][8];
     };
 
@@ -200,25 +200,37 @@ struct VoiceReadLanes
         the cycle's end (a lane that is not live reads taps at the start of its cycles, which
         its select drops). Sample index and level are whole numbers below 2^51, so each offset in
         floats is exact as a double, and its bits over 2^52 are the offset as an integer. */
-    static void addressCycles (const GrindTableRead& table, const M& live, const B& whole, const B& level, Cycles& c) noexcept
+    using U = xsimd::batch<std::uint64_t, Arch>;
+
+    /** What addressCycles takes from the table, the same for every register of lanes. */
+    struct CycleOffsets
     {
-        using U = xsimd::batch<std::uint64_t, Arch>;
+        B frameStart; // frame A's offset less the first tap's 2, plus 2^52
+        B levelSize;
+        U base;       // the samples' address less the 2^52 in the offsets' bits, four bytes a float
+        U frameStep;
+    };
+
+    static CycleOffsets cycleOffsetsOf (const GrindTableRead& table) noexcept
+    {
         constexpr double twoTo52 = 4503599627370496.0;
         constexpr std::uint64_t twoTo52Bits = 0x4330000000000000ull;
-        const int levelSize = table.frames * cycleLength;
-        const B start = xsimd::select (live, whole, B (2.0)) + B ((double) (table.frameA * cycleLength - 2) + twoTo52);
+        return { B ((double) (table.frameA * cycleLength - 2) + twoTo52), B ((double) (table.frames * cycleLength)),
+                 U ((std::uint64_t) reinterpret_cast<std::uintptr_t> (table.samples) - (twoTo52Bits << 2)),
+                 U ((std::uint64_t) ((table.frameB - table.frameA) * cycleLength) << 2) };
+    }
+
+    static void addressCycles (const CycleOffsets& o, const M& live, const B& whole, const B& level, Cycles& c) noexcept
+    {
+        const B start = xsimd::select (live, whole, B (2.0)) + o.frameStart;
         const B top ((double) (WavetableBank::levelCount - 1));
         const B upper = xsimd::select (level < top, level + B (1.0), level);
-        const B size ((double) levelSize);
-        // The samples' address less the 2^52 in the offsets' bits, four bytes a float.
-        const U base ((std::uint64_t) reinterpret_cast<std::uintptr_t> (table.samples) - (twoTo52Bits << 2));
-        const U frameStep ((std::uint64_t) ((table.frameB - table.frameA) * cycleLength) << 2);
-        const U lowerLevel = (xsimd::bitwise_cast<U> (level * size + start) << 2) + base;
-        const U upperLevel = (xsimd::bitwise_cast<U> (upper * size + start) << 2) + base;
+        const U lowerLevel = (xsimd::bitwise_cast<U> (level * o.levelSize + start) << 2) + o.base;
+        const U upperLevel = (xsimd::bitwise_cast<U> (upper * o.levelSize + start) << 2) + o.base;
         lowerLevel.store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerA]));
-        (lowerLevel + frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerB]));
+        (lowerLevel + o.frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerB]));
         upperLevel.store_aligned (reinterpret_cast<std::uint64_t*> (c.from[upperA]));
-        (upperLevel + frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[upperB]));
+        (upperLevel + o.frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[upperB]));
     }
 
     static void read (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
@@ -242,6 +254,7 @@ struct VoiceReadLanes
         const B zero (0.0), one (1.0), top ((double) (WavetableBank::levelCount - 1));
         const bool morphs = table.mix > 0.0;
         const B mix (table.mix);
+        const CycleOffsets offsets = cycleOffsetsOf (table);
         for (int r = 0; r < runs; ++r)
         {
             const int first = r * W;
@@ -273,7 +286,7 @@ struct VoiceReadLanes
             Cycles c;
             const M wraps = live & ((whole < B (2.0)) | (B ((double) (cycleLength - 4)) < whole));
             if (! xsimd::any (wraps))
-                addressCycles (table, live, whole, level, c);
+                addressCycles (offsets, live, whole, level, c);
             else
             {
                 const int frameStep = (table.frameB - table.frameA) * cycleLength;

@@ -21,7 +21,8 @@ namespace
 using Arch = xsimd::fma3<xsimd::avx2>;
 
 /** The six taps of four lanes as six rows: taps 0-3 widened four at a time and
-    transposed 4 x 4, taps 4 and 5 two at a time and interleaved. */
+    transposed 4 x 4, taps 4 and 5 of two lanes loaded into one register, widened and
+    interleaved. */
 template <>
 struct TapRows<Arch>
 {
@@ -30,21 +31,24 @@ struct TapRows<Arch>
     static void load (const std::uintptr_t (&from)[4], B (&rows)[6]) noexcept
     {
         __m256d head[4];
-        __m128d tail[4];
         for (int l = 0; l < 4; ++l)
+            head[l] = _mm256_cvtps_pd (_mm_loadu_ps (reinterpret_cast<const float*> (from[l])));
+        // Taps 4 and 5 of lanes l and l + 2, as the two halves of one register.
+        const auto tails = [&from] (int l)
         {
-            const auto* taps = reinterpret_cast<const float*> (from[l]);
-            head[l] = _mm256_cvtps_pd (_mm_loadu_ps (taps));
-            tail[l] = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (taps + 4))));
-        }
+            const auto* low = reinterpret_cast<const float*> (from[l]) + 4;
+            const auto* high = reinterpret_cast<const float*> (from[l + 2]) + 4;
+            const __m128 pairs = _mm_loadh_pi (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (low))),
+                                               reinterpret_cast<const __m64*> (high));
+            return _mm256_cvtps_pd (pairs);
+        };
         const __m256d even01 = _mm256_unpacklo_pd (head[0], head[1]), odd01 = _mm256_unpackhi_pd (head[0], head[1]);
         const __m256d even23 = _mm256_unpacklo_pd (head[2], head[3]), odd23 = _mm256_unpackhi_pd (head[2], head[3]);
         rows[0] = _mm256_permute2f128_pd (even01, even23, 0x20);
         rows[1] = _mm256_permute2f128_pd (odd01, odd23, 0x20);
         rows[2] = _mm256_permute2f128_pd (even01, even23, 0x31);
         rows[3] = _mm256_permute2f128_pd (odd01, odd23, 0x31);
-        const __m256d tail02 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (tail[0]), tail[2], 1);
-        const __m256d tail13 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (tail[1]), tail[3], 1);
+        const __m256d tail02 = tails (0), tail13 = tails (1);
         rows[4] = _mm256_unpacklo_pd (tail02, tail13);
         rows[5] = _mm256_unpackhi_pd (tail02, tail13);
     }
