@@ -7,6 +7,7 @@
 #include "processor/engine/blocks/LatencyRing.h"
 #include "processor/engine/modulation/Lfo.h"
 #include "processor/engine/modulation/ModulationMatrix.h"
+#include "processor/engine/post/Chorus.h"
 #include "processor/engine/post/PostRunCoefficients.h"
 #include "processor/engine/modulation/ModulationRun.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
@@ -168,6 +169,7 @@ struct SynthEngine
     double chorusMix = 0.0;
     bool chorusOn = false;
     bool chorusStereo = false;
+    ChorusSweepAhead chorusSweep {};
     std::vector<double> haasLine;
     int haasIndex = 0;
     double haasSampleRate = 48000.0;

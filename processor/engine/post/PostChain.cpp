@@ -350,7 +350,11 @@ template <class Inputs, class Tilts>
     double left = cleaned.left, right = cleaned.right;
     if (ampEnvelope > 0.0)
     {
-        const auto chorus = chorusSettingsOf (engine, inputs);
+        auto chorus = chorusSettingsOf (engine, inputs);
+        // A run's or a chunk's samples (whose ceilings wait for its end) take the sweep worked out
+        // ahead; a sample rendered alone takes its own.
+        if (! ceilingNow)
+            chorus.sweepAhead = &engine.chorusSweep;
         processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
                        engine.chorusPhase, chorus, left, right);
         right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate,
