@@ -125,6 +125,13 @@ template <class Inputs>
 EngineFrame renderPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample grind, double knockSignal,
                              double delayedSub, bool ceilingNow) noexcept;
 
+/** renderPostChain at a sample of a several-voice chunk, at the engine's inputs and without the
+    ceilings: while the cleanup frequencies and the tilt's note glide toward targets that held,
+    their coefficients are worked out ahead, several samples a register (into engine.postAhead),
+    and each sample whose frequencies and note are those takes them from there. */
+EngineFrame renderChunkPostChain (SynthEngine& engine, StereoSample grind, double knockSignal,
+                                  double delayedSub) noexcept;
+
 // renderPostChain at a one-voice run's sample, whose cleanup and tilt coefficients the run
 // worked out before its kernel (SynthEngine::RunFinisher::preparePostRun, into `run`). A caller
 // that steps the cleanup filter itself (the notch pair of one sample beside the high-pass pair of

@@ -392,9 +392,11 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
         pairPostInputs (tail.post, [] (double& field, double& kept) { kept = field; });
 }
 
-EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow) noexcept
+EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow, bool coefficientsAhead) noexcept
 {
     const auto grind = tail.scaledGrind();
+    if (coefficientsAhead)
+        return renderChunkPostChain (*this, grind, tail.knockSignal (grind), tail.delayedSub);
     return renderPostChain (*this, *this, grind, tail.knockSignal (grind), tail.delayedSub, ceilingNow);
 }
 
@@ -445,7 +447,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
                 SampleTail tail;
                 advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true);
                 const auto before = runawayRecoveries;
-                frames[start + i] = finishSample (tail, false);
+                frames[start + i] = finishSample (tail, false, true);
                 finisher.noteRecovery (i, before);
             }
         }

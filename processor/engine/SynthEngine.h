@@ -7,6 +7,7 @@
 #include "processor/engine/blocks/LatencyRing.h"
 #include "processor/engine/modulation/Lfo.h"
 #include "processor/engine/modulation/ModulationMatrix.h"
+#include "processor/engine/post/Chorus.h"
 #include "processor/engine/post/PostRunCoefficients.h"
 #include "processor/engine/modulation/ModulationRun.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
@@ -168,6 +169,7 @@ struct SynthEngine
     double chorusMix = 0.0;
     bool chorusOn = false;
     bool chorusStereo = false;
+    ChorusSweepAhead chorusSweep {};
     std::vector<double> haasLine;
     int haasIndex = 0;
     double haasSampleRate = 48000.0;
@@ -184,6 +186,12 @@ struct SynthEngine
     ParameterSmoother tiltNote {};
     bool postCleared = false;
     PostChainCoefficients postCoefficients {};
+    /** Several voices' cleanup and tilt coefficients, worked out ahead for a glide of the cleanup
+        frequencies and the tilt's note toward targets that held: entry postAheadNext serves the
+        sample whose frequencies, note and slopes are that entry's (renderChunkPostChain). */
+    PostRunCoefficients postAhead {};
+    int postAheadNext = 0;
+    int postAheadCount = 0;
 
     // ---- Message thread, processing stopped: allocates ---------------------------------------
 
@@ -332,8 +340,9 @@ private:
     /** The rest of one sample rendered alone or in a several-voice chunk: grind gains, knock
         signal and post chain, at the engine's own inputs; without `ceilingNow` it leaves the
         ceilings to whoever takes its frame on (RunFinisher). A one-voice run's samples take
-        their post chains from RunFinisher. */
-    EngineFrame finishSample (const SampleTail& tail, bool ceilingNow) noexcept;
+        their post chains from RunFinisher. With `coefficientsAhead` (a several-voice chunk's
+        sample) its cleanup and tilt coefficients come from engine.postAhead where they can. */
+    EngineFrame finishSample (const SampleTail& tail, bool ceilingNow, bool coefficientsAhead = false) noexcept;
 
     GrindRun grindRun {};
     std::array<SampleTail, GrindRun::capacity> sampleTails {};

@@ -142,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P (Table, SampleRuns,
                                              RunCase { "modulatedIn100", modulatedOneVoice(), 100 },
                                              RunCase { "glidingCleanupIn64", glidingCleanup(), 64 },
                                              RunCase { "twoVoicesIn512", { { "uniVoices", 2.0f } }, 512 },
-                                             RunCase { "movingPostSettingsIn512", modulatedOneVoice(), 512, movedPostSettings() }),
+                                             RunCase { "movingPostSettingsIn512", modulatedOneVoice(), 512, movedPostSettings() },
+                                             RunCase { "heavyIn512", velkhorn::test::heavySettings(), 512 },
+                                             RunCase { "heavyMovingPostSettingsIn128", velkhorn::test::heavySettings(), 128,
+                                                       movedPostSettings() }),
                           velkhorn::test::caseName);
 
 using velkhorn::engine::EngineFrame;
@@ -293,6 +296,8 @@ struct MovingCase
     double legatoSlideMs = 0.0;
     /** The chorus switched on (its mix and depth are smoothed values). */
     bool chorusOn = false;
+    /** The stereo chorus and the widener on, and both tilts' slopes away from 0. */
+    bool effects = false;
 };
 
 /** Every target from the LFO and the wheel, with the LFO at 3 Hz. */
@@ -328,7 +333,8 @@ const velkhorn::engine::WavetableBank& builtBank()
     (renderSample, whose stages take every step at once): the same frames, bit for bit, with a
     setting moving inside the runs, through a release into silence and a note from rest. The
     run's own passes (the sub saturator's steps, the table reads of several samples a register,
-    the cleanup's and the tilt's coefficients worked out before the kernel, through glides, the
+    the cleanup's and the tilt's coefficients worked out before the kernel, or ahead of several
+    voices' samples while they glide toward a held note, through glides, the
     silence after a release and a runaway's recovery at a run's last sample) must keep in step with the
     samples they stand for. */
 TEST_P (RunsAndSamples, GiveTheSameFrames)
@@ -349,6 +355,15 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
     values[e::smoothUniDetune] = c.detuneCents;
     for (const auto& [index, depth] : c.depths)
         values[(size_t) index] = depth;
+    if (c.effects)
+    {
+        values[e::smoothChorusDepth] = 0.8;
+        values[e::smoothChorusMix] = 0.6;
+        values[e::smoothHaasMs] = 12.0;
+        values[e::smoothHaasLevel] = 0.8;
+        values[e::smoothTiltGrindDb] = -4.5;
+        values[e::smoothTiltSubDb] = 3.0;
+    }
     for (auto* engine : { &inRuns, &bySample })
     {
         engine->grindRenderer = c.renderer;
@@ -362,7 +377,12 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
         engine->subWave = c.subWave;
         engine->subDivider = c.subDivider;
         engine->cleanupTrack = c.cleanupTrack;
-        engine->chorusOn = c.chorusOn;
+        engine->chorusOn = c.chorusOn || c.effects;
+        if (c.effects)
+        {
+            engine->chorusStereo = true;
+            engine->chorusRateHz = 0.7;
+        }
         // Either legato line glides only between tied notes.
         if (const double legatoMs = std::max (c.legatoGlideMs, c.legatoSlideMs); legatoMs > 0.0)
         {
@@ -474,6 +494,22 @@ INSTANTIATE_TEST_SUITE_P (
                                     .from = -24.0, .to = 36.0, .voices = 3, .depths = lfoAndWheelDepths(), .wheelRun = 10 },
                        MovingCase { .name = "sevenVoicesRunawayInsideAChunk", .voices = 7, .poisonRun = 12, .poisonAfter = 37 },
                        MovingCase { .name = "glideTheCleanupAndTiltFollow", .legatoGlideMs = 90.0 },
+                       // Several voices' cleanup frequencies and tilt note glide after a quick
+                       // legato jump toward a held note (their coefficients worked out ahead), or
+                       // follow a slow glide, with the chorus, the widener and the ceilings on.
+                       MovingCase { .name = "sevenVoicesCleanupAndTiltAfterAJump", .voices = 7, .legatoGlideMs = 0.5,
+                                    .effects = true },
+                       MovingCase { .name = "fiveVoicesFixedCleanupTiltAfterAJumpOnAvx2", .renderer = GrindRenderer::lanesAvx2,
+                                    .voices = 5, .legatoGlideMs = 0.5, .cleanupTrack = false, .effects = true },
+                       MovingCase { .name = "threeVoicesCleanupAfterAJumpOnSse2", .renderer = GrindRenderer::lanesSse2,
+                                    .voices = 3, .legatoGlideMs = 0.5, .effects = true },
+                       MovingCase { .name = "sevenVoicesSlowGlideIntoTheCeilings", .smoothed = velkhorn::engine::smoothOutTrim,
+                                    .from = 6.0, .to = 24.0, .voices = 7, .legatoGlideMs = 90.0, .effects = true },
+                       MovingCase { .name = "sevenVoicesTiltSlopeEveryThirdSampleAfterAJump",
+                                    .smoothed = velkhorn::engine::smoothTiltGrindDb, .from = -6.0, .to = 6.0, .every = 3,
+                                    .voices = 7, .legatoGlideMs = 0.5, .effects = true },
+                       MovingCase { .name = "sevenVoicesRunawayWhileTheCleanupGlides", .voices = 7, .poisonRun = 9,
+                                    .poisonAfter = 30, .legatoGlideMs = 0.5, .effects = true },
                        MovingCase { .name = "glideWithFixedCleanup", .legatoGlideMs = 90.0, .cleanupTrack = false },
                        MovingCase { .name = "glideOnSse2", .renderer = GrindRenderer::lanesSse2, .legatoGlideMs = 90.0 },
                        MovingCase { .name = "grindTiltEverySample", .smoothed = velkhorn::engine::smoothTiltGrindDb,

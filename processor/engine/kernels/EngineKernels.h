@@ -91,6 +91,10 @@ using ComputePostRunCoefficients = void (*) (PostRunCoefficients& run, int from,
     register, exactly as applyModulation gives them one by one. */
 using ModulateRun = void (*) (ModulationRun& run, double sampleRate) noexcept;
 
+/** sin and cos of 2 pi phase for `count` phases (a multiple of 8) side by side, each the chorus's
+    quick sweep's number for that phase (post/Chorus.cpp). */
+using SweepSines = void (*) (const double* phases, double* sines, double* cosines, int count) noexcept;
+
 struct EngineKernels
 {
     InstructionSet instructionSet;
@@ -111,6 +115,7 @@ struct EngineKernels
     ReadDelayTaps readDelayTaps;
     ComputePostRunCoefficients computePostRunCoefficients;
     ModulateRun modulateRun;
+    SweepSines sweepSines;
 };
 
 /** Whether this processor and its system run the instruction set (found once, at load time). */
@@ -168,5 +173,7 @@ void computePostRunCoefficientsAvx2 (PostRunCoefficients&, int, int) noexcept;
 void computePostRunCoefficientsAvx512 (PostRunCoefficients&, int, int) noexcept;
 void modulateRunSse2 (ModulationRun&, double) noexcept;
 void modulateRunAvx2 (ModulationRun&, double) noexcept;
+void sweepSinesSse2 (const double*, double*, double*, int) noexcept;
+void sweepSinesAvx2 (const double*, double*, double*, int) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

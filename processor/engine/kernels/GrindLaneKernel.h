@@ -1148,6 +1148,21 @@ struct UnfusedLaneMaths : LaneMaths<Arch>
     static B fma (B x, B y, B z) noexcept { return x * y + z; }
 };
 
+/** The chorus's sweep (SweepSines), W phases a register: its quick sine with a product and a sum,
+    as the chorus takes it one phase at a time, of each phase and of the phase a quarter on. */
+template <class Arch>
+void sweepSines (const double* phases, double* sines, double* cosines, int count) noexcept
+{
+    using Maths = UnfusedLaneMaths<Arch>;
+    using B = typename Maths::B;
+    for (int i = 0; i < count; i += (int) B::size)
+    {
+        const B phase = B::load_unaligned (phases + i);
+        formulas::sineOfCycle<Maths> (phase).store_unaligned (sines + i);
+        formulas::sineOfCycle<Maths> (phase + B (0.25)).store_unaligned (cosines + i);
+    }
+}
+
 /** The queued steps of one saturator (SaturatorRun), W steps a register: the sines still waiting
     read into their inputs first, then F of every input in one pass, each chained step's F
     before taken from the step before it, then each output the mean over its step

@@ -76,6 +76,11 @@ void readDelayTapsAvx2 (const DelayTap* taps, double* reads) noexcept
     laneKernelAvx2::readDelayTaps<Arch> (taps, reads);
 }
 
+void sweepSinesAvx2 (const double* phases, double* sines, double* cosines, int count) noexcept
+{
+    laneKernelAvx2::sweepSines<Arch> (phases, sines, cosines, count);
+}
+
 void computePostRunCoefficientsAvx2 (PostRunCoefficients& run, int from, int to) noexcept
 {
     laneKernelAvx2::computePostRunCoefficients<Arch> (run, from, to);

@@ -67,6 +67,11 @@ void readDelayTapsSse2 (const DelayTap* taps, double* reads) noexcept
     laneKernelSse2::readDelayTaps<Arch> (taps, reads);
 }
 
+void sweepSinesSse2 (const double* phases, double* sines, double* cosines, int count) noexcept
+{
+    laneKernelSse2::sweepSines<Arch> (phases, sines, cosines, count);
+}
+
 void computePostRunCoefficientsSse2 (PostRunCoefficients& run, int from, int to) noexcept
 {
     laneKernelSse2::computePostRunCoefficients<Arch> (run, from, to);

@@ -44,6 +44,29 @@ void quickSweep (double phase, double& sine, double& cosine) noexcept
     cosine = lanes[1];
 }
 
+/** The sweep at `phase` from the entries worked out ahead: the next entry where it holds this
+    phase, else entries afresh from it, the phases on as advanceChorusPhase moves them. */
+void sweepAheadAt (ChorusSweepAhead& ahead, const EngineKernels& kernels, double phase, const ChorusSettings& settings,
+                   double& sine, double& cosine) noexcept
+{
+    if (! (ahead.next < ahead.count && ahead.phases[ahead.next] == phase))
+    {
+        ahead.phases[0] = phase;
+        for (int i = 1; i < ChorusSweepAhead::capacity; ++i)
+        {
+            double next = ahead.phases[i - 1];
+            advanceChorusPhase (next, settings);
+            ahead.phases[i] = next;
+        }
+        kernels.sweepSines (ahead.phases, ahead.sines, ahead.cosines, ChorusSweepAhead::capacity);
+        ahead.next = 0;
+        ahead.count = ChorusSweepAhead::capacity;
+    }
+    sine = ahead.sines[ahead.next];
+    cosine = ahead.cosines[ahead.next];
+    ++ahead.next;
+}
+
 
 /** The two wet signals from the four taps at dSin and dCos (mirrored about 2 base on the right
     line in stereo). */
@@ -112,7 +135,10 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
     advanceChorusPhase (phase, settings);
     // The quick forms' sine (the same sweep up to rounding) with the quick reads.
     double sinP, cosP;
-    if (settings.quickReads)
+    const auto& kernels = settings.kernels != nullptr ? *settings.kernels : shippedEngineKernels();
+    if (settings.quickReads && settings.sweepAhead != nullptr)
+        sweepAheadAt (*settings.sweepAhead, kernels, phase, settings, sinP, cosP);
+    else if (settings.quickReads)
         quickSweep (phase, sinP, cosP);
     else
     {
@@ -127,8 +153,8 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
 
     double wetLeft, wetRight;
     if (settings.quickReads)
-        readTapsQuick (settings.kernels != nullptr ? *settings.kernels : shippedEngineKernels(), lineLeft, indexLeft,
-                       lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
+        readTapsQuick (kernels, lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft,
+                       wetRight);
     else
         readTaps (lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
 

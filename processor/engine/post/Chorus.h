@@ -8,6 +8,20 @@ namespace velkhorn::engine
 {
 struct EngineKernels;
 
+/** The chorus's sweep worked out ahead: the phases the next samples reach, each from the one
+    before as advanceChorusPhase moves it, with their sines and cosines (several a register). A
+    sample whose phase is entry `next`'s takes that entry's; any other starts the entries afresh
+    from its own phase. */
+struct ChorusSweepAhead
+{
+    static constexpr int capacity = 32;
+    double phases[capacity] {};
+    double sines[capacity] {};
+    double cosines[capacity] {};
+    int next = 0;
+    int count = 0;
+};
+
 /** Two-tap chorus on a stereo pair. Each channel is written into its own line;
     the wet signal is the mean of two taps at 12 ms +- 6 ms x depth, one swept by
     sin(2 pi phase), the other by cos(2 pi phase), with phase advancing at the
@@ -30,6 +44,8 @@ struct ChorusSettings
     bool quickReads = false;
     // The kernels that take the quick reads side by side (null: the shipped ones).
     const EngineKernels* kernels = nullptr;
+    // With the quick reads, the sweep from the sines worked out ahead (null: one phase at a time).
+    ChorusSweepAhead* sweepAhead = nullptr;
 };
 
 /** True when the chorus changes the signal (and its phase runs). */

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <utility>
 
@@ -263,6 +264,7 @@ void preparePostChain (SynthEngine& engine)
     }
     // The rate may be new: every cached coefficient is computed afresh.
     engine.postCoefficients = {};
+    engine.postAheadCount = 0;
 
     setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
     setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
@@ -279,18 +281,43 @@ void clearPostChainFilters (SynthEngine& engine) noexcept
         section.clear();
 }
 
+namespace
+{
+/** The cleanup sections' coefficients for this sample's frequencies (the high-pass cutoff in the
+    engine, the notch at fc), worked out where they moved. */
+[[gnu::always_inline]] inline void followCleanup (SynthEngine& engine, double fc) noexcept
+{
+    followCleanupHighPass (engine);
+    if (engine.cleanupTrack)
+        followCleanupNotch (engine, cleanupNotchCoefficient (engine, fc));
+}
+
+/** The grind and sub tilt gains at the tilt's note, worked out where it or the slopes moved. */
+template <class Inputs>
+[[gnu::always_inline]] inline std::pair<double, double> tiltGainsAt (SynthEngine& engine, const Inputs& inputs,
+                                                                    double tiltNote) noexcept
+{
+    auto& tilt = engine.postCoefficients;
+    if (! (tiltNote == tilt.tiltNote && engine.tiltPivotNote == tilt.tiltPivot
+           && inputs.tiltGrindDbPerOct == tilt.tiltGrindDb && inputs.tiltSubDbPerOct == tilt.tiltSubDb))
+    {
+        tilt.tiltNote = tiltNote;
+        tilt.tiltPivot = engine.tiltPivotNote;
+        tilt.tiltGrindDb = inputs.tiltGrindDbPerOct;
+        tilt.tiltSubDb = inputs.tiltSubDbPerOct;
+        tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltGrindDbPerOct, engine.shippedForms());
+        tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltSubDbPerOct, engine.shippedForms());
+    }
+    return { tilt.grindTilt, tilt.subTilt };
+}
+} // namespace
+
 template <class Inputs>
 EngineFrame renderPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample grind, double knockSignal,
                              double delayedSub, bool ceilingNow) noexcept
 {
     const double fc = stepCleanupFrequency (engine, pitchOf (inputs), inputs.fundamentalHz, silentAt (inputs));
-    const auto cleaned = cleanGrind (engine, inputs, grind,
-                                     [&]
-                                     {
-                                         followCleanupHighPass (engine);
-                                         if (engine.cleanupTrack)
-                                             followCleanupNotch (engine, cleanupNotchCoefficient (engine, fc));
-                                     });
+    const auto cleaned = cleanGrind (engine, inputs, grind, [&] { followCleanup (engine, fc); });
     return finishPostChain (engine, inputs, cleaned, knockSignal, delayedSub, ceilingNow);
 }
 
@@ -306,21 +333,7 @@ EngineFrame finishPostChain (SynthEngine& engine, const Inputs& inputs, StereoSa
 {
     // The tilt follows the sounding pitch, and starts a note after silence at its value.
     const auto tilts = [&]
-    {
-        const double tiltNote = stepTiltNote (engine.tiltNote, pitchOf (inputs), silentAt (inputs));
-        auto& tilt = engine.postCoefficients;
-        if (! (tiltNote == tilt.tiltNote && engine.tiltPivotNote == tilt.tiltPivot
-               && inputs.tiltGrindDbPerOct == tilt.tiltGrindDb && inputs.tiltSubDbPerOct == tilt.tiltSubDb))
-        {
-            tilt.tiltNote = tiltNote;
-            tilt.tiltPivot = engine.tiltPivotNote;
-            tilt.tiltGrindDb = inputs.tiltGrindDbPerOct;
-            tilt.tiltSubDb = inputs.tiltSubDbPerOct;
-            tilt.grindTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltGrindDbPerOct, engine.shippedForms());
-            tilt.subTilt = tiltGain (tiltNote, engine.tiltPivotNote, inputs.tiltSubDbPerOct, engine.shippedForms());
-        }
-        return std::pair { tilt.grindTilt, tilt.subTilt };
-    };
+    { return tiltGainsAt (engine, inputs, stepTiltNote (engine.tiltNote, pitchOf (inputs), silentAt (inputs))); };
     return mixPostChain (engine, inputs, cleaned, tilts, knockSignal, delayedSub, ceilingNow);
 }
 
@@ -343,7 +356,11 @@ template <bool RunSample, class Inputs, class Tilts>
         engine.quietLines.keep (left, right);
     else if (ampEnvelope > 0.0)
     {
-        const auto chorus = chorusSettingsOf (engine, inputs);
+        auto chorus = chorusSettingsOf (engine, inputs);
+        // A run's or a chunk's samples (whose ceilings wait for its end) take the sweep worked out
+        // ahead; a sample rendered alone takes its own.
+        if (! ceilingNow)
+            chorus.sweepAhead = &engine.chorusSweep;
         processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
                        engine.chorusPhase, chorus, left, right);
         right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate,
@@ -399,6 +416,116 @@ template <bool RunSample, class Inputs, class Tilts>
 }
 
 } // namespace
+
+// ---- A several-voice chunk's samples, their cleanup and tilt worked out ahead where they glide --
+
+namespace
+{
+/** The entry of engine.postAhead that holds this sample's coefficients (its high-pass cutoff in
+    the engine, its notch frequency fc, its tilt's note and the engine's slopes), or -1. With none
+    left and `steady` (the targets and slopes held since the sample before, and something glides),
+    the glide is stepped on from here over the entries, toward the same targets, and their
+    coefficients worked out at once: entry 0 is this sample's. */
+int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitch, bool steady) noexcept
+{
+    auto& run = engine.postAhead;
+    const bool notch = engine.cleanupTrack;
+    const double rate = engine.cleanupSampleRate, pivot = engine.tiltPivotNote;
+    const double grindDb = engine.tiltGrindDbPerOct, subDb = engine.tiltSubDbPerOct;
+    const int k = engine.postAheadNext;
+    if (k < engine.postAheadCount && run.highPassHz[k] == engine.cleanupCutoff && (! notch || run.notchHz[k] == fc)
+        && run.tiltNote[k] == tiltNote && run.tiltGrindDb[k] == grindDb && run.tiltSubDb[k] == subDb
+        && run.notch == notch && run.tiltPivot == pivot && run.sampleRate == rate)
+    {
+        ++engine.postAheadNext;
+        return k;
+    }
+    engine.postAheadCount = 0;
+
+    const auto& cache = engine.postCoefficients;
+    const bool cleanupMoved = ! (engine.cleanupCutoff == cache.highPassHz && (! notch || fc == cache.notchHz));
+    const bool tiltMoved = ! (tiltNote == cache.tiltNote && pivot == cache.tiltPivot);
+    if (! steady || ! (cleanupMoved || tiltMoved))
+        return -1;
+
+    auto cleanupSmoother = engine.cleanupSmoother;
+    auto tiltSmoother = engine.tiltNote;
+    const double fixedHz = engine.cleanupHz, fundamentalHz = engine.fundamentalHz;
+    double cutoff = engine.cleanupCutoff;
+    run.highPassHz[0] = cutoff;
+    run.notchHz[0] = fc;
+    run.tiltNote[0] = tiltNote;
+    for (int i = 1; i < PostRunCoefficients::capacity; ++i)
+    {
+        run.notchHz[i] = stepCleanupSmoother (cleanupSmoother, notch, fixedHz, rate, fundamentalHz, false, cutoff);
+        run.highPassHz[i] = cutoff;
+        run.tiltNote[i] = stepTiltNote (tiltSmoother, pitch, false);
+    }
+    std::fill (std::begin (run.tiltGrindDb), std::end (run.tiltGrindDb), grindDb);
+    std::fill (std::begin (run.tiltSubDb), std::end (run.tiltSubDb), subDb);
+    run.sampleRate = rate;
+    run.highPassDamping = sqrt2;
+    run.notchDamping = notchDamping;
+    run.tiltPivot = pivot;
+    run.cleanup = true;
+    run.notch = notch;
+    run.tilt = true;
+    engine.grindLanes.kernels->computePostRunCoefficients (run, 0, PostRunCoefficients::capacity);
+    engine.postAheadNext = 1;
+    engine.postAheadCount = PostRunCoefficients::capacity;
+    return 0;
+}
+} // namespace
+
+EngineFrame renderChunkPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept
+{
+    const auto& inputs = engine;
+    const bool silent = silentAt (inputs);
+    const double pitch = pitchOf (inputs);
+    const double cleanupTarget = engine.cleanupSmoother.target, tiltTarget = engine.tiltNote.target;
+    const double fc = stepCleanupFrequency (engine, pitch, inputs.fundamentalHz, silent);
+    // The tilt's note steps before the cleanup filter runs (nothing between reads or moves it).
+    const double tiltNote = stepTiltNote (engine.tiltNote, pitch, silent);
+
+    auto& cache = engine.postCoefficients;
+    const bool steady = ! silent && cleanupTarget == engine.cleanupSmoother.target && tiltTarget == engine.tiltNote.target
+                        && inputs.tiltGrindDbPerOct == cache.tiltGrindDb && inputs.tiltSubDbPerOct == cache.tiltSubDb;
+    const int i = postAheadEntry (engine, fc, tiltNote, pitch, steady);
+    if (i < 0)
+    {
+        const auto cleaned = cleanGrind (engine, inputs, grind, [&] { followCleanup (engine, fc); });
+        return mixPostChain (engine, inputs, cleaned, [&] { return tiltGainsAt (engine, inputs, tiltNote); },
+                             knockSignal, delayedSub, false);
+    }
+
+    // The entry's coefficients, kept as the ones last worked out for whoever follows.
+    const auto& run = engine.postAhead;
+    const auto cleaned = cleanGrind (engine, inputs, grind,
+                                     [&]
+                                     {
+                                         auto& sections = engine.cleanupSections;
+                                         run.highPassInto (sections[highPassLeft], sections[highPassRight], i);
+                                         cache.highPassHz = run.highPassHz[i];
+                                         cache.highPassG = run.highPassG[i];
+                                         if (engine.cleanupTrack)
+                                         {
+                                             run.notchInto (sections[notchLeft], sections[notchRight], i);
+                                             cache.notchHz = run.notchHz[i];
+                                             cache.notchG = run.notchG[i];
+                                         }
+                                     });
+    const auto tilts = [&]
+    {
+        cache.tiltNote = run.tiltNote[i];
+        cache.tiltPivot = run.tiltPivot;
+        cache.tiltGrindDb = run.tiltGrindDb[i];
+        cache.tiltSubDb = run.tiltSubDb[i];
+        cache.grindTilt = run.grindTilt[i];
+        cache.subTilt = run.subTilt[i];
+        return std::pair { run.grindTilt[i], run.subTilt[i] };
+    };
+    return mixPostChain (engine, inputs, cleaned, tilts, knockSignal, delayedSub, false);
+}
 
 // ---- A one-voice run's samples, their cleanup and tilt worked out before the run's kernel ------
 
