@@ -411,7 +411,7 @@ void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
     loop give them, two lanes of a register: where neither voice's phase wraps, and each sum of
     phase and drop phase (for a voice whose drop phase is above 0) lies where its fraction is
     what fractionalPart's truncation gives. Else false, with nothing changed. */
-bool readVoicePair (GrindLanes& lanes, UnisonVoices& voices, int k, double limited, double fundamentalHz,
+[[gnu::always_inline]] inline bool readVoicePair (GrindLanes& lanes, UnisonVoices& voices, int k, double limited, double fundamentalHz,
                     double dropRatio) noexcept
 {
     auto& a = voices[(size_t) k];
