@@ -276,6 +276,13 @@ struct LaneBlock
         return r;
     }
 
+    /** rise / step in the live lanes that are not at a midpoint, 0 elsewhere; `midpoint` lies
+        within `live`, so the lanes wanted are those of live ^ midpoint. */
+    [[gnu::always_inline]] static inline B quotientOrZero (B rise, B step, M live, M midpoint) noexcept
+    {
+        return xsimd::select (live ^ midpoint, rise / step, B (0.0));
+    }
+
     /** The voices' state of one sample call, held in registers. */
     struct Voices
     {
@@ -346,7 +353,7 @@ struct LaneBlock
 
         Ticks driven;
         M midpoint[4][NB];
-        bool anyMidpoint = false;
+        M anyMidpoint = M (false);
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
             {
@@ -354,10 +361,10 @@ struct LaneBlock
                 const B integralBefore = i == 0 ? v.driveIntegral.v[b] : integral[i - 1].v[b];
                 const B step = t[i].v[b] - before;
                 midpoint[i][b] = (xsimd::abs (step) < B (1.0e-6)) & v.live[b];
-                anyMidpoint = anyMidpoint || xsimd::any (midpoint[i][b]);
-                driven[i].v[b] = xsimd::select (v.live[b] & ! midpoint[i][b], (integral[i].v[b] - integralBefore) / step, B (0.0));
+                anyMidpoint = anyMidpoint | midpoint[i][b];
+                driven[i].v[b] = quotientOrZero (integral[i].v[b] - integralBefore, step, v.live[b], midpoint[i][b]);
             }
-        if (anyMidpoint)
+        if (xsimd::any (anyMidpoint))
             for (int i = 0; i < 4; ++i)
                 for (int b = 0; b < NB; ++b)
                 {
@@ -411,7 +418,7 @@ struct LaneBlock
 
         Ticks y;
         M midpoint[4][NB];
-        bool anyMidpoint = false;
+        M anyMidpoint = M (false);
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
             {
@@ -419,10 +426,10 @@ struct LaneBlock
                 const B g0 = i == 0 ? integralBefore.v[b] : integrals[i - 1].v[b];
                 const B step = scaled[i].v[b] - u0;
                 midpoint[i][b] = (xsimd::abs (step) < B (1.0e-7)) & v.live[b];
-                anyMidpoint = anyMidpoint || xsimd::any (midpoint[i][b]);
-                y[i].v[b] = xsimd::select (v.live[b] & ! midpoint[i][b], (integrals[i].v[b] - g0) / step, B (0.0));
+                anyMidpoint = anyMidpoint | midpoint[i][b];
+                y[i].v[b] = quotientOrZero (integrals[i].v[b] - g0, step, v.live[b], midpoint[i][b]);
             }
-        if (anyMidpoint)
+        if (xsimd::any (anyMidpoint))
             for (int i = 0; i < 4; ++i)
                 for (int b = 0; b < NB; ++b)
                 {
