@@ -218,7 +218,8 @@ struct LaneBlock
             for (int b = 0; b < NB; ++b)
                 acc[a][b] = B (0.0);
         // Tap j goes to accumulator j mod 4; the inner loops have fixed counts, so the
-        // accumulators stay in registers.
+        // accumulators stay in registers, and the outer one is unrolled whole.
+#pragma GCC unroll 6
         for (int j0 = 0; j0 < history / 2; j0 += 4)
             for (int a = 0; a < 4; ++a)
             {
