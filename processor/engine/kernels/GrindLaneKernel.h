@@ -224,7 +224,7 @@ struct LaneBlock
             for (int a = 0; a < 4; ++a)
             {
                 const int j = j0 + a;
-                const B h (fixed.foldedTaps[(size_t) j]);
+                const B h = B::load_aligned (fixed.foldedTapRows[j]);
                 for (int b = 0; b < NB; ++b)
                 {
                     const B pair = B::load_aligned (ring[j] + b * W) + B::load_aligned (ring[history - 1 - j] + b * W);
