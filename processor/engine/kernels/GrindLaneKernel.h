@@ -350,7 +350,7 @@ struct LaneBlock
             for (int b = 0; b < NB; ++b)
                 v.driveIntegral.v[b] = Maths::driveIntegral (v.driveInput.v[b], c);
         c.driveIntegralValid = true;
-        evaluateTicks (t, integral, v.count, [&c] (B x) { return Maths::driveIntegral (x, c); });
+        evaluateTicks (t, integral, v.count, [&c] (B x) __attribute__ ((always_inline)) { return Maths::driveIntegral (x, c); });
 
         Ticks driven;
         M midpoint[4][NB];
