@@ -310,6 +310,7 @@ struct LaneBlock
         const int packed = (used + W - 1) / W;
         if (2 * packed > 4 * NB)
         {
+#pragma GCC unroll 4
             for (int i = 0; i < 4; ++i)
                 for (int b = 0; b < NB; ++b)
                     out[i].v[b] = f (in[i].v[b]);
