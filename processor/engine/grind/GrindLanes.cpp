@@ -301,7 +301,11 @@ void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double ba
     lanes.kernels = &kernels;
     const auto& taps = voices[0].oversampler.outer.fir.taps;
     for (int j = 0; j < history / 2; ++j)
+    {
         lanes.settings.constants.foldedTaps[(size_t) j] = taps[(size_t) j];
+        for (auto& lane : lanes.settings.constants.foldedTapRows[j])
+            lane = taps[(size_t) j];
+    }
 
     auto& c = lanes.settings;
     setLaneFilterRate (c, 4.0 * baseRate);

@@ -109,6 +109,9 @@ struct GrindLaneConstants
 {
     // Folded half-band taps: foldedTaps[j] multiplies the history values j and 47 - j.
     std::array<double, 24> foldedTaps {};
+    // The same taps, each repeated across a row of lanes, for the several-voice kernel, whose
+    // multiply-adds then take a tap straight from memory instead of broadcasting it first.
+    alignas (64) GrindLaneState::Row foldedTapRows[24] {};
     double saturation = 0.5;
     double outputGain = 1.0;
 };

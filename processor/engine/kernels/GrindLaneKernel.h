@@ -218,12 +218,13 @@ struct LaneBlock
             for (int b = 0; b < NB; ++b)
                 acc[a][b] = B (0.0);
         // Tap j goes to accumulator j mod 4; the inner loops have fixed counts, so the
-        // accumulators stay in registers.
+        // accumulators stay in registers, and the outer one is unrolled whole.
+#pragma GCC unroll 6
         for (int j0 = 0; j0 < history / 2; j0 += 4)
             for (int a = 0; a < 4; ++a)
             {
                 const int j = j0 + a;
-                const B h (fixed.foldedTaps[(size_t) j]);
+                const B h = B::load_aligned (fixed.foldedTapRows[j]);
                 for (int b = 0; b < NB; ++b)
                 {
                     const B pair = B::load_aligned (ring[j] + b * W) + B::load_aligned (ring[history - 1 - j] + b * W);
@@ -276,6 +277,13 @@ struct LaneBlock
         return r;
     }
 
+    /** rise / step in the live lanes that are not at a midpoint, 0 elsewhere; `midpoint` lies
+        within `live`, so the lanes wanted are those of live ^ midpoint. */
+    [[gnu::always_inline]] static inline B quotientOrZero (B rise, B step, M live, M midpoint) noexcept
+    {
+        return xsimd::select (live ^ midpoint, rise / step, B (0.0));
+    }
+
     /** The voices' state of one sample call, held in registers. */
     struct Voices
     {
@@ -302,6 +310,7 @@ struct LaneBlock
         const int packed = (used + W - 1) / W;
         if (2 * packed > 4 * NB)
         {
+#pragma GCC unroll 4
             for (int i = 0; i < 4; ++i)
                 for (int b = 0; b < NB; ++b)
                     out[i].v[b] = f (in[i].v[b]);
@@ -342,11 +351,11 @@ struct LaneBlock
             for (int b = 0; b < NB; ++b)
                 v.driveIntegral.v[b] = Maths::driveIntegral (v.driveInput.v[b], c);
         c.driveIntegralValid = true;
-        evaluateTicks (t, integral, v.count, [&c] (B x) { return Maths::driveIntegral (x, c); });
+        evaluateTicks (t, integral, v.count, [&c] (B x) __attribute__ ((always_inline)) { return Maths::driveIntegral (x, c); });
 
         Ticks driven;
         M midpoint[4][NB];
-        bool anyMidpoint = false;
+        M anyMidpoint = M (false);
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
             {
@@ -354,10 +363,10 @@ struct LaneBlock
                 const B integralBefore = i == 0 ? v.driveIntegral.v[b] : integral[i - 1].v[b];
                 const B step = t[i].v[b] - before;
                 midpoint[i][b] = (xsimd::abs (step) < B (1.0e-6)) & v.live[b];
-                anyMidpoint = anyMidpoint || xsimd::any (midpoint[i][b]);
-                driven[i].v[b] = xsimd::select (v.live[b] & ! midpoint[i][b], (integral[i].v[b] - integralBefore) / step, B (0.0));
+                anyMidpoint = anyMidpoint | midpoint[i][b];
+                driven[i].v[b] = quotientOrZero (integral[i].v[b] - integralBefore, step, v.live[b], midpoint[i][b]);
             }
-        if (anyMidpoint)
+        if (xsimd::any (anyMidpoint))
             for (int i = 0; i < 4; ++i)
                 for (int b = 0; b < NB; ++b)
                 {
@@ -411,7 +420,7 @@ struct LaneBlock
 
         Ticks y;
         M midpoint[4][NB];
-        bool anyMidpoint = false;
+        M anyMidpoint = M (false);
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
             {
@@ -419,10 +428,10 @@ struct LaneBlock
                 const B g0 = i == 0 ? integralBefore.v[b] : integrals[i - 1].v[b];
                 const B step = scaled[i].v[b] - u0;
                 midpoint[i][b] = (xsimd::abs (step) < B (1.0e-7)) & v.live[b];
-                anyMidpoint = anyMidpoint || xsimd::any (midpoint[i][b]);
-                y[i].v[b] = xsimd::select (v.live[b] & ! midpoint[i][b], (integrals[i].v[b] - g0) / step, B (0.0));
+                anyMidpoint = anyMidpoint | midpoint[i][b];
+                y[i].v[b] = quotientOrZero (integrals[i].v[b] - g0, step, v.live[b], midpoint[i][b]);
             }
-        if (anyMidpoint)
+        if (xsimd::any (anyMidpoint))
             for (int i = 0; i < 4; ++i)
                 for (int b = 0; b < NB; ++b)
                 {
