@@ -3,12 +3,7 @@
 // This file alone is compiled for AVX-512 F (see processor/engine/CMakeLists.txt), and is only entered through
 // the AVX-512 table, after the processor and the system have been seen to support it.
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelAvx512
-// GCC 12's AVX-512 intrinsics start some results from an undefined register, which its own
-// uninitialised-value warnings then flag inside the intrinsic headers.
-#if defined(__GNUC__) && ! defined(__clang__)
-    #pragma GCC diagnostic ignored "-Wuninitialized"
-    #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "processor/engine/kernels/Avx512Diagnostics.h"
 #include "processor/engine/kernels/GrindLaneKernel.h"
 #include "processor/engine/kernels/EngineKernels.h"
 

@@ -3,12 +3,7 @@
 // (with the other AVX-512 kernels) is compiled with -mavx512f (see processor/engine/CMakeLists.txt),
 // and is only entered after the processor has been seen to support it.
 #define VELKHORN_READ_KERNEL_NAMESPACE readKernelAvx512
-// GCC 12's AVX-512 intrinsics start some results from an undefined register, which its own
-// uninitialised-value warnings then flag inside the intrinsic headers.
-#if defined(__GNUC__) && ! defined(__clang__)
-    #pragma GCC diagnostic ignored "-Wuninitialized"
-    #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "processor/engine/kernels/Avx512Diagnostics.h"
 #include "processor/engine/kernels/GrindReadKernel.h"
 #include "processor/engine/kernels/EngineKernels.h"
 

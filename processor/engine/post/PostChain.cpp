@@ -247,6 +247,19 @@ template <class Inputs, class Follow>
     return { left, right };
 }
 
+/** A run's settings for its coefficients: the engine's cleanup rate, the sections' dampings, the
+    tilt's pivot, and which of the three the run works out. */
+void settleRun (PostRunCoefficients& run, const SynthEngine& engine, bool cleanup, bool notch, bool tilt) noexcept
+{
+    run.sampleRate = engine.cleanupSampleRate;
+    run.highPassDamping = sqrt2;
+    run.notchDamping = notchDamping;
+    run.tiltPivot = engine.tiltPivotNote;
+    run.cleanup = cleanup;
+    run.notch = notch;
+    run.tilt = tilt;
+}
+
 template <bool RunSample = false, class Inputs, class Tilts>
 [[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
                                                         Tilts&& tilts, double knockSignal, double delayedSub,
@@ -463,13 +476,7 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
     }
     std::fill (std::begin (run.tiltGrindDb), std::end (run.tiltGrindDb), grindDb);
     std::fill (std::begin (run.tiltSubDb), std::end (run.tiltSubDb), subDb);
-    run.sampleRate = rate;
-    run.highPassDamping = sqrt2;
-    run.notchDamping = notchDamping;
-    run.tiltPivot = pivot;
-    run.cleanup = true;
-    run.notch = notch;
-    run.tilt = true;
+    settleRun (run, engine, true, notch, true);
     engine.grindLanes.kernels->computePostRunCoefficients (run, 0, PostRunCoefficients::capacity);
     engine.postAheadNext = 1;
     engine.postAheadCount = PostRunCoefficients::capacity;
@@ -582,13 +589,7 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
                               && allAre (run.tiltGrindDb, cache.tiltGrindDb) && allAre (run.tiltSubDb, cache.tiltSubDb));
 
     // Their coefficients side by side, where they moved; the last sample's are kept for the next.
-    run.sampleRate = engine.cleanupSampleRate;
-    run.highPassDamping = sqrt2;
-    run.notchDamping = notchDamping;
-    run.tiltPivot = pivot;
-    run.cleanup = cleanupMoved;
-    run.notch = notch;
-    run.tilt = tiltMoved;
+    settleRun (run, engine, cleanupMoved, notch, tiltMoved);
     if (cleanupMoved || tiltMoved)
         engine.grindLanes.kernels->computePostRunCoefficients (run, from, length);
 
