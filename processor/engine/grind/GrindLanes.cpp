@@ -415,8 +415,8 @@ void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
     loop give them, two lanes of a register: where neither voice's phase wraps, and each sum of
     phase and drop phase (for a voice whose drop phase is above 0) lies where its fraction is
     what fractionalPart's truncation gives. Else false, with nothing changed. */
-[[gnu::always_inline]] inline bool readVoicePair (GrindLanes& lanes, UnisonVoices& voices, int k, double limited, double fundamentalHz,
-                    double dropRatio) noexcept
+[[gnu::always_inline]] inline bool readVoicePair (GrindLanes& lanes, UnisonVoices& voices, int k, double limited,
+                                                  double fundamentalHz, double dropRatio) noexcept
 {
     auto& a = voices[(size_t) k];
     auto& b = voices[(size_t) k + 1];
@@ -456,9 +456,10 @@ void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
     mip level, each voice's phase advanced and its table read into input (one lane a voice); or,
     with a run and one voice, the read queued in the run for readQueued. Inline in its two
     callers, each of which knows whether it has a run. */
-[[gnu::always_inline]] inline void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
-                     double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz, double* input,
-                     GrindRun* run = nullptr) noexcept
+[[gnu::always_inline]] inline void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count,
+                                                   const WavetableReader& reader, double mainPhase,
+                                                   double fundamentalHz, double dropRatio, double cutoffHz,
+                                                   double* input, GrindRun* run = nullptr) noexcept
 {
     followVoiceCount (lanes, voices, count);
 
