@@ -680,7 +680,7 @@ struct SingleVoice
 
     /** The inner interpolation of two inputs in turn, both sums read before either is written:
         the four ticks. */
-    static void interpolatePair (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed,
+    [[gnu::always_inline]] static inline void interpolatePair (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed,
                                  double first, double second, double (&ticks)[4]) noexcept
     {
         stepBack (s.upIndex, history);
@@ -717,7 +717,7 @@ struct SingleVoice
 
     /** The inner decimation of the four ticks, two pairs in turn, both sums read before either
         odd value is written. */
-    static void decimatePairs (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed,
+    [[gnu::always_inline]] static inline void decimatePairs (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed,
                                const double (&ticks)[4], double& first, double& second) noexcept
     {
         const double firstSum = foldedSum (copy.odd + s.oddIndex, fixed);
@@ -750,7 +750,7 @@ struct SingleVoice
     }
 
     /** The input drive on the four ticks (in place). */
-    static void drive (GrindLaneState& st, GrindLaneControls& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void drive (GrindLaneState& st, GrindLaneControls& c, Ticks& t) noexcept
     {
         const B gain (c.driveGain), norm (c.driveNormalisation);
         Ticks integral;
@@ -782,11 +782,12 @@ struct SingleVoice
 
     /** The shaper on the four ticks (in place), as LaneBlock::shape. */
     template <int Curve>
-    static void shape (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void shape (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
     {
         const B pre (c.preGain), bias (c.bias), biasValue (c.biasValue), biasIntegral (c.biasIntegral);
         const B mix (c.mix), dry (1.0 - c.mix), wetGain (fixed.outputGain);
-        const auto integral = [&] (B w) { return formulas::shaperAntiderivative<Maths, Curve> (w + bias) - biasIntegral - w * biasValue; };
+        const auto integral = [&] (B w) __attribute__ ((always_inline))
+        { return formulas::shaperAntiderivative<Maths, Curve> (w + bias) - biasIntegral - w * biasValue; };
 
         Ticks scaled, integrals;
         scaled.previous = c.preGain * st.shaperInput[0];
@@ -881,7 +882,7 @@ struct SingleVoice
     {
         alignas (64) double ticks[GrindRun::capacity][4];
         takeSingleRings (st);
-        const auto upsample = [&] (int q)
+        const auto upsample = [&] (int q) __attribute__ ((always_inline))
         {
             double outerEven, outerOdd;
             interpolate (st.outer, st.outerSingle, fixed, input[q][0], outerEven, outerOdd);
@@ -891,7 +892,7 @@ struct SingleVoice
             drive (st, controls[q], t);
             t.get (ticks[q]);
         };
-        const auto finish = [&] (int q)
+        const auto finish = [&] (int q) __attribute__ ((always_inline))
         {
             Ticks t;
             t.set (ticks[q]);
