@@ -136,11 +136,12 @@ EngineFrame renderChunkPostChain (SynthEngine& engine, StereoSample grind, doubl
 // worked out before its kernel (SynthEngine::RunFinisher::preparePostRun, into `run`). A caller
 // that steps the cleanup filter itself (the notch pair of one sample beside the high-pass pair of
 // the next) takes a sample whose grind path sounds (delayed amplitude envelope above 0) with the
-// notch on in parts, in this order: its high-pass coefficients (PostRunCoefficients::highPassInto,
-// and the post chain no longer cleared), the high-pass pair, its notch coefficients (notchInto),
-// the notch pair, then the rest of its post chain with the sample's post chain inputs (kept
-// beside the run's finisher in PostChain.cpp). Any other sample takes renderRunPostChain. The
-// ceilings are left to the caller.
+// notch on in parts, in this order: the post chain no longer cleared, the high-pass pair on its
+// high-pass coefficients, the notch pair on its notch coefficients (both straight from `run` where
+// the two pairs share a step, or given to the sections with PostRunCoefficients::highPassInto and
+// notchInto, which also leave them to whoever steps the sections after the run), then the rest
+// of its post chain with the sample's post chain inputs (kept beside the run's finisher in
+// PostChain.cpp). Any other sample takes renderRunPostChain. The ceilings are left to the caller.
 
 /** Sample i of the run as renderPostChain (without the ceilings). */
 template <class Inputs>

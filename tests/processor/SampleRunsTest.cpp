@@ -298,6 +298,9 @@ struct MovingCase
     bool chorusOn = false;
     /** The stereo chorus and the widener on, and both tilts' slopes away from 0. */
     bool effects = false;
+    /** Above 0: every run `aloneEvery` of the engine that renders runs is rendered a sample at
+        a time instead, after a run (and before the next). */
+    int aloneEvery = 0;
 };
 
 /** Every target from the LFO and the wheel, with the LFO at 3 Hz. */
@@ -435,7 +438,11 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
             }
         }
         const bool held = c.held && c.smoothed < 0;
-        inRuns.renderSamples (ramp.data(), held, held && run > 0, length, runFrames.data());
+        if (c.aloneEvery > 0 && run % c.aloneEvery == c.aloneEvery - 1)
+            for (int i = 0; i < length; ++i)
+                runFrames[(size_t) i] = inRuns.renderSample (ramp[(size_t) i], false);
+        else
+            inRuns.renderSamples (ramp.data(), held, held && run > 0, length, runFrames.data());
         for (int i = 0; i < length; ++i)
         {
             const auto expected = bySample.renderSample (ramp[(size_t) i], false);
@@ -510,6 +517,13 @@ INSTANTIATE_TEST_SUITE_P (
                                     .voices = 7, .legatoGlideMs = 0.5, .effects = true },
                        MovingCase { .name = "sevenVoicesRunawayWhileTheCleanupGlides", .voices = 7, .poisonRun = 9,
                                     .poisonAfter = 30, .legatoGlideMs = 0.5, .effects = true },
+                       // One voice's notch pairs step beside the next sample's high-pass pairs on the
+                       // run's own coefficients, which the sections take at the run's end: a runaway at
+                       // a run's last sample while the cleanup glides, and samples rendered alone
+                       // between the runs.
+                       MovingCase { .name = "oneVoiceRunawayAtARunsEndWhileTheCleanupGlides", .poisonRun = 12,
+                                    .poisonAfter = 63, .legatoGlideMs = 90.0 },
+                       MovingCase { .name = "glideWithSamplesAloneBetweenRuns", .legatoGlideMs = 90.0, .aloneEvery = 3 },
                        MovingCase { .name = "glideWithFixedCleanup", .legatoGlideMs = 90.0, .cleanupTrack = false },
                        MovingCase { .name = "glideOnSse2", .renderer = GrindRenderer::lanesSse2, .legatoGlideMs = 90.0 },
                        MovingCase { .name = "grindTiltEverySample", .smoothed = velkhorn::engine::smoothTiltGrindDb,

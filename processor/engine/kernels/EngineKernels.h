@@ -76,8 +76,11 @@ using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, do
     sections[0], sections[1] one step on highPass[0], highPass[1] (replaced by its high-pass
     outputs), and the notch pair sections[2], sections[3] one step on notch[0], notch[1], the
     high-pass outputs of the sample before (replaced by the notch's high-pass plus low-pass); the
-    same as a StepSectionPair call on each pair. */
-using StepCleanupOverlapped = void (*) (SvfSection* sections, double* highPass, double* notch) noexcept;
+    same as a StepSectionPair call on each pair with the high-pass coefficients of the run's
+    sample highPassAt and the notch coefficients of its sample notchAt, which the kernel takes
+    from `run` (the sections' own coefficients stay as they are). */
+using StepCleanupOverlapped = void (*) (SvfSection* sections, const PostRunCoefficients& run, int highPassAt, int notchAt,
+                                        double* highPass, double* notch) noexcept;
 
 /** The chorus's four quick delay reads side by side, taps[j] into reads[j]: the same numbers as
     readDelayLineQuick gives (post/DelayLine.h). */
@@ -164,8 +167,8 @@ void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::
 void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
-void stepCleanupOverlappedSse2 (SvfSection*, double*, double*) noexcept;
-void stepCleanupOverlappedAvx2 (SvfSection*, double*, double*) noexcept;
+void stepCleanupOverlappedSse2 (SvfSection*, const PostRunCoefficients&, int, int, double*, double*) noexcept;
+void stepCleanupOverlappedAvx2 (SvfSection*, const PostRunCoefficients&, int, int, double*, double*) noexcept;
 void readDelayTapsSse2 (const DelayTap*, double*) noexcept;
 void readDelayTapsAvx2 (const DelayTap*, double*) noexcept;
 void computePostRunCoefficientsSse2 (PostRunCoefficients&, int, int) noexcept;

@@ -1221,15 +1221,25 @@ void stepSaturatorRun (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
         saturator.previousAntiderivative = f[W + count - 1];
 }
 
+/** The coefficients g, R and h of Count sections in the first Count lanes of a register (the
+    lanes beyond hold a resting section's). */
+template <class B>
+struct SectionLanes
+{
+    B coefficient, damping, normaliser;
+};
+
 /** Count state-variable sections one sample each, side by side in the first Count lanes of a
     register (a stereo pair of the cleanup filter, or both of its pairs; the lanes beyond hold a
     resting section), from their inputs in the same lanes: the voice filter's own section
-    formulas, with the Newton solve where a section has it. The sections' states advance; hp, bp
+    formulas, with the Newton solve where a section has it, on the coefficients in `lanes` (the
+    sections' own, or those a run worked out for them). The sections' states advance; hp, bp
     and lp receive the outputs. */
 template <class Arch, int Count>
-[[gnu::always_inline]] inline void stepSections (SvfSection* const (&sections)[Count], typename LaneMaths<Arch>::B in,
-                                                 typename LaneMaths<Arch>::B& hp, typename LaneMaths<Arch>::B& bp,
-                                                 typename LaneMaths<Arch>::B& lp) noexcept
+[[gnu::always_inline]] inline void stepSections (SvfSection* const (&sections)[Count],
+                                                 const SectionLanes<typename LaneMaths<Arch>::B>& lanes,
+                                                 typename LaneMaths<Arch>::B in, typename LaneMaths<Arch>::B& hp,
+                                                 typename LaneMaths<Arch>::B& bp, typename LaneMaths<Arch>::B& lp) noexcept
 {
     using Maths = LaneMaths<Arch>;
     using B = typename Maths::B;
@@ -1238,9 +1248,7 @@ template <class Arch, int Count>
     // Built in registers, not through memory: the store and reload would sit on the chain.
     const auto lane = [&] (auto field, double rest)
     { return lanesFrom<B, 0> ([&] (int k) { return k < Count ? field (*sections[k]) : rest; }); };
-    const B g = lane ([] (const SvfSection& s) { return s.coefficient; }, 0.0);
-    const auto terms = formulas::SvfTerms<Maths>::of (g, lane ([] (const SvfSection& s) { return s.damping; }, 2.0),
-                                                      lane ([] (const SvfSection& s) { return s.normaliser; }, 1.0),
+    const auto terms = formulas::SvfTerms<Maths>::of (lanes.coefficient, lanes.damping, lanes.normaliser,
                                                       lane ([] (const SvfSection& s) { return s.saturation; }, 0.5));
     B s1 = lane ([] (const SvfSection& s) { return s.state1; }, 0.0);
     B s2 = lane ([] (const SvfSection& s) { return s.state2; }, 0.0);
@@ -1281,6 +1289,21 @@ template <class Arch, int Count>
         sections[k]->state2 = st2[k];
         sections[k]->bandPass = bps[k];
     }
+}
+
+/** stepSections on the sections' own coefficients. */
+template <class Arch, int Count>
+[[gnu::always_inline]] inline void stepSections (SvfSection* const (&sections)[Count], typename LaneMaths<Arch>::B in,
+                                                 typename LaneMaths<Arch>::B& hp, typename LaneMaths<Arch>::B& bp,
+                                                 typename LaneMaths<Arch>::B& lp) noexcept
+{
+    using B = typename LaneMaths<Arch>::B;
+    const auto lane = [&] (auto field, double rest)
+    { return lanesFrom<B, 0> ([&] (int k) { return k < Count ? field (*sections[k]) : rest; }); };
+    const SectionLanes<B> lanes { lane ([] (const SvfSection& s) { return s.coefficient; }, 0.0),
+                                  lane ([] (const SvfSection& s) { return s.damping; }, 2.0),
+                                  lane ([] (const SvfSection& s) { return s.normaliser; }, 1.0) };
+    stepSections<Arch, Count> (sections, lanes, in, hp, bp, lp);
 }
 
 /** Two sections side by side in the first two lanes (stepSections). */
@@ -1339,19 +1362,30 @@ void stepCleanup (SvfSection* sections, bool notch, double& left, double& right)
 /** The cleanup filter's two pairs a sample apart: the high-pass pair (sections 0 and 1) on
     one sample's input highPass[0..1], and beside it the notch pair (2 and 3) on notch[0..1], the
     high-pass outputs of the sample before; highPass receives the high-pass outputs, notch the
-    notch's high-pass plus low-pass. The pairs do not wait on each other, so where a register
-    holds four lanes they share one step; each lane takes the operations of its own pair step. */
+    notch's high-pass plus low-pass. The high-pass pair takes the coefficients of the run's
+    sample highPassAt, the notch pair those of its sample notchAt, straight from the run (the
+    sections' own coefficients are neither read nor written). The pairs do not wait on each
+    other, so where a register holds four lanes they share one step; each lane takes the
+    operations of its own pair step. */
 template <class Arch>
-void stepCleanupOverlapped (SvfSection* sections, double* highPass, double* notch) noexcept
+void stepCleanupOverlapped (SvfSection* sections, const PostRunCoefficients& run, int highPassAt, int notchAt,
+                            double* highPass, double* notch) noexcept
 {
     using B = typename LaneMaths<Arch>::B;
+    // Pair lanes from the high-pass sample's and the notch sample's values (a resting section's
+    // beyond Count).
+    const auto pairs = [] (int count, double highPassValue, double notchValue, double rest)
+    { return lanesFrom<B, 0> ([&] (int k) { return k < 2 ? highPassValue : (k < count ? notchValue : rest); }); };
     if constexpr (B::size >= 4)
     {
         const double inputs[4] { highPass[0], highPass[1], notch[0], notch[1] };
         const B in = lanesFrom<B, 0> ([&] (int k) { return k < 4 ? inputs[k] : 0.0; });
         SvfSection* const four[4] { &sections[0], &sections[1], &sections[2], &sections[3] };
+        const SectionLanes<B> lanes { pairs (4, run.highPassG[highPassAt], run.notchG[notchAt], 0.0),
+                                      pairs (4, run.highPassDamping, run.notchDamping, 2.0),
+                                      pairs (4, run.highPassH[highPassAt], run.notchH[notchAt], 1.0) };
         B hp, bp, lp;
-        stepSections<Arch, 4> (four, in, hp, bp, lp);
+        stepSections<Arch, 4> (four, lanes, in, hp, bp, lp);
         const B notched = hp + lp;
         alignas (64) double hps[B::size], notchedLanes[B::size];
         hp.store_aligned (hps);
@@ -1363,11 +1397,18 @@ void stepCleanupOverlapped (SvfSection* sections, double* highPass, double* notc
     }
     else
     {
+        const auto pairOf = [&] (double g, double damping, double h)
+        { return SectionLanes<B> { pairs (2, g, g, 0.0), pairs (2, damping, damping, 2.0), pairs (2, h, h, 1.0) }; };
+        SvfSection* const highPassPair[2] { &sections[0], &sections[1] };
+        SvfSection* const notchPair[2] { &sections[2], &sections[3] };
         B hp, bp, lp;
-        stepSectionLanes<Arch> (sections[0], sections[1], lanesFrom<B, 0> ([&] (int k) { return highPass[k]; }), hp, bp, lp);
+        stepSections<Arch, 2> (highPassPair,
+                               pairOf (run.highPassG[highPassAt], run.highPassDamping, run.highPassH[highPassAt]),
+                               lanesFrom<B, 0> ([&] (int k) { return highPass[k]; }), hp, bp, lp);
         firstTwoLanes (hp, highPass[0], highPass[1]);
         B notchHp;
-        stepSectionLanes<Arch> (sections[2], sections[3], lanesFrom<B, 0> ([&] (int k) { return notch[k]; }), notchHp, bp, lp);
+        stepSections<Arch, 2> (notchPair, pairOf (run.notchG[notchAt], run.notchDamping, run.notchH[notchAt]),
+                               lanesFrom<B, 0> ([&] (int k) { return notch[k]; }), notchHp, bp, lp);
         firstTwoLanes (notchHp + lp, notch[0], notch[1]);
     }
 }

@@ -66,9 +66,10 @@ void stepCleanupAvx2 (SvfSection* sections, bool notch, double& left, double& ri
     laneKernelAvx2::stepCleanup<Arch> (sections, notch, left, right);
 }
 
-void stepCleanupOverlappedAvx2 (SvfSection* sections, double* highPass, double* notch) noexcept
+void stepCleanupOverlappedAvx2 (SvfSection* sections, const PostRunCoefficients& run, int highPassAt, int notchAt,
+                                double* highPass, double* notch) noexcept
 {
-    laneKernelAvx2::stepCleanupOverlapped<Arch> (sections, highPass, notch);
+    laneKernelAvx2::stepCleanupOverlapped<Arch> (sections, run, highPassAt, notchAt, highPass, notch);
 }
 
 void readDelayTapsAvx2 (const DelayTap* taps, double* reads) noexcept

@@ -677,7 +677,11 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
 {
     if (waiting < 0)
         return;
+    // The overlapped steps left the sections' coefficients where they were: both pairs take the
+    // waiting sample's, the last a sample of the run gave them, for this step and whoever follows.
     auto& sections = engine.cleanupSections;
+    engine.postRun.highPassInto (sections[highPassLeft], sections[highPassRight], waiting);
+    engine.postRun.notchInto (sections[notchLeft], sections[notchRight], waiting);
     SvfSection::Outputs left {}, right {};
     engine.grindLanes.kernels->stepSectionPair (sections[2], sections[3], waitingHighPass[0], waitingHighPass[1], left,
                                                 right);
@@ -718,14 +722,13 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
     for (;;)
     {
         engine.postCleared = false;
-        engine.postRun.highPassInto (sections[0], sections[1], i);
-
         const auto grind = tail.scaledGrind();
         double highPass[2] { grind.left, grind.right };
         if (waiting >= 0)
         {
+            // Both pairs' coefficients straight from the run (finishWaiting gives the sections theirs).
             double notch[2] { waitingHighPass[0], waitingHighPass[1] };
-            kernels.stepCleanupOverlapped (sections.data(), highPass, notch);
+            kernels.stepCleanupOverlapped (sections.data(), engine.postRun, i, waiting, highPass, notch);
             finishWaitingFrom ({ notch[0], notch[1] });
             // The recovery cleared the sections and moved the cleanup's frequency: this sample
             // starts again from there.
@@ -734,12 +737,12 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
         }
         else
         {
+            engine.postRun.highPassInto (sections[0], sections[1], i);
             SvfSection::Outputs left {}, right {};
             kernels.stepSectionPair (sections[0], sections[1], highPass[0], highPass[1], left, right);
             highPass[0] = left.highPass;
             highPass[1] = right.highPass;
         }
-        engine.postRun.notchInto (sections[2], sections[3], i);
         waiting = i;
         waitingHighPass[0] = highPass[0];
         waitingHighPass[1] = highPass[1];
