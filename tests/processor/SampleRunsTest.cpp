@@ -550,6 +550,10 @@ INSTANTIATE_TEST_SUITE_P (
                                     .depths = { { velkhorn::engine::smoothChorusDepth, 0.5 }, { velkhorn::engine::smoothHaasMs, 8.0 },
                                                 { velkhorn::engine::smoothHaasLevel, 0.6 } },
                                     .chorusOn = true },
+                       // Several voices through the mono chorus, each channel tapping both lines.
+                       MovingCase { .name = "sevenVoicesMonoChorusMixEverySample", .smoothed = velkhorn::engine::smoothChorusMix,
+                                    .from = 0.0, .to = 1.0, .voices = 7,
+                                    .depths = { { velkhorn::engine::smoothChorusDepth, 0.7 } }, .chorusOn = true },
                        MovingCase { .name = "twoVoicesRunawayAtAChunksStart", .smoothed = velkhorn::engine::smoothSubDrive,
                                     .from = 0.2, .to = 1.0, .voices = 2, .poisonRun = 20, .poisonAfter = 0 },
                        // Several voices driven into the ceilings, which take each chunk's frames at its end.

@@ -92,26 +92,26 @@ void readTapsQuick (const EngineKernels& kernels, const std::vector<double>& lin
                     const std::vector<double>& lineRight, int indexRight, bool stereo, double base, double dSin,
                     double dCos, double& wetLeft, double& wetRight) noexcept
 {
-    const std::vector<double>* const lines[delayTapCount] { &lineLeft, stereo ? &lineLeft : &lineRight,
-                                                            stereo ? &lineRight : &lineLeft, &lineRight };
-    const int positions[delayTapCount] { indexLeft, stereo ? indexLeft : indexRight, stereo ? indexRight : indexLeft,
-                                         indexRight };
-    const double delays[delayTapCount] { dSin, dCos, stereo ? 2.0 * base - dSin : dCos, stereo ? 2.0 * base - dCos : dSin };
-
-    DelayTap taps[delayTapCount];
-    bool quick = true;
-    for (int j = 0; j < delayTapCount; ++j)
-    {
-        const int length = (int) lines[j]->size();
-        taps[j] = { lines[j]->data(), length, positions[j], delays[j] };
-        quick = quick && length >= 8 && positions[j] >= 0 && positions[j] < length;
-    }
+    // Both lines carry taps in either mode: the quick reads hold where both are long enough and
+    // their write positions inside them.
+    const int lengthLeft = (int) lineLeft.size(), lengthRight = (int) lineRight.size();
+    const bool quick = lengthLeft >= 8 && lengthRight >= 8 && indexLeft >= 0 && indexLeft < lengthLeft
+                       && indexRight >= 0 && indexRight < lengthRight;
+    const DelayTap left { lineLeft.data(), lengthLeft, indexLeft, 0.0 };
+    const DelayTap right { lineRight.data(), lengthRight, indexRight, 0.0 };
+    const auto at = [] (DelayTap tap, double delay) { tap.delay = delay; return tap; };
+    const DelayTap taps[delayTapCount] { at (left, dSin), stereo ? at (left, dCos) : at (right, dCos),
+                                         stereo ? at (right, 2.0 * base - dSin) : at (left, dCos),
+                                         stereo ? at (right, 2.0 * base - dCos) : at (right, dSin) };
     double reads[delayTapCount];
     if (quick)
         kernels.readDelayTaps (taps, reads);
     else
         for (int j = 0; j < delayTapCount; ++j)
-            reads[j] = readDelayLineQuick (*lines[j], positions[j], delays[j]);
+        {
+            const bool fromLeft = stereo ? j < 2 : j % 2 == 0;
+            reads[j] = readDelayLineQuick (fromLeft ? lineLeft : lineRight, taps[j].writePosition, taps[j].delay);
+        }
     wetLeft = (reads[0] + reads[1]) * 0.5;
     wetRight = (reads[2] + reads[3]) * 0.5;
 }
