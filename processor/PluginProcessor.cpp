@@ -98,23 +98,35 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     velkhorn::engine::setSmootherTargets (smoothers, parameters);
 
     auto* const* channels = buffer.getArrayOfWritePointers();
-    const auto write = [channels, numChannels] (int channel, int sample, double value)
+    // A run's frames into one channel (where the buffer has it), value (frame) a sample.
+    const auto writeRun = [this, channels, numChannels] (int channel, int start, int length, auto&& value)
     {
-        if (channel < numChannels)
-            channels[channel][sample] = (float) value;
+        if (channel >= numChannels)
+            return;
+        float* const out = channels[channel] + start;
+        for (int n = 0; n < length; ++n)
+            out[n] = (float) value (runFrames[(size_t) n]);
     };
-    const auto writePair = [&write] (int firstChannel, int count, int sample, double left, double right)
+    // A bus's pair: left and right on a stereo bus, their mean on a mono one.
+    const auto writePairRun = [&writeRun] (int firstChannel, int count, int start, int length, auto&& left, auto&& right)
     {
         if (count >= 2)
         {
-            write (firstChannel, sample, left);
-            write (firstChannel + 1, sample, right);
+            writeRun (firstChannel, start, length, left);
+            writeRun (firstChannel + 1, start, length, right);
         }
         else if (count == 1)
         {
-            write (firstChannel, sample, (left + right) * 0.5);
+            writeRun (firstChannel, start, length,
+                      [&left, &right] (const velkhorn::engine::EngineFrame& f) { return (left (f) + right (f)) * 0.5; });
         }
     };
+    using Frame = velkhorn::engine::EngineFrame;
+    const auto mainLeft = [] (const Frame& f) { return f.mainLeft; };
+    const auto mainRight = [] (const Frame& f) { return f.mainRight; };
+    const auto grindLeft = [] (const Frame& f) { return f.grindLeft; };
+    const auto grindRight = [] (const Frame& f) { return f.grindRight; };
+    const auto sub = [] (const Frame& f) { return f.sub; };
 
     std::array<float, scopeBlockSize> scopeSub {};
     std::array<float, scopeBlockSize> scopeGrind {};
@@ -143,18 +155,24 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 velkhorn::engine::stepSmoothers (smoothers, runSmoothed[(size_t) i]);
         engine.renderSamples (runSmoothed.data(), settled, settled && start > 0, length, runFrames.data());
 
-        for (int n = 0; n < length; ++n)
-        {
-            const auto& frame = runFrames[(size_t) n];
-            const int i = start + n;
-            writePair (0, mainChannels, i, frame.mainLeft, frame.mainRight);
-            writePair (mainChannels, grindChannels, i, frame.grindLeft, frame.grindRight);
-            for (int c = 0; c < subChannels; ++c)
-                write (mainChannels + grindChannels + c, i, frame.sub);
+        // Bus by bus over the run, then the scope's signals in blocks of its size.
+        writePairRun (0, mainChannels, start, length, mainLeft, mainRight);
+        writePairRun (mainChannels, grindChannels, start, length, grindLeft, grindRight);
+        for (int c = 0; c < subChannels; ++c)
+            writeRun (mainChannels + grindChannels + c, start, length, sub);
 
-            scopeSub[(size_t) scopeCount] = (float) frame.scopeSub;
-            scopeGrind[(size_t) scopeCount] = (float) frame.scopeGrind;
-            if (++scopeCount == scopeBlockSize)
+        for (int n = 0; n < length;)
+        {
+            const int take = std::min (length - n, scopeBlockSize - scopeCount);
+            for (int k = 0; k < take; ++k)
+            {
+                const auto& frame = runFrames[(size_t) (n + k)];
+                scopeSub[(size_t) (scopeCount + k)] = (float) frame.scopeSub;
+                scopeGrind[(size_t) (scopeCount + k)] = (float) frame.scopeGrind;
+            }
+            n += take;
+            scopeCount += take;
+            if (scopeCount == scopeBlockSize)
             {
                 pushScopeToMeters (scopeSub.data(), scopeGrind.data(), scopeCount);
                 scopeCount = 0;
