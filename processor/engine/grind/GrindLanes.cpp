@@ -452,6 +452,35 @@ void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
     return true;
 }
 
+/** The fractional mip level of the played frequency (with the drop) before its clamp; each
+    voice adds its detune in octaves. A held note without drop, glide or bend keeps its level,
+    so the log2 follows only a change. */
+[[gnu::always_inline]] inline void followSharedLevel (GrindLanes& lanes, double playedHz, double tableRate) noexcept
+{
+    if (playedHz != lanes.levelHz || tableRate != lanes.levelRate)
+    {
+        lanes.levelHz = playedHz;
+        lanes.levelRate = tableRate;
+        lanes.sharedLevel = playedHz > 0.0 && tableRate > 0.0 ? std::log2 (1023.0 * playedHz / (tableRate * 0.5)) + 1.0
+                                                             : 0.0;
+    }
+}
+
+/** One voice's read of slot q queued in the run, for readQueued, with the table read it takes. */
+[[gnu::always_inline]] inline void queueRead (const GrindLanes& lanes, GrindRun& run, int q, const GrindTableRead& table,
+                                              double phase, double frequencyHz, double level) noexcept
+{
+    if (run.tableCount == 0 || run.tableVersion != lanes.tableVersion)
+    {
+        run.tables[run.tableCount++] = table;
+        run.tableVersion = lanes.tableVersion;
+    }
+    run.readTable[q] = (std::uint8_t) (run.tableCount - 1);
+    run.readPhase[q] = phase;
+    run.readFrequency[q] = frequencyHz;
+    run.readLevel[q] = level;
+}
+
 /** Everything of a sample before the kernel: the voice count followed, the shared cutoff and
     mip level, each voice's phase advanced and its table read into input (one lane a voice); or,
     with a run and one voice, the read queued in the run for readQueued. Inline in its two
@@ -473,18 +502,7 @@ void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
     }
 
     GrindTableRead& table = keptTableRead (lanes, reader);
-    // The fractional mip level of the played frequency (with the drop) before its clamp; each
-    // voice adds its detune in octaves.
-    // A held note without drop, glide or bend keeps its level, so the log2 follows only a change.
-    const double playedHz = fundamentalHz * dropRatio;
-    if (playedHz != lanes.levelHz || table.sampleRate != lanes.levelRate)
-    {
-        lanes.levelHz = playedHz;
-        lanes.levelRate = table.sampleRate;
-        lanes.sharedLevel = playedHz > 0.0 && table.sampleRate > 0.0
-                                ? std::log2 (1023.0 * playedHz / (table.sampleRate * 0.5)) + 1.0
-                                : 0.0;
-    }
+    followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);
     // Lanes past the count read phase 0 at frequency 0, which reads 0.
     GrindVoiceReads& reads = lanes.reads;
     for (int k = count; k < lanes.readLanes; ++k)
@@ -515,19 +533,42 @@ void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
         readVoice (k);
     if (run != nullptr && count == 1)
     {
-        const int q = run->count - 1;
-        if (run->tableCount == 0 || run->tableVersion != lanes.tableVersion)
-        {
-            run->tables[run->tableCount++] = table;
-            run->tableVersion = lanes.tableVersion;
-        }
-        run->readTable[q] = (std::uint8_t) (run->tableCount - 1);
-        run->readPhase[q] = reads.phase[0];
-        run->readFrequency[q] = reads.frequencyHz[0];
-        run->readLevel[q] = reads.level[0];
+        queueRead (lanes, *run, run->count - 1, table, reads.phase[0], reads.frequencyHz[0], reads.level[0]);
         return;
     }
     lanes.kernels->readVoices (table, reads, input, count);
+}
+
+/** queueGrindLanes for one voice that played alone at the sample before too (its lane live,
+    the run's count and the other read lanes as they are): the same cutoff, mip level, phase
+    and queued read, without the several voices' bookkeeping. */
+[[gnu::always_inline]] inline int queueOneVoice (GrindLanes& lanes, GrindRun& run, UnisonVoice& v,
+                                                 const WavetableReader& reader, double mainPhase,
+                                                 double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    auto& c = lanes.settings;
+    const double limited = limitVoiceCutoff (cutoffHz, v.filterBaseRate);
+    if (limited != c.cutoffHz)
+    {
+        c.cutoffHz = limited;
+        updateLaneCutoff (c);
+    }
+    const GrindTableRead& table = keptTableRead (lanes, reader);
+    followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);
+
+    const auto [readPhase, frequency] = advanceVoiceRead (v, 0, mainPhase, fundamentalHz);
+    v.cutoffHz = limited;
+    followDetune (lanes, v, 0);
+
+    const int q = run.count++;
+    queueRead (lanes, run, q, table, readPhase, frequency * dropRatio, lanes.sharedLevel + 0.0);
+    auto& controls = c.controls;
+    run.controls[q] = controls;
+    controls.driveIntegralValid = true;
+    controls.shaperIntegralValid = true;
+    run.gainsLeft[q][0] = v.gainLeft;
+    run.gainsRight[q][0] = v.gainRight;
+    return q;
 }
 
 /** The queued one-voice reads not yet made, into their samples' inputs: the samples that share
@@ -595,8 +636,12 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
                       { return std::pair { voices[(size_t) k].gainLeft, voices[(size_t) k].gainRight }; });
 }
 
-int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int count, const WavetableReader& reader,
-                     double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+namespace
+{
+/** queueGrindLanes for whatever queueOneVoice does not take. */
+[[gnu::noinline]] int queueVoices (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int count,
+                                   const WavetableReader& reader, double mainPhase, double fundamentalHz,
+                                   double dropRatio, double cutoffHz) noexcept
 {
     count = std::clamp (count, 0, maxUnisonVoices);
     if (count == 0)
@@ -626,6 +671,17 @@ int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int
     }
     return q;
 }
+} // namespace
+
+int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int count, const WavetableReader& reader,
+                     double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    // Most samples of a run: one voice, alone at the sample before too, with room in the run.
+    if (count == 1 && run.voices == 1 && lanes.liveVoices == 1 && lanes.readLanes == 1
+        && run.count < GrindRun::capacity)
+        return queueOneVoice (lanes, run, voices[0], reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+    return queueVoices (lanes, run, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+}
 
 namespace
 {
@@ -638,18 +694,22 @@ struct RunRelay
     void* context;
     bool stopped = false;
 
-    bool rendered (int slot) noexcept
+    /** Slot's pair from its `voices` outputs (the run's count, or one known here). */
+    [[gnu::always_inline]] bool rendered (int slot, int voices) noexcept
     {
-        run.pairs[slot] = panVoices (run.output[slot], run.voices, [this, slot] (int k)
+        run.pairs[slot] = panVoices (run.output[slot], voices, [this, slot] (int k)
                                      { return std::pair { run.gainsLeft[slot][k], run.gainsRight[slot][k] }; });
         stopped = progress != nullptr && ! progress (context, slot);
         return ! stopped;
     }
 
-    static bool relay (void* relay, int q) noexcept
+    bool rendered (int slot) noexcept { return rendered (slot, run.voices); }
+
+    /** As the one-voice kernel calls it back, one voice's pair at each sample. */
+    static bool relayOne (void* relay, int q) noexcept
     {
         auto& r = *static_cast<RunRelay*> (relay);
-        return r.rendered (r.first + q);
+        return r.rendered (r.first + q, 1);
     }
 };
 } // namespace
@@ -670,7 +730,7 @@ void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress, voi
                 ++end;
             relay.first = q;
             q += lanes.kernels->renderOneVoiceRun (lanes.state, lanes.settings.constants, run.controls + q, run.input + q,
-                                                   run.output + q, end - q, &RunRelay::relay, &relay);
+                                                   run.output + q, end - q, &RunRelay::relayOne, &relay);
         }
     }
     else
