@@ -334,6 +334,7 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
 
     appliedSmoothed = s;
     appliedKnown = true;
+    ++smoothedVersion;
 }
 
 void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
@@ -367,11 +368,17 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
         tail.grind = renderGrindVoices (*this);
     }
 
+    // Every ring's slot of this sample, and the one put 72 samples ago, which it gives back.
     latencyRings.advance();
-    latencyRings.put (ringKnock, renderKnock (*this));
-    tail.delayedKnock = latencyRings.delayed (ringKnock);
+    const auto slot = (size_t) latencyRings.index;
+    const auto delayedSlot = (size_t) latencyRings.nextSlot();
+    auto& rings = latencyRings.rings;
 
-    latencyRings.put (ringSub, renderSubOscillator (*this, run != nullptr || queueSub ? latencyRings.index : -1));
+    // The knock rests (at 0) while its amount is 0.
+    rings[ringKnock][slot] = knockAmount > 0.0 ? renderKnock (*this) : 0.0;
+    tail.delayedKnock = rings[ringKnock][delayedSlot];
+
+    rings[ringSub][slot] = renderSubOscillator (*this, run != nullptr || queueSub ? (int) slot : -1);
 
     tail.grindScale = unisonGain * grindGain;
 
@@ -379,17 +386,27 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
     const double velocity = velocityGain.next();
     const double amp = ampEnvelope.advance() * velocity;
     const double subLevel = subEnvelope.advance() * velocity;
-    latencyRings.put (ringAmpEnvelope, amp);
-    latencyRings.put (ringSubEnvelope, subLevel);
-    tail.delayedSub = latencyRings.delayed (ringSub);
-    delayedAmpEnvelope = latencyRings.delayed (ringAmpEnvelope);
-    delayedSubEnvelope = latencyRings.delayed (ringSubEnvelope);
+    rings[ringAmpEnvelope][slot] = amp;
+    rings[ringSubEnvelope][slot] = subLevel;
+    tail.delayedSub = rings[ringSub][delayedSlot];
+    delayedAmpEnvelope = rings[ringAmpEnvelope][delayedSlot];
+    delayedSubEnvelope = rings[ringSubEnvelope][delayedSlot];
 
     if (ampEnvelopeProbe.values != nullptr && ampEnvelopeProbe.count < ampEnvelopeProbe.capacity)
         ampEnvelopeProbe.values[ampEnvelopeProbe.count++] = amp;
 
     if (run != nullptr)
-        pairPostInputs (tail.post, [] (double& field, double& kept) { kept = field; });
+    {
+        // A run's tails are used again run after run: the smoothed inputs are kept again only
+        // where they moved since this tail kept them.
+        const auto keep = [] (double& field, double& kept) { kept = field; };
+        pairSamplePostInputs (tail.post, keep);
+        if (tail.postSmoothedVersion != smoothedVersion)
+        {
+            pairSmoothedPostInputs (tail.post, keep);
+            tail.postSmoothedVersion = smoothedVersion;
+        }
+    }
 }
 
 EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow, bool coefficientsAhead) noexcept

@@ -295,15 +295,21 @@ struct SynthEngine
     const SmoothedValues* modulationRunValues = nullptr;
 
 private:
-    /** f (engine field, kept value) for each of the post chain's inputs. */
+    /** f (engine field, kept value) for each of the post chain's inputs that a sample's stages
+        move (pitch, fundamental, delayed envelopes). */
     template <class F>
-    void pairPostInputs (PostInputs& p, F&& f) noexcept
+    void pairSamplePostInputs (PostInputs& p, F&& f) noexcept
     {
         f (currentNote, p.currentNote);
         f (bendSemitones, p.bendSemitones);
         f (fundamentalHz, p.fundamentalHz);
         f (delayedAmpEnvelope, p.delayedAmpEnvelope);
         f (delayedSubEnvelope, p.delayedSubEnvelope);
+    }
+    /** The same for the rest, which only the smoothed values set (applySmoothedValues). */
+    template <class F>
+    void pairSmoothedPostInputs (PostInputs& p, F&& f) noexcept
+    {
         f (chorusDepth, p.chorusDepth);
         f (chorusMix, p.chorusMix);
         f (haasDelayMs, p.haasDelayMs);
@@ -312,6 +318,9 @@ private:
         f (tiltGrindDbPerOct, p.tiltGrindDbPerOct);
         f (outputGain, p.outputGain);
     }
+    /** Counts the times applySmoothedValues set the engine's fields from new values: a kept
+        record of the smoothed post chain inputs that carries the count is up to date. */
+    std::uint64_t smoothedVersion = 1;
 
     /** What a sample's post chain needs once its grind voices are rendered: their pair (or its
         slot in the run while it waits there), the gains and delayed signals, and the inputs. */
@@ -323,6 +332,8 @@ private:
         double delayedKnock = 0.0;
         double delayedSub = 0.0;
         PostInputs post {};
+        /** The smoothedVersion whose values post holds (0: none). */
+        std::uint64_t postSmoothedVersion = 0;
 
         /** The grind pair with its gains. */
         StereoSample scaledGrind() const noexcept { return { grind.left * grindScale, grind.right * grindScale }; }
