@@ -141,13 +141,29 @@ bool advanceDropAndGate (SynthEngine& engine, double& dropRatio, BeforeClearing&
 }
 } // namespace
 
-int queueGrindVoices (SynthEngine& engine, GrindRun& run) noexcept
+namespace
+{
+/** queueGrindVoices where a drop runs or the amp envelope rests. */
+[[gnu::noinline]] int queueDroppingOrGatedVoices (SynthEngine& engine, GrindRun& run) noexcept
 {
     double dropRatio = 1.0;
     if (! advanceDropAndGate (engine, dropRatio, [&] { renderGrindRun (engine.grindLanes, run); }))
         return -1;
     return queueGrindLanes (engine.grindLanes, run, engine.voices, engine.unisonCount, engine.wavetableReader,
                             engine.mainPhase, engine.fundamentalHz, dropRatio, engine.cutoffHz);
+}
+} // namespace
+
+int queueGrindVoices (SynthEngine& engine, GrindRun& run) noexcept
+{
+    // Most samples: no drop runs (its ratio is 1) and the amp envelope sounds, so the voices do.
+    if (! (engine.dropSemitones > 0.0 && engine.dropEnvelope > 0.0) && ! engine.ampEnvelope.isIdle())
+    {
+        engine.grindCleared = false;
+        return queueGrindLanes (engine.grindLanes, run, engine.voices, engine.unisonCount, engine.wavetableReader,
+                                engine.mainPhase, engine.fundamentalHz, 1.0, engine.cutoffHz);
+    }
+    return queueDroppingOrGatedVoices (engine, run);
 }
 
 StereoSample renderGrindVoices (SynthEngine& engine) noexcept
