@@ -360,7 +360,18 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
     if (run != nullptr)
     {
         tail.grind = {};
-        tail.grindSlot = queueGrindVoices (*this, *run);
+        // Most samples of a run: no drop runs (its ratio is 1), the amp envelope sounds, and the
+        // one voice played alone at the sample before too; queued here, as queueGrindVoices
+        // would.
+        if (! (dropSemitones > 0.0 && dropEnvelope > 0.0) && ! ampEnvelope.isIdle()
+            && queuesOneVoice (grindLanes, *run, unisonCount))
+        {
+            grindCleared = false;
+            tail.grindSlot = queueOneVoice (grindLanes, *run, voices[0], wavetableReader, mainPhase, fundamentalHz, 1.0,
+                                            cutoffHz);
+        }
+        else
+            tail.grindSlot = queueGrindVoices (*this, *run);
     }
     else
     {

@@ -192,32 +192,15 @@ void setLaneFilterRate (GrindLaneSettings& c, double rate) noexcept
     c.prewarpScale = std::numbers::pi / rate;
     c.cutoffAhead = {};
 }
+} // namespace
 
-/** The cutoff's terms worked out here (none found ahead for it). */
-[[gnu::noinline]] void prewarpLaneCutoff (GrindLaneSettings& c) noexcept
+void prewarpLaneCutoff (GrindLaneSettings& c) noexcept
 {
     // A modulated cutoff asks for this every sample: the series where it is as exact as tan.
     c.controls.g = quickPrewarp (c.cutoffHz * c.prewarpScale);
     updateLaneSections (c.controls);
 }
 
-/** Inline: a run's every sample takes the terms its modulation found ahead. */
-[[gnu::always_inline]] inline void updateLaneCutoff (GrindLaneSettings& c) noexcept
-{
-    const auto& ahead = c.cutoffAhead;
-    if (c.cutoffHz == ahead.cutoffHz && c.controls.resonantDamping == ahead.damping)
-    {
-        c.controls.g = ahead.g;
-        c.controls.resonantNormaliser = ahead.resonantNormaliser;
-        c.controls.butterworthNormaliser = ahead.butterworthNormaliser;
-        return;
-    }
-    prewarpLaneCutoff (c);
-}
-
-// ---- Wavetable reads ------------------------------------------------------------------------------
-
-/** The bank and frame morph of the current sample, shared by every voice's read. */
 GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
 {
     GrindTableRead r;
@@ -233,26 +216,6 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
     r.sampleRate = reader.sampleRate;
     return r;
 }
-
-/** tableReadOf the reader, made again only where what it depends on moved. */
-[[gnu::always_inline]] inline GrindTableRead& keptTableRead (GrindLanes& lanes, const WavetableReader& reader) noexcept
-{
-    const bool empty = reader.bank == nullptr || reader.bank->frameCount <= 0;
-    const float* samples = empty ? nullptr : reader.bank->samples.data();
-    const int frames = empty ? 0 : reader.bank->frameCount;
-    if (! (samples == lanes.tableSamples && frames == lanes.tableFrames && reader.position == lanes.tablePosition
-           && reader.sampleRate == lanes.tableRate))
-    {
-        lanes.table = tableReadOf (reader);
-        ++lanes.tableVersion;
-        lanes.tableSamples = samples;
-        lanes.tableFrames = frames;
-        lanes.tablePosition = reader.position;
-        lanes.tableRate = reader.sampleRate;
-    }
-    return lanes.table;
-}
-} // namespace
 
 // ---- Kernels ---------------------------------------------------------------------------------------
 
@@ -401,15 +364,6 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
 
 namespace
 {
-/** Voice k's detune in octaves, for its mip level, follows its detune ratio. */
-void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
-{
-    if (v.detuneRatio != lanes.detuneRatios[(size_t) k])
-    {
-        lanes.detuneRatios[(size_t) k] = v.detuneRatio;
-        lanes.detuneOctaves[(size_t) k] = v.detuneRatio > 0.0 ? std::log2 (v.detuneRatio) : 0.0;
-    }
-}
 
 /** The reads of the detuned voices k and k + 1 side by side, as advanceVoiceRead and the read
     loop give them, two lanes of a register: where neither voice's phase wraps, and each sum of
@@ -452,34 +406,7 @@ void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
     return true;
 }
 
-/** The fractional mip level of the played frequency (with the drop) before its clamp; each
-    voice adds its detune in octaves. A held note without drop, glide or bend keeps its level,
-    so the log2 follows only a change. */
-[[gnu::always_inline]] inline void followSharedLevel (GrindLanes& lanes, double playedHz, double tableRate) noexcept
-{
-    if (playedHz != lanes.levelHz || tableRate != lanes.levelRate)
-    {
-        lanes.levelHz = playedHz;
-        lanes.levelRate = tableRate;
-        lanes.sharedLevel = playedHz > 0.0 && tableRate > 0.0 ? std::log2 (1023.0 * playedHz / (tableRate * 0.5)) + 1.0
-                                                             : 0.0;
-    }
-}
 
-/** One voice's read of slot q queued in the run, for readQueued, with the table read it takes. */
-[[gnu::always_inline]] inline void queueRead (const GrindLanes& lanes, GrindRun& run, int q, const GrindTableRead& table,
-                                              double phase, double frequencyHz, double level) noexcept
-{
-    if (run.tableCount == 0 || run.tableVersion != lanes.tableVersion)
-    {
-        run.tables[run.tableCount++] = table;
-        run.tableVersion = lanes.tableVersion;
-    }
-    run.readTable[q] = (std::uint8_t) (run.tableCount - 1);
-    run.readPhase[q] = phase;
-    run.readFrequency[q] = frequencyHz;
-    run.readLevel[q] = level;
-}
 
 /** Everything of a sample before the kernel: the voice count followed, the shared cutoff and
     mip level, each voice's phase advanced and its table read into input (one lane a voice); or,
@@ -539,37 +466,6 @@ void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
     lanes.kernels->readVoices (table, reads, input, count);
 }
 
-/** queueGrindLanes for one voice that played alone at the sample before too (its lane live,
-    the run's count and the other read lanes as they are): the same cutoff, mip level, phase
-    and queued read, without the several voices' bookkeeping. */
-[[gnu::always_inline]] inline int queueOneVoice (GrindLanes& lanes, GrindRun& run, UnisonVoice& v,
-                                                 const WavetableReader& reader, double mainPhase,
-                                                 double fundamentalHz, double dropRatio, double cutoffHz) noexcept
-{
-    auto& c = lanes.settings;
-    const double limited = limitVoiceCutoff (cutoffHz, v.filterBaseRate);
-    if (limited != c.cutoffHz)
-    {
-        c.cutoffHz = limited;
-        updateLaneCutoff (c);
-    }
-    const GrindTableRead& table = keptTableRead (lanes, reader);
-    followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);
-
-    const auto [readPhase, frequency] = advanceVoiceRead (v, 0, mainPhase, fundamentalHz);
-    v.cutoffHz = limited;
-    followDetune (lanes, v, 0);
-
-    const int q = run.count++;
-    queueRead (lanes, run, q, table, readPhase, frequency * dropRatio, lanes.sharedLevel + 0.0);
-    auto& controls = c.controls;
-    run.controls[q] = controls;
-    controls.driveIntegralValid = true;
-    controls.shaperIntegralValid = true;
-    run.gainsLeft[q][0] = v.gainLeft;
-    run.gainsRight[q][0] = v.gainRight;
-    return q;
-}
 
 /** The queued one-voice reads not yet made, into their samples' inputs: the samples that share
     a table read, eight at a time, one lane each at its own phase, frequency and mip level. */
@@ -586,21 +482,26 @@ void readQueued (GrindLanes& lanes, GrindRun& run) noexcept
         const GrindTableRead& shared = run.tables[table];
         alignas (64) GrindVoiceReads reads;
         alignas (64) double output[GrindLaneState::laneCount];
-        for (int l = 0; l < GrindLaneState::laneCount; ++l)
+        if (lanesRead == GrindLaneState::laneCount)
         {
-            const bool live = l < lanesRead;
-            reads.phase[l] = live ? run.readPhase[q + l] : 0.0;
-            reads.frequencyHz[l] = live ? run.readFrequency[q + l] : 0.0;
-            reads.level[l] = live ? run.readLevel[q + l] : 0.0;
+            std::copy_n (run.readPhase + q, GrindLaneState::laneCount, reads.phase);
+            std::copy_n (run.readFrequency + q, GrindLaneState::laneCount, reads.frequencyHz);
+            std::copy_n (run.readLevel + q, GrindLaneState::laneCount, reads.level);
+        }
+        else
+        {
+            for (int l = 0; l < GrindLaneState::laneCount; ++l)
+            {
+                const bool live = l < lanesRead;
+                reads.phase[l] = live ? run.readPhase[q + l] : 0.0;
+                reads.frequencyHz[l] = live ? run.readFrequency[q + l] : 0.0;
+                reads.level[l] = live ? run.readLevel[q + l] : 0.0;
+            }
         }
         lanes.kernels->readVoices (shared, reads, output, lanesRead);
+        // The one-voice kernel reads lane 0 of its inputs alone.
         for (int l = 0; l < lanesRead; ++l)
-        {
-            auto& row = run.input[q + l];
-            row[0] = output[l];
-            for (int k = 1; k < GrindLaneState::laneCount; ++k)
-                row[k] = 0.0;
-        }
+            run.input[q + l][0] = output[l];
         q = end;
     }
     run.read = run.count;

@@ -6,6 +6,7 @@
 #include "processor/engine/grind/WavetableReader.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -314,4 +315,125 @@ void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress = nu
 /** Copies the live lanes' state into their voices' records, so that the
     records show what the lanes hold (for inspection; the lanes go on as they were). */
 void storeGrindLanes (GrindLanes& lanes, UnisonVoices& voices) noexcept;
+
+// ---- The one-voice queue, inline where the engine queues a run's samples -------------------------
+
+/** The cutoff's terms for the lanes' limited cutoff, worked out (no terms found ahead for it). */
+void prewarpLaneCutoff (GrindLaneSettings& settings) noexcept;
+/** The bank and frame morph of the reader's current sample, shared by every voice's read. */
+GrindTableRead tableReadOf (const WavetableReader& reader) noexcept;
+
+/** The terms of the lanes' limited cutoff: those its modulation found ahead where they are
+    for it (a run's every sample), else worked out. */
+[[gnu::always_inline]] inline void updateLaneCutoff (GrindLaneSettings& c) noexcept
+{
+    const auto& ahead = c.cutoffAhead;
+    if (c.cutoffHz == ahead.cutoffHz && c.controls.resonantDamping == ahead.damping)
+    {
+        c.controls.g = ahead.g;
+        c.controls.resonantNormaliser = ahead.resonantNormaliser;
+        c.controls.butterworthNormaliser = ahead.butterworthNormaliser;
+        return;
+    }
+    prewarpLaneCutoff (c);
+}
+
+/** tableReadOf the reader, made again only where what it depends on moved. */
+[[gnu::always_inline]] inline GrindTableRead& keptTableRead (GrindLanes& lanes, const WavetableReader& reader) noexcept
+{
+    const bool empty = reader.bank == nullptr || reader.bank->frameCount <= 0;
+    const float* samples = empty ? nullptr : reader.bank->samples.data();
+    const int frames = empty ? 0 : reader.bank->frameCount;
+    if (! (samples == lanes.tableSamples && frames == lanes.tableFrames && reader.position == lanes.tablePosition
+           && reader.sampleRate == lanes.tableRate))
+    {
+        lanes.table = tableReadOf (reader);
+        ++lanes.tableVersion;
+        lanes.tableSamples = samples;
+        lanes.tableFrames = frames;
+        lanes.tablePosition = reader.position;
+        lanes.tableRate = reader.sampleRate;
+    }
+    return lanes.table;
+}
+
+/** Voice k's detune in octaves, for its mip level, follows its detune ratio. */
+inline void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
+{
+    if (v.detuneRatio != lanes.detuneRatios[(size_t) k])
+    {
+        lanes.detuneRatios[(size_t) k] = v.detuneRatio;
+        lanes.detuneOctaves[(size_t) k] = v.detuneRatio > 0.0 ? std::log2 (v.detuneRatio) : 0.0;
+    }
+}
+
+/** The fractional mip level of the played frequency (with the drop) before its clamp; each
+    voice adds its detune in octaves. A held note without drop, glide or bend keeps its level,
+    so the log2 follows only a change. */
+[[gnu::always_inline]] inline void followSharedLevel (GrindLanes& lanes, double playedHz, double tableRate) noexcept
+{
+    if (playedHz != lanes.levelHz || tableRate != lanes.levelRate)
+    {
+        lanes.levelHz = playedHz;
+        lanes.levelRate = tableRate;
+        lanes.sharedLevel = playedHz > 0.0 && tableRate > 0.0 ? std::log2 (1023.0 * playedHz / (tableRate * 0.5)) + 1.0
+                                                             : 0.0;
+    }
+}
+
+/** One voice's read of slot q queued in the run, with the table read it takes, for the run's
+    reads before its kernel. */
+[[gnu::always_inline]] inline void queueRead (const GrindLanes& lanes, GrindRun& run, int q, const GrindTableRead& table,
+                                              double phase, double frequencyHz, double level) noexcept
+{
+    if (run.tableCount == 0 || run.tableVersion != lanes.tableVersion)
+    {
+        run.tables[run.tableCount++] = table;
+        run.tableVersion = lanes.tableVersion;
+    }
+    run.readTable[q] = (std::uint8_t) (run.tableCount - 1);
+    run.readPhase[q] = phase;
+    run.readFrequency[q] = frequencyHz;
+    run.readLevel[q] = level;
+}
+
+/** Whether queueGrindLanes takes `count` voices as queueOneVoice does: one voice that played alone
+    at the sample before too (its lane live, the run's voice count and the other read lanes as
+    they are), with room in the run. */
+inline bool queuesOneVoice (const GrindLanes& lanes, const GrindRun& run, int count) noexcept
+{
+    return count == 1 && run.voices == 1 && lanes.liveVoices == 1 && lanes.readLanes == 1
+           && run.count < GrindRun::capacity;
+}
+
+/** queueGrindLanes for one voice that played alone at the sample before too (queuesOneVoice):
+    the same cutoff, mip level, phase and queued read, without the several voices' bookkeeping. */
+[[gnu::always_inline]] inline int queueOneVoice (GrindLanes& lanes, GrindRun& run, UnisonVoice& v,
+                                                 const WavetableReader& reader, double mainPhase,
+                                                 double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    auto& c = lanes.settings;
+    const double limited = limitVoiceCutoff (cutoffHz, v.filterBaseRate);
+    if (limited != c.cutoffHz)
+    {
+        c.cutoffHz = limited;
+        updateLaneCutoff (c);
+    }
+    const GrindTableRead& table = keptTableRead (lanes, reader);
+    followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);
+
+    const auto [readPhase, frequency] = advanceVoiceRead (v, 0, mainPhase, fundamentalHz);
+    v.cutoffHz = limited;
+    followDetune (lanes, v, 0);
+
+    const int q = run.count++;
+    queueRead (lanes, run, q, table, readPhase, frequency * dropRatio, lanes.sharedLevel + 0.0);
+    auto& controls = c.controls;
+    run.controls[q] = controls;
+    controls.driveIntegralValid = true;
+    controls.shaperIntegralValid = true;
+    run.gainsLeft[q][0] = v.gainLeft;
+    run.gainsRight[q][0] = v.gainRight;
+    return q;
+}
 } // namespace velkhorn::engine
