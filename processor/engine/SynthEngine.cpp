@@ -337,8 +337,9 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     ++smoothedVersion;
 }
 
-void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
-                                 bool queueSub) noexcept
+// Inside each of its callers (all below), each of which knows whether it has a run.
+[[gnu::always_inline]] inline void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
+                                                               GrindRun* run, SampleTail& tail, bool queueSub) noexcept
 {
     applySmoothedValues (s, sameAsLastSample);
 
@@ -394,7 +395,9 @@ void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
     tail.grindScale = unisonGain * grindGain;
 
     // Amplitude envelopes: velocity applied, then delayed to meet the grind voices' latency.
-    const double velocity = velocityGain.next();
+    // A settled velocity gain stays where it is (next() would set it to its target again).
+    const double velocity = velocityGain.current == velocityGain.target ? (velocityGain.current = velocityGain.target)
+                                                                         : velocityGain.next();
     const double amp = ampEnvelope.advance() * velocity;
     const double subLevel = subEnvelope.advance() * velocity;
     rings[ringAmpEnvelope][slot] = amp;
