@@ -471,35 +471,39 @@ namespace
     a table read, eight at a time, one lane each at its own phase, frequency and mip level. */
 void readQueued (GrindLanes& lanes, GrindRun& run) noexcept
 {
+    constexpr int width = GrindLaneState::laneCount;
     int q = run.read;
     while (q < run.count)
     {
         const int table = run.readTable[q];
+        alignas (64) GrindVoiceReads reads;
+        alignas (64) double output[width];
+        // The samples take the run's table reads in order (their indices never fall), so eight
+        // share one where the eighth takes it.
+        if (q + width <= run.count && run.readTable[q + width - 1] == table)
+        {
+            std::copy_n (run.readPhase + q, width, reads.phase);
+            std::copy_n (run.readFrequency + q, width, reads.frequencyHz);
+            std::copy_n (run.readLevel + q, width, reads.level);
+            lanes.kernels->readVoices (run.tables[table], reads, output, width);
+            // The one-voice kernel reads lane 0 of its inputs alone.
+            for (int l = 0; l < width; ++l)
+                run.input[q + l][0] = output[l];
+            q += width;
+            continue;
+        }
         int end = q + 1;
-        while (end < run.count && end - q < GrindLaneState::laneCount && run.readTable[end] == table)
+        while (end < run.count && end - q < width && run.readTable[end] == table)
             ++end;
         const int lanesRead = end - q;
-        const GrindTableRead& shared = run.tables[table];
-        alignas (64) GrindVoiceReads reads;
-        alignas (64) double output[GrindLaneState::laneCount];
-        if (lanesRead == GrindLaneState::laneCount)
+        for (int l = 0; l < width; ++l)
         {
-            std::copy_n (run.readPhase + q, GrindLaneState::laneCount, reads.phase);
-            std::copy_n (run.readFrequency + q, GrindLaneState::laneCount, reads.frequencyHz);
-            std::copy_n (run.readLevel + q, GrindLaneState::laneCount, reads.level);
+            const bool live = l < lanesRead;
+            reads.phase[l] = live ? run.readPhase[q + l] : 0.0;
+            reads.frequencyHz[l] = live ? run.readFrequency[q + l] : 0.0;
+            reads.level[l] = live ? run.readLevel[q + l] : 0.0;
         }
-        else
-        {
-            for (int l = 0; l < GrindLaneState::laneCount; ++l)
-            {
-                const bool live = l < lanesRead;
-                reads.phase[l] = live ? run.readPhase[q + l] : 0.0;
-                reads.frequencyHz[l] = live ? run.readFrequency[q + l] : 0.0;
-                reads.level[l] = live ? run.readLevel[q + l] : 0.0;
-            }
-        }
-        lanes.kernels->readVoices (shared, reads, output, lanesRead);
-        // The one-voice kernel reads lane 0 of its inputs alone.
+        lanes.kernels->readVoices (run.tables[table], reads, output, lanesRead);
         for (int l = 0; l < lanesRead; ++l)
             run.input[q + l][0] = output[l];
         q = end;
