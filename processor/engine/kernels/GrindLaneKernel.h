@@ -316,6 +316,19 @@ struct LaneBlock
                     out[i].v[b] = f (in[i].v[b]);
             return;
         }
+        if constexpr (W == 4 && NB == 1)
+            if (count == 2)
+            {
+                // Two voices: the two live lanes of ticks 0 and 1, and of 2 and 3, side by side
+                // in a register each, and back, without a pass through memory.
+                const B early = f (B (_mm256_permute2f128_pd (in[0].v[0], in[1].v[0], 0x20)));
+                const B late = f (B (_mm256_permute2f128_pd (in[2].v[0], in[3].v[0], 0x20)));
+                out[0].v[0] = B (_mm256_permute2f128_pd (early, early, 0x80));
+                out[1].v[0] = B (_mm256_permute2f128_pd (early, early, 0x81));
+                out[2].v[0] = B (_mm256_permute2f128_pd (late, late, 0x80));
+                out[3].v[0] = B (_mm256_permute2f128_pd (late, late, 0x81));
+                return;
+            }
         alignas (64) double rows[4][rowLength];
         alignas (64) double values[4 * rowLength];
         for (int i = 0; i < 4; ++i)
