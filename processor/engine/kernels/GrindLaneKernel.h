@@ -399,7 +399,7 @@ struct LaneBlock
     /** The two filter sections, tick after tick: the resonant one with its
         two Newton steps, then the Butterworth one. The one true recurrence of
         the voice; the batches run interleaved. */
-    static void sections (Voices& v, const GrindLaneConstants& fixed, const GrindLaneControls& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void sections (Voices& v, const GrindLaneConstants& fixed, const GrindLaneControls& c, Ticks& t) noexcept
     {
         const auto resonant = sectionTerms<Maths> (fixed, c, true);
         const auto butterworth = sectionTerms<Maths> (fixed, c, false);
