@@ -295,6 +295,48 @@ struct LaneBlock
     /** The four samples at 4x of one base-rate sample, in time order. */
     using Ticks = Values[4];
 
+    /** out = f (in) in the first `live` lanes (1 to 3) of the last batch of the four ticks: the
+        ticks' live values packed side by side into `live` registers of four, in time order,
+        and back; the lanes past `live` are left holding other values. */
+    template <class F>
+    [[gnu::always_inline]] static inline void evaluatePartialBatch (const Ticks& in, Ticks& out, int live, F&& f) noexcept
+    {
+        static_assert (W == 4);
+        constexpr int b = NB - 1;
+        const __m256d t0 = in[0].v[b], t1 = in[1].v[b], t2 = in[2].v[b], t3 = in[3].v[b];
+        if (live == 1)
+        {
+            // [t0 t1 t2 t3] of lane 0.
+            const __m256d r = f (B (_mm256_permute2f128_pd (_mm256_unpacklo_pd (t0, t1), _mm256_unpacklo_pd (t2, t3), 0x20)));
+            const __m256d upper = _mm256_permute2f128_pd (r, r, 0x01);
+            out[0].v[b] = B (r);
+            out[1].v[b] = B (_mm256_permute_pd (r, 0x1));
+            out[2].v[b] = B (upper);
+            out[3].v[b] = B (_mm256_permute_pd (upper, 0x1));
+        }
+        else if (live == 2)
+        {
+            // [t0 t1] and [t2 t3] of lanes 0 and 1.
+            const __m256d early = f (B (_mm256_permute2f128_pd (t0, t1, 0x20)));
+            const __m256d late = f (B (_mm256_permute2f128_pd (t2, t3, 0x20)));
+            out[0].v[b] = B (early);
+            out[1].v[b] = B (_mm256_permute2f128_pd (early, early, 0x01));
+            out[2].v[b] = B (late);
+            out[3].v[b] = B (_mm256_permute2f128_pd (late, late, 0x01));
+        }
+        else
+        {
+            // Lanes 0 to 2: [t0 t0 t0 t1], [t1 t1 t2 t2], [t2 t3 t3 t3].
+            const __m256d r0 = f (B (_mm256_blend_pd (t0, _mm256_permute4x64_pd (t1, 0x00), 0x8)));
+            const __m256d r1 = f (B (_mm256_blend_pd (_mm256_permute4x64_pd (t1, 0x09), _mm256_permute2f128_pd (t2, t2, 0x00), 0xc)));
+            const __m256d r2 = f (B (_mm256_blend_pd (_mm256_permute4x64_pd (t3, 0x90), _mm256_permute2f128_pd (t2, t2, 0x01), 0x1)));
+            out[0].v[b] = B (r0);
+            out[1].v[b] = B (_mm256_blend_pd (_mm256_permute4x64_pd (r1, 0x10), _mm256_permute4x64_pd (r0, 0x03), 0x1));
+            out[2].v[b] = B (_mm256_permute2f128_pd (r1, r2, 0x21));
+            out[3].v[b] = B (_mm256_permute4x64_pd (r2, 0x39));
+        }
+    }
+
     /** out = f (in) for the live lanes of all four ticks (the rest 0). Where the live values of
         the four ticks fit in at most half the registers that the ticks take (two voices in a
         register of four: two voices' two ticks a register), they are packed side by side first,
@@ -310,6 +352,18 @@ struct LaneBlock
         const int packed = (used + W - 1) / W;
         if (2 * packed > 4 * NB)
         {
+            if constexpr (W == 4 && NB == 2)
+                if (count > 4 && count < 8)
+                {
+                    // Five to seven voices: the first batch whole, the live lanes of the second
+                    // packed in registers. Its dead lanes take any values, as they do unpacked:
+                    // only the live lanes' results are ever taken.
+#pragma GCC unroll 4
+                    for (int i = 0; i < 4; ++i)
+                        out[i].v[0] = f (in[i].v[0]);
+                    evaluatePartialBatch (in, out, count - 4, f);
+                    return;
+                }
 #pragma GCC unroll 4
             for (int i = 0; i < 4; ++i)
                 for (int b = 0; b < NB; ++b)
