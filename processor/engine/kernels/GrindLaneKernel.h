@@ -352,16 +352,17 @@ struct LaneBlock
         const int packed = (used + W - 1) / W;
         if (2 * packed > 4 * NB)
         {
-            if constexpr (W == 4 && NB == 2)
-                if (count > 4 && count < 8)
+            if constexpr (W == 4)
+                if (count > W * (NB - 1) && count < W * NB)
                 {
-                    // Five to seven voices: the first batch whole, the live lanes of the second
-                    // packed in registers. Its dead lanes take any values, as they do unpacked:
-                    // only the live lanes' results are ever taken.
+                    // Three voices, or five to seven: the full batches whole, the live lanes of
+                    // the last packed in registers. Its dead lanes take any values, as they do
+                    // unpacked: only the live lanes' results are ever taken.
 #pragma GCC unroll 4
                     for (int i = 0; i < 4; ++i)
-                        out[i].v[0] = f (in[i].v[0]);
-                    evaluatePartialBatch (in, out, count - 4, f);
+                        for (int b = 0; b < NB - 1; ++b)
+                            out[i].v[b] = f (in[i].v[b]);
+                    evaluatePartialBatch (in, out, count - W * (NB - 1), f);
                     return;
                 }
 #pragma GCC unroll 4
