@@ -468,7 +468,7 @@ struct LaneBlock
         mix. The four antiderivatives are computed side by side; G of the
         previous input is kept from the sample before while the settings stand. */
     template <int Curve>
-    static void shape (Voices& v, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void shapeTicks (Voices& v, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
     {
         const B pre (c.preGain), bias (c.bias), biasValue (c.biasValue), biasIntegral (c.biasIntegral);
         const B mix (c.mix), dry (1.0 - c.mix), wetGain (fixed.outputGain);
@@ -517,6 +517,23 @@ struct LaneBlock
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
                 t[i].v[b] = dry * t[i].v[b] + y[i].v[b] * wetGain * mix;
+    }
+
+    /** shapeTicks out of line: with two batches or more, the sample's registers are spent
+        and its own function allocates them better (fewer spills over the whole call). */
+    template <int Curve>
+    [[gnu::noinline]] static void shapeApart (Voices& v, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
+    {
+        shapeTicks<Curve> (v, fixed, c, t);
+    }
+
+    template <int Curve>
+    [[gnu::always_inline]] static inline void shape (Voices& v, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
+    {
+        if constexpr (NB == 1)
+            shapeTicks<Curve> (v, fixed, c, t);
+        else
+            shapeApart<Curve> (v, fixed, c, t);
     }
 
     template <int Curve>
