@@ -337,12 +337,13 @@ struct LaneBlock
         }
     }
 
-    /** out = f (in) for the live lanes of all four ticks (the rest 0). Where the live values of
+    /** out = f (in) for the live lanes of all four ticks (the rest 0 or any value). Where the live values of
         the four ticks fit in at most half the registers that the ticks take (two voices in a
         register of four: two voices' two ticks a register), they are packed side by side first,
         so that f, the antiderivatives where nearly all the arithmetic is, runs on half as many;
-        each value is computed as in its own lane. Packing for a smaller saving costs about what
-        it saves. */
+        each value is computed as in its own lane. Packing through memory for a smaller saving
+        costs about what it saves; with four lanes a register, a last batch with dead lanes has
+        its live ones packed in registers instead (evaluatePartialBatch). */
     template <class F>
     [[gnu::always_inline]] static inline void evaluateTicks (const Ticks& in, Ticks& out, int count, F&& f) noexcept
     {
