@@ -295,12 +295,55 @@ struct LaneBlock
     /** The four samples at 4x of one base-rate sample, in time order. */
     using Ticks = Values[4];
 
-    /** out = f (in) for the live lanes of all four ticks (the rest 0). Where the live values of
+    /** out = f (in) in the first `live` lanes (1 to 3) of the last batch of the four ticks: the
+        ticks' live values packed side by side into `live` registers of four, in time order,
+        and back; the lanes past `live` are left holding other values. */
+    template <class F>
+    [[gnu::always_inline]] static inline void evaluatePartialBatch (const Ticks& in, Ticks& out, int live, F&& f) noexcept
+    {
+        static_assert (W == 4);
+        constexpr int b = NB - 1;
+        const __m256d t0 = in[0].v[b], t1 = in[1].v[b], t2 = in[2].v[b], t3 = in[3].v[b];
+        if (live == 1)
+        {
+            // [t0 t1 t2 t3] of lane 0.
+            const __m256d r = f (B (_mm256_permute2f128_pd (_mm256_unpacklo_pd (t0, t1), _mm256_unpacklo_pd (t2, t3), 0x20)));
+            const __m256d upper = _mm256_permute2f128_pd (r, r, 0x01);
+            out[0].v[b] = B (r);
+            out[1].v[b] = B (_mm256_permute_pd (r, 0x1));
+            out[2].v[b] = B (upper);
+            out[3].v[b] = B (_mm256_permute_pd (upper, 0x1));
+        }
+        else if (live == 2)
+        {
+            // [t0 t1] and [t2 t3] of lanes 0 and 1.
+            const __m256d early = f (B (_mm256_permute2f128_pd (t0, t1, 0x20)));
+            const __m256d late = f (B (_mm256_permute2f128_pd (t2, t3, 0x20)));
+            out[0].v[b] = B (early);
+            out[1].v[b] = B (_mm256_permute2f128_pd (early, early, 0x01));
+            out[2].v[b] = B (late);
+            out[3].v[b] = B (_mm256_permute2f128_pd (late, late, 0x01));
+        }
+        else
+        {
+            // Lanes 0 to 2: [t0 t0 t0 t1], [t1 t1 t2 t2], [t2 t3 t3 t3].
+            const __m256d r0 = f (B (_mm256_blend_pd (t0, _mm256_permute4x64_pd (t1, 0x00), 0x8)));
+            const __m256d r1 = f (B (_mm256_blend_pd (_mm256_permute4x64_pd (t1, 0x09), _mm256_permute2f128_pd (t2, t2, 0x00), 0xc)));
+            const __m256d r2 = f (B (_mm256_blend_pd (_mm256_permute4x64_pd (t3, 0x90), _mm256_permute2f128_pd (t2, t2, 0x01), 0x1)));
+            out[0].v[b] = B (r0);
+            out[1].v[b] = B (_mm256_blend_pd (_mm256_permute4x64_pd (r1, 0x10), _mm256_permute4x64_pd (r0, 0x03), 0x1));
+            out[2].v[b] = B (_mm256_permute2f128_pd (r1, r2, 0x21));
+            out[3].v[b] = B (_mm256_permute4x64_pd (r2, 0x39));
+        }
+    }
+
+    /** out = f (in) for the live lanes of all four ticks (the rest 0 or any value). Where the live values of
         the four ticks fit in at most half the registers that the ticks take (two voices in a
         register of four: two voices' two ticks a register), they are packed side by side first,
         so that f, the antiderivatives where nearly all the arithmetic is, runs on half as many;
-        each value is computed as in its own lane. Packing for a smaller saving costs about what
-        it saves. */
+        each value is computed as in its own lane. Packing through memory for a smaller saving
+        costs about what it saves; with four lanes a register, a last batch with dead lanes has
+        its live ones packed in registers instead (evaluatePartialBatch). */
     template <class F>
     [[gnu::always_inline]] static inline void evaluateTicks (const Ticks& in, Ticks& out, int count, F&& f) noexcept
     {
@@ -310,12 +353,38 @@ struct LaneBlock
         const int packed = (used + W - 1) / W;
         if (2 * packed > 4 * NB)
         {
+            if constexpr (W == 4)
+                if (count > W * (NB - 1) && count < W * NB)
+                {
+                    // Three voices, or five to seven: the full batches whole, the live lanes of
+                    // the last packed in registers. Its dead lanes take any values, as they do
+                    // unpacked: only the live lanes' results are ever taken.
+#pragma GCC unroll 4
+                    for (int i = 0; i < 4; ++i)
+                        for (int b = 0; b < NB - 1; ++b)
+                            out[i].v[b] = f (in[i].v[b]);
+                    evaluatePartialBatch (in, out, count - W * (NB - 1), f);
+                    return;
+                }
 #pragma GCC unroll 4
             for (int i = 0; i < 4; ++i)
                 for (int b = 0; b < NB; ++b)
                     out[i].v[b] = f (in[i].v[b]);
             return;
         }
+        if constexpr (W == 4 && NB == 1)
+            if (count == 2)
+            {
+                // Two voices: the two live lanes of ticks 0 and 1, and of 2 and 3, side by side
+                // in a register each, and back, without a pass through memory.
+                const B early = f (B (_mm256_permute2f128_pd (in[0].v[0], in[1].v[0], 0x20)));
+                const B late = f (B (_mm256_permute2f128_pd (in[2].v[0], in[3].v[0], 0x20)));
+                out[0].v[0] = B (_mm256_permute2f128_pd (early, early, 0x80));
+                out[1].v[0] = B (_mm256_permute2f128_pd (early, early, 0x81));
+                out[2].v[0] = B (_mm256_permute2f128_pd (late, late, 0x80));
+                out[3].v[0] = B (_mm256_permute2f128_pd (late, late, 0x81));
+                return;
+            }
         alignas (64) double rows[4][rowLength];
         alignas (64) double values[4 * rowLength];
         for (int i = 0; i < 4; ++i)
@@ -386,7 +455,7 @@ struct LaneBlock
     /** The two filter sections, tick after tick: the resonant one with its
         two Newton steps, then the Butterworth one. The one true recurrence of
         the voice; the batches run interleaved. */
-    static void sections (Voices& v, const GrindLaneConstants& fixed, const GrindLaneControls& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void sections (Voices& v, const GrindLaneConstants& fixed, const GrindLaneControls& c, Ticks& t) noexcept
     {
         const auto resonant = sectionTerms<Maths> (fixed, c, true);
         const auto butterworth = sectionTerms<Maths> (fixed, c, false);
@@ -400,7 +469,7 @@ struct LaneBlock
         mix. The four antiderivatives are computed side by side; G of the
         previous input is kept from the sample before while the settings stand. */
     template <int Curve>
-    static void shape (Voices& v, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void shapeTicks (Voices& v, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
     {
         const B pre (c.preGain), bias (c.bias), biasValue (c.biasValue), biasIntegral (c.biasIntegral);
         const B mix (c.mix), dry (1.0 - c.mix), wetGain (fixed.outputGain);
@@ -449,6 +518,23 @@ struct LaneBlock
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
                 t[i].v[b] = dry * t[i].v[b] + y[i].v[b] * wetGain * mix;
+    }
+
+    /** shapeTicks out of line: with two batches or more, the sample's registers are spent
+        and its own function allocates them better (fewer spills over the whole call). */
+    template <int Curve>
+    [[gnu::noinline]] static void shapeApart (Voices& v, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
+    {
+        shapeTicks<Curve> (v, fixed, c, t);
+    }
+
+    template <int Curve>
+    [[gnu::always_inline]] static inline void shape (Voices& v, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
+    {
+        if constexpr (NB == 1)
+            shapeTicks<Curve> (v, fixed, c, t);
+        else
+            shapeApart<Curve> (v, fixed, c, t);
     }
 
     template <int Curve>
