@@ -47,6 +47,11 @@ struct SaturatorRun
     alignas (64) double phase[padded] {};
     /** The step starts from the sine of the step before it, still to be read. */
     bool followsSine[capacity] {};
+    /** Where the waiting steps read a band-limited table instead (queueTableRead): its levels of
+        one 2048-sample cycle (one frame, mip-major), each step at its own fractional mip level;
+        null while the waiting steps read sines. */
+    const float* table = nullptr;
+    alignas (64) double mipLevel[padded] {};
 
     /** Queues the saturator's step to u, to be written to `target`; the saturator moves on as
         process() would move it, but for its previous antiderivative. No sine may be waiting
@@ -55,6 +60,7 @@ struct SaturatorRun
     {
         queueStep (saturator, u, target);
         sinesFrom = count;
+        table = nullptr;
     }
 
     /** Queues a step whose input is sin (2 pi phaseOfCycle), the sine read later with the run's
@@ -67,7 +73,20 @@ struct SaturatorRun
         inputPending = true;
     }
 
+    /** Queues a step whose input is the table's read at phaseOfCycle (0 <= phase < 1) and the
+        fractional mip level `level` (0..10), read later with the run's others, as queueSine
+        does with a sine. No sine may be waiting. */
+    void queueTableRead (LogCoshSaturator& saturator, const float* levels, double phaseOfCycle, double level,
+                         int target) noexcept
+    {
+        table = levels;
+        mipLevel[count] = level;
+        queueSine (saturator, phaseOfCycle, target);
+    }
+
     bool sinesWaiting() const noexcept { return sinesFrom < count; }
+    /** Waiting steps read a table (queueTableRead), not sines. */
+    bool tableReadsWaiting() const noexcept { return sinesWaiting() && table != nullptr; }
 
     /** After the waiting sines were read into their steps' inputs (from sinesFrom to count):
         each step that follows one starts from it, and a pending previous input of the saturator
@@ -81,6 +100,7 @@ struct SaturatorRun
             saturator.previousInput = input[count - 1];
         inputPending = false;
         sinesFrom = count;
+        table = nullptr;
     }
 
     /** A setGain() or clear() of the saturator wrote its previous antiderivative (and a clear its
@@ -98,6 +118,7 @@ struct SaturatorRun
         sinesFrom = 0;
         pending = false;
         inputPending = false;
+        table = nullptr;
     }
 
 private:
