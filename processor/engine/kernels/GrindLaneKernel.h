@@ -1207,17 +1207,29 @@ template <class B>
     whole.store_aligned (wholes);
     levelBelow.store_aligned (levels);
     int k[W], below[W];
+    bool inside = true;
     for (int j = 0; j < W; ++j)
     {
         k[j] = (int) wholes[j];
         below[j] = std::clamp ((int) levels[j], 0, WavetableBank::levelCount - 1);
+        inside = inside && k[j] >= 2 && k[j] <= mask - 3;
     }
     const float* const table = run.table;
+    const auto sum = [&] (auto tap)
+    { return w0 * tap (0) + w1 * tap (1) + w2 * tap (2) + w3 * tap (3) + w4 * tap (4) + w5 * tap (5); };
     const auto readLevel = [&] (auto levelOf)
     {
-        const auto tap = [&] (int offset)
-        { return lanesFrom<B, 0> ([&] (int j) { return (double) table[levelOf (j) * length + ((k[j] + offset) & mask)]; }); };
-        return w0 * tap (-2) + w1 * tap (-1) + w2 * tap (0) + w3 * tap (1) + w4 * tap (2) + w5 * tap (3);
+        if (inside)
+        {
+            // No lane's six taps wrap: each lane reads on from its first.
+            const float* first[W];
+            for (int j = 0; j < W; ++j)
+                first[j] = table + levelOf (j) * length + k[j] - 2;
+            return sum ([&] (int offset) { return lanesFrom<B, 0> ([&] (int j) { return (double) first[j][offset]; }); });
+        }
+        return sum ([&] (int offset) {
+            return lanesFrom<B, 0> ([&] (int j) { return (double) table[levelOf (j) * length + ((k[j] + offset - 2) & mask)]; });
+        });
     };
     const B y = readLevel ([&] (int j) { return below[j]; });
     const auto above = t > B (0.0);
