@@ -33,6 +33,17 @@ struct SaturatorRun
     alignas (64) double scale[padded] {};
     /** The F of `before` where the step does not follow the previous queued one (chained 0). */
     alignas (64) double integralBefore[padded] {};
+    /** The steps come in segments, each from a step that starts anew (the run's first, or the
+        first after settled()) up to the next: only a segment's first step keeps its before,
+        chained and integralBefore as queued and the saturator's settings in the segment's
+        entries; every later step of it starts where the step before ended (before = its
+        input, chained), at the same settings, which the kernel fills in (rebuildSegments). */
+    int segments = 0;
+    bool startsSegment = true;
+    int segmentStart[capacity] {};
+    double segmentGain[capacity] {};
+    double segmentNormalisation[capacity] {};
+    double segmentScale[capacity] {};
     /** The outputs of the steps, written by the kernel. */
     alignas (64) double output[padded] {};
     bool chained[capacity] {};
@@ -109,6 +120,29 @@ struct SaturatorRun
     {
         pending = false;
         inputPending = false;
+        startsSegment = true;
+    }
+
+    /** Every step's before, chained, gain, normalisation and scale from its segment, once the
+        inputs are all read. */
+    void rebuildSegments() noexcept
+    {
+        for (int s = 0; s < segments; ++s)
+        {
+            const int from = segmentStart[s], to = s + 1 < segments ? segmentStart[s + 1] : count;
+            const double g = segmentGain[s], n = segmentNormalisation[s], c = segmentScale[s];
+            for (int j = from; j < to; ++j)
+            {
+                gain[j] = g;
+                normalisation[j] = n;
+                scale[j] = c;
+            }
+            for (int j = from + 1; j < to; ++j)
+            {
+                before[j] = input[j - 1];
+                chained[j] = true;
+            }
+        }
     }
 
     /** The run's steps were taken: the next run starts empty. */
@@ -119,6 +153,8 @@ struct SaturatorRun
         pending = false;
         inputPending = false;
         table = nullptr;
+        segments = 0;
+        startsSegment = true;
     }
 
 private:
@@ -126,13 +162,21 @@ private:
     {
         const int j = count++;
         input[j] = u;
-        before[j] = saturator.previousInput;
-        gain[j] = saturator.gain;
-        normalisation[j] = saturator.normalisation;
-        scale[j] = saturator.scale;
-        chained[j] = pending;
-        integralBefore[j] = saturator.previousAntiderivative;
         slot[j] = target;
+        if (startsSegment || j == 0)
+        {
+            if (j == 0)
+                segments = 0;
+            const int s = segments++;
+            segmentStart[s] = j;
+            segmentGain[s] = saturator.gain;
+            segmentNormalisation[s] = saturator.normalisation;
+            segmentScale[s] = saturator.scale;
+            before[j] = saturator.previousInput;
+            chained[j] = pending;
+            integralBefore[j] = saturator.previousAntiderivative;
+            startsSegment = false;
+        }
         saturator.previousInput = u;
         pending = true;
     }

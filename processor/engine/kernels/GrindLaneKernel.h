@@ -1265,6 +1265,7 @@ void stepSaturatorRun (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
                 .store_unaligned (&run.input[i]);
         run.sinesRead (saturator);
     }
+    run.rebuildSegments();
     const int padded = (count + W - 1) / W * W;
     // The lanes past the run step from 0 to 1 at gain 1: a whole step, never the midpoint's tanh.
     for (int j = count; j < padded; ++j)
