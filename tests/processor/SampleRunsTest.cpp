@@ -698,6 +698,65 @@ TEST_P (SubSaturatorRun, TakenAtOnceAreTheStepsOneByOne)
     }
 }
 
+/** The sub triangle's reads queued over a run and taken at once are KeptMipLevel's reads one by
+    one, bit for bit: phases at both ends of the cycle (whose taps wrap) and between, mip levels
+    whole and fractional up to the silent top level, runs of one, of 13 (lanes past the run)
+    and of 64. */
+TEST_P (SubSaturatorRun, QueuedTableReadsAreTheReadsOneByOne)
+{
+    using velkhorn::engine::KeptMipLevel;
+    using velkhorn::engine::LogCoshSaturator;
+    using velkhorn::engine::SaturatorRun;
+    const auto& kernels = velkhorn::engine::engineKernelsFor (GetParam());
+    std::vector<float> table;
+    velkhorn::engine::buildSubTable (table);
+
+    struct Read
+    {
+        double phase, hz;
+    };
+    std::vector<Read> reads;
+    const double edges[] { 0.0, 0.4 / 2048.0, 1.5 / 2048.0, 2046.5 / 2048.0, 2047.9 / 2048.0, std::nextafter (1.0, 0.0) };
+    // From a whole level 0 (and below it) up through fractions to the clamped top, level 10.
+    const double frequencies[] { 5.0, 23.4375, 31.0, 95.0, 187.5, 1100.0, 6000.0, 12000.0, 20000.0 };
+    for (size_t i = 0; i < 160; ++i)
+    {
+        const double phase = i % 4 == 0 ? edges[(i / 4) % std::size (edges)] : std::fmod (0.137 * (double) i * (double) i, 1.0);
+        reads.push_back ({ phase, frequencies[(i / 3) % std::size (frequencies)] });
+    }
+
+    for (const int length : { 1, 13, 64 })
+    {
+        LogCoshSaturator saturator;
+        saturator.setGain (0.9);
+        SaturatorRun run;
+        KeptMipLevel single, queued;
+        for (size_t start = 0; start < reads.size(); start += (size_t) length)
+        {
+            std::vector<double> expected;
+            for (size_t i = start; i < std::min (reads.size(), start + (size_t) length); ++i)
+            {
+                const auto& r = reads[i];
+                expected.push_back (single.read (table.data(), 1, 0, 0, 0.0, r.phase, r.hz, 48000.0));
+                if (r.hz != queued.frequencyHz)
+                {
+                    queued.frequencyHz = r.hz;
+                    queued.sampleRate = 48000.0;
+                    queued.level = velkhorn::engine::mipLevelFor (r.hz, 48000.0);
+                }
+                run.queueTableRead (saturator, table.data(), r.phase, queued.level, (int) (i - start));
+            }
+            ASSERT_TRUE (run.tableReadsWaiting());
+            kernels.stepSaturatorRun (saturator, run);
+            ASSERT_FALSE (run.sinesWaiting());
+            for (int j = 0; j < run.count; ++j)
+                ASSERT_EQ (run.input[j], expected[(size_t) j]) << "run of " << length << ", read " << start + (size_t) j;
+            ASSERT_EQ (saturator.previousInput, expected.back());
+            run.restart();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Kernels, SubSaturatorRun,
                           ::testing::ValuesIn (velkhorn::test::runnableLaneRenderers()),
                           kernelName);

@@ -33,6 +33,17 @@ struct SaturatorRun
     alignas (64) double scale[padded] {};
     /** The F of `before` where the step does not follow the previous queued one (chained 0). */
     alignas (64) double integralBefore[padded] {};
+    /** The steps come in segments, each from a step that starts anew (the run's first, or the
+        first after settled()) up to the next: only a segment's first step keeps its before,
+        chained and integralBefore as queued and the saturator's settings in the segment's
+        entries; every later step of it starts where the step before ended (before = its
+        input, chained), at the same settings, which the kernel fills in (rebuildSegments). */
+    int segments = 0;
+    bool startsSegment = true;
+    int segmentStart[capacity] {};
+    double segmentGain[capacity] {};
+    double segmentNormalisation[capacity] {};
+    double segmentScale[capacity] {};
     /** The outputs of the steps, written by the kernel. */
     alignas (64) double output[padded] {};
     bool chained[capacity] {};
@@ -47,6 +58,11 @@ struct SaturatorRun
     alignas (64) double phase[padded] {};
     /** The step starts from the sine of the step before it, still to be read. */
     bool followsSine[capacity] {};
+    /** Where the waiting steps read a band-limited table instead (queueTableRead): its levels of
+        one 2048-sample cycle (one frame, mip-major), each step at its own fractional mip level;
+        null while the waiting steps read sines. */
+    const float* table = nullptr;
+    alignas (64) double mipLevel[padded] {};
 
     /** Queues the saturator's step to u, to be written to `target`; the saturator moves on as
         process() would move it, but for its previous antiderivative. No sine may be waiting
@@ -55,6 +71,7 @@ struct SaturatorRun
     {
         queueStep (saturator, u, target);
         sinesFrom = count;
+        table = nullptr;
     }
 
     /** Queues a step whose input is sin (2 pi phaseOfCycle), the sine read later with the run's
@@ -67,7 +84,20 @@ struct SaturatorRun
         inputPending = true;
     }
 
+    /** Queues a step whose input is the table's read at phaseOfCycle (0 <= phase < 1) and the
+        fractional mip level `level` (0..10), read later with the run's others, as queueSine
+        does with a sine. No sine may be waiting. */
+    void queueTableRead (LogCoshSaturator& saturator, const float* levels, double phaseOfCycle, double level,
+                         int target) noexcept
+    {
+        table = levels;
+        mipLevel[count] = level;
+        queueSine (saturator, phaseOfCycle, target);
+    }
+
     bool sinesWaiting() const noexcept { return sinesFrom < count; }
+    /** Waiting steps read a table (queueTableRead), not sines. */
+    bool tableReadsWaiting() const noexcept { return sinesWaiting() && table != nullptr; }
 
     /** After the waiting sines were read into their steps' inputs (from sinesFrom to count):
         each step that follows one starts from it, and a pending previous input of the saturator
@@ -81,6 +111,7 @@ struct SaturatorRun
             saturator.previousInput = input[count - 1];
         inputPending = false;
         sinesFrom = count;
+        table = nullptr;
     }
 
     /** A setGain() or clear() of the saturator wrote its previous antiderivative (and a clear its
@@ -89,6 +120,29 @@ struct SaturatorRun
     {
         pending = false;
         inputPending = false;
+        startsSegment = true;
+    }
+
+    /** Every step's before, chained, gain, normalisation and scale from its segment, once the
+        inputs are all read. */
+    void rebuildSegments() noexcept
+    {
+        for (int s = 0; s < segments; ++s)
+        {
+            const int from = segmentStart[s], to = s + 1 < segments ? segmentStart[s + 1] : count;
+            const double g = segmentGain[s], n = segmentNormalisation[s], c = segmentScale[s];
+            for (int j = from; j < to; ++j)
+            {
+                gain[j] = g;
+                normalisation[j] = n;
+                scale[j] = c;
+            }
+            for (int j = from + 1; j < to; ++j)
+            {
+                before[j] = input[j - 1];
+                chained[j] = true;
+            }
+        }
     }
 
     /** The run's steps were taken: the next run starts empty. */
@@ -98,6 +152,9 @@ struct SaturatorRun
         sinesFrom = 0;
         pending = false;
         inputPending = false;
+        table = nullptr;
+        segments = 0;
+        startsSegment = true;
     }
 
 private:
@@ -105,13 +162,21 @@ private:
     {
         const int j = count++;
         input[j] = u;
-        before[j] = saturator.previousInput;
-        gain[j] = saturator.gain;
-        normalisation[j] = saturator.normalisation;
-        scale[j] = saturator.scale;
-        chained[j] = pending;
-        integralBefore[j] = saturator.previousAntiderivative;
         slot[j] = target;
+        if (startsSegment || j == 0)
+        {
+            if (j == 0)
+                segments = 0;
+            const int s = segments++;
+            segmentStart[s] = j;
+            segmentGain[s] = saturator.gain;
+            segmentNormalisation[s] = saturator.normalisation;
+            segmentScale[s] = saturator.scale;
+            before[j] = saturator.previousInput;
+            chained[j] = pending;
+            integralBefore[j] = saturator.previousAntiderivative;
+            startsSegment = false;
+        }
         saturator.previousInput = u;
         pending = true;
     }

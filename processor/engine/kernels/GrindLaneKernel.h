@@ -32,12 +32,14 @@
 #include "processor/engine/blocks/SaturatorRun.h"
 #include "processor/engine/modulation/ModulationRun.h"
 #include "processor/engine/grind/VoiceFilter.h"
+#include "processor/engine/grind/WavetableBank.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/post/PostRunCoefficients.h"
 #include "processor/engine/post/Tilt.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -1264,6 +1266,65 @@ void sweepSines (const double* phases, double* sines, double* cosines, int count
     before taken from the step before it, then each output the mean over its step
     (logCoshMean); the outputs are those of `saturate` step by step, and the saturator's previous
     antiderivative is left at the last step's F where it was pending. */
+/** W waiting table reads of a saturator run from step i on, one step a lane: the six-point
+    Lagrange read of lagrangeTableRead at each step's phase (inside the cycle), at the level
+    below its fractional mip level and, where the fraction is above 0, moved toward the level
+    above, in the same operations as the one-step read. */
+template <class B>
+[[gnu::always_inline]] inline B subTableLanes (const SaturatorRun& run, int i) noexcept
+{
+    constexpr int W = (int) B::size;
+    constexpr int length = WavetableBank::cycleLength, mask = WavetableBank::cycleMask;
+    const B p = B::load_unaligned (&run.phase[i]) * B ((double) length);
+    // Both are at least 0: their floors are their truncations.
+    const B whole = xsimd::floor (p);
+    const B u = p - whole;
+    const B mipLevel = B::load_unaligned (&run.mipLevel[i]);
+    const B levelBelow = xsimd::floor (mipLevel);
+    const B t = mipLevel - levelBelow;
+    const B um1 = u - B (1.0), um2 = u - B (2.0), um3 = u - B (3.0), up1 = u + B (1.0), up2 = u + B (2.0);
+    const B w0 = -(up1 * u * um1 * um2 * um3) / B (120.0);
+    const B w1 = (up2 * u * um1 * um2 * um3) / B (24.0);
+    const B w2 = -(up2 * up1 * um1 * um2 * um3) / B (12.0);
+    const B w3 = (up2 * up1 * u * um2 * um3) / B (12.0);
+    const B w4 = -(up2 * up1 * u * um1 * um3) / B (24.0);
+    const B w5 = (up2 * up1 * u * um1 * um2) / B (120.0);
+    alignas (64) double wholes[W], levels[W];
+    whole.store_aligned (wholes);
+    levelBelow.store_aligned (levels);
+    int k[W], below[W];
+    bool inside = true;
+    for (int j = 0; j < W; ++j)
+    {
+        k[j] = (int) wholes[j];
+        below[j] = std::clamp ((int) levels[j], 0, WavetableBank::levelCount - 1);
+        inside = inside && k[j] >= 2 && k[j] <= mask - 3;
+    }
+    const float* const table = run.table;
+    const auto sum = [&] (auto tap)
+    { return w0 * tap (0) + w1 * tap (1) + w2 * tap (2) + w3 * tap (3) + w4 * tap (4) + w5 * tap (5); };
+    const auto readLevel = [&] (auto levelOf)
+    {
+        if (inside)
+        {
+            // No lane's six taps wrap: each lane reads on from its first.
+            const float* first[W];
+            for (int j = 0; j < W; ++j)
+                first[j] = table + levelOf (j) * length + k[j] - 2;
+            return sum ([&] (int offset) { return lanesFrom<B, 0> ([&] (int j) { return (double) first[j][offset]; }); });
+        }
+        return sum ([&] (int offset) {
+            return lanesFrom<B, 0> ([&] (int j) { return (double) table[levelOf (j) * length + ((k[j] + offset - 2) & mask)]; });
+        });
+    };
+    const B y = readLevel ([&] (int j) { return below[j]; });
+    const auto above = t > B (0.0);
+    if (! xsimd::any (above))
+        return y;
+    const B y2 = readLevel ([&] (int j) { return std::min (below[j], 9) + 1; });
+    return xsimd::select (above, y + (y2 - y) * t, y);
+}
+
 template <class Arch>
 void stepSaturatorRun (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
 {
@@ -1273,7 +1334,16 @@ void stepSaturatorRun (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
     const int count = run.count;
     if (count <= 0)
         return;
-    if (run.sinesWaiting())
+    if (run.tableReadsWaiting())
+    {
+        // The lanes past the run read phase 0 at level 0; their stores land in the padding.
+        for (int j = count; j < count + W; ++j)
+            run.phase[j] = run.mipLevel[j] = 0.0;
+        for (int i = run.sinesFrom; i < count; i += W)
+            subTableLanes<B> (run, i).store_unaligned (&run.input[i]);
+        run.sinesRead (saturator);
+    }
+    else if (run.sinesWaiting())
     {
         // Past the run the stores land in the padding, which is set below.
         for (int i = run.sinesFrom; i < count; i += W)
@@ -1281,6 +1351,7 @@ void stepSaturatorRun (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
                 .store_unaligned (&run.input[i]);
         run.sinesRead (saturator);
     }
+    run.rebuildSegments();
     const int padded = (count + W - 1) / W * W;
     // The lanes past the run step from 0 to 1 at gain 1: a whole step, never the midpoint's tanh.
     for (int j = count; j < padded; ++j)

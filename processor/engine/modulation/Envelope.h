@@ -34,6 +34,9 @@ struct Envelope
 
     /** One sample; returns the new level. Defined below, so that the engine inlines it. */
     double advance() noexcept;
+    /** `count` samples of advance(), their levels into `levels`: a decay or release stepped in
+        one tight loop, a sustain or an idle envelope copied through. */
+    void advanceInto (double* levels, int count) noexcept;
 
     /** Attack from the current level. */
     void startAttack() noexcept;
@@ -98,6 +101,44 @@ inline double Envelope::advance() noexcept
             return level;
     }
     return 0.0;
+}
+
+inline void Envelope::advanceInto (double* levels, int count) noexcept
+{
+    int j = 0;
+    while (j < count)
+    {
+        if (stage == EnvelopeStage::sustain || stage == EnvelopeStage::idle)
+        {
+            // Neither moves: each sample gives the same level (0 while idle).
+            const double held = stage == EnvelopeStage::sustain ? level : 0.0;
+            for (; j < count; ++j)
+                levels[j] = held;
+            return;
+        }
+        if (stage == EnvelopeStage::decay || stage == EnvelopeStage::release)
+        {
+            const bool decaying = stage == EnvelopeStage::decay;
+            const double aim = target, c = coefficient, end = decaying ? threshold : releaseEnd;
+            double l = level;
+            for (; j < count; ++j)
+            {
+                l = (l - aim) * c + aim;
+                if (l <= end)
+                    break;
+                levels[j] = l;
+            }
+            level = l;
+            if (j == count)
+                return;
+            // The segment ends at this sample: advance() lands it.
+            level = decaying ? sustain : 0.0;
+            stage = decaying ? EnvelopeStage::sustain : EnvelopeStage::idle;
+            levels[j++] = level;
+            continue;
+        }
+        levels[j++] = advance();
+    }
 }
 
 } // namespace velkhorn::engine

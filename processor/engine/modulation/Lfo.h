@@ -58,6 +58,8 @@ struct Lfo
 
     /** One sample: advances the phase, returns the (edge-smoothed) output. */
     double advance() noexcept;
+    /** `count` samples of advance(), their outputs into `values`. */
+    void advanceInto (double* values, int count) noexcept;
 
     /** The unsmoothed shape at a phase; 0 for an unknown shape. */
     static double shapeValue (Shape shape, double phase) noexcept;
@@ -80,6 +82,9 @@ struct Lfo
 /** x - floor(x) folded into 0 <= result < 1; 0 for values that are not finite. */
 inline double wrapPhase (double x) noexcept
 {
+    // Inside the cycle x is its own wrap (x - floor (x) = x - 0).
+    if (x > 0.0 && x < 1.0)
+        return x;
     if (! std::isfinite (x))
         return 0.0;
 
@@ -129,6 +134,53 @@ inline double Lfo::advance() noexcept
     if (! std::isfinite (value))
         value = raw;
     return value;
+}
+
+namespace lfoDetail
+{
+/** advance() `count` times with the shape fixed, its state in locals. */
+template <LfoShape S>
+inline void advanceShapeInto (Lfo& lfo, double* values, int count) noexcept
+{
+    constexpr bool smoothed = S == LfoShape::saw || S == LfoShape::square;
+    const double increment = lfo.increment, smoothing = lfo.edgeSmoothing;
+    double phase = lfo.phase, value = lfo.value;
+    for (int j = 0; j < count; ++j)
+    {
+        phase += increment;
+        if (phase >= 1.0)
+            phase -= std::floor (phase);
+        if (! (phase >= 0.0 && phase < 1.0))
+            phase = wrapPhase (phase);
+        const double raw = Lfo::shapeValue (S, phase);
+        if constexpr (smoothed)
+        {
+            value += (raw - value) * smoothing;
+            if (! std::isfinite (value))
+                value = raw;
+        }
+        else
+            value = raw; // a bad raw value restarts from the shape: itself
+        values[j] = value;
+    }
+    lfo.phase = phase;
+    lfo.value = value;
+}
+} // namespace lfoDetail
+
+inline void Lfo::advanceInto (double* values, int count) noexcept
+{
+    switch (shape)
+    {
+        case triangle: lfoDetail::advanceShapeInto<triangle> (*this, values, count); return;
+        case saw: lfoDetail::advanceShapeInto<saw> (*this, values, count); return;
+        case square: lfoDetail::advanceShapeInto<square> (*this, values, count); return;
+        case sine: lfoDetail::advanceShapeInto<sine> (*this, values, count); return;
+        default:
+            for (int j = 0; j < count; ++j)
+                values[j] = advance();
+            return;
+    }
 }
 
 } // namespace velkhorn::engine

@@ -134,29 +134,62 @@ void fillModulationRun (SynthEngine& engine) noexcept
     setBases (0, engine.cutoffBaseSemis, engine.keytrackAmount, engine.resonance, engine.positionBase,
               engine.shaperDriveDb, engine.modulationDepths.data());
 
-    double note = engine.currentNote;
-    // A note on its target, and a wheel on its own, stay there: each step gives the target again.
-    const bool noteSettled = note == engine.targetNote && std::isfinite (note);
-    const bool wheelSettled = engine.wheel.current == engine.wheel.target;
-    for (int j = 0; j < run.count; ++j)
-    {
-        if (j > 0)
+    const int count = run.count;
+    if (smoothed != nullptr)
+        for (int j = 1; j < count; ++j)
         {
-            note = noteSettled ? engine.targetNote : glidedNote (note, engine.targetNote, engine.glideCoefficient);
-            if (smoothed != nullptr)
-            {
-                const auto& s = smoothed[j];
-                setBases (j, s[smoothCutoffSemis], s[smoothKeytrack], s[smoothRes], s[smoothGrindPos],
-                          s[smoothShapeDrive], s.data() + smoothLfoToPos);
-            }
+            const auto& s = smoothed[j];
+            setBases (j, s[smoothCutoffSemis], s[smoothKeytrack], s[smoothRes], s[smoothGrindPos], s[smoothShapeDrive],
+                      s.data() + smoothLfoToPos);
         }
-        run.in[ModulationRun::pitchRow][j] = note + engine.bendSemitones;
-        run.in[ModulationRun::envelopeRow][j] = engine.modEnvelope.advance();
-        run.in[ModulationRun::wheelRow][j] = wheelSettled ? engine.wheel.target : engine.wheel.next();
-        run.in[ModulationRun::lfoRow][j] = engine.lfo.advance();
+
+    // A note on its target, and a wheel on its own, stay there: each step gives the target again.
+    double note = engine.currentNote;
+    const double bend = engine.bendSemitones;
+    double* const pitches = run.in[ModulationRun::pitchRow];
+    if (count > 0)
+        pitches[0] = note + bend;
+    if (note == engine.targetNote && std::isfinite (note))
+    {
+        const double settled = engine.targetNote + bend;
+        for (int j = 1; j < count; ++j)
+            pitches[j] = settled;
     }
-    if (wheelSettled && run.count > 0)
-        engine.wheel.current = engine.wheel.target;
+    else
+        for (int j = 1; j < count; ++j)
+        {
+            note = glidedNote (note, engine.targetNote, engine.glideCoefficient);
+            pitches[j] = note + bend;
+        }
+
+    double* const wheels = run.in[ModulationRun::wheelRow];
+    if (engine.wheel.current == engine.wheel.target)
+    {
+        const double settled = engine.wheel.target;
+        for (int j = 0; j < count; ++j)
+            wheels[j] = settled;
+        if (count > 0)
+            engine.wheel.current = settled;
+    }
+    else
+        for (int j = 0; j < count; ++j)
+            wheels[j] = engine.wheel.next();
+
+    engine.modEnvelope.advanceInto (run.in[ModulationRun::envelopeRow], count);
+    engine.lfo.advanceInto (run.in[ModulationRun::lfoRow], count);
+}
+
+/** The run's first sample: every sample's targets, and what the last leaves for the editor. */
+[[gnu::noinline]] void startRunTargets (SynthEngine& engine) noexcept
+{
+    auto& run = engine.modulationRun;
+    fillModulationRun (engine);
+    engine.grindLanes.kernels->modulateRun (run, engine.sampleRate);
+    // What the last sample leaves for the editor and for the samples after the run.
+    for (size_t i = 0; i < 4; ++i)
+        engine.modulationOffsets[i] = run.lastOffsets[i];
+    engine.cutoffHzOfNote.quick = true;
+    engine.cutoffHzOfNote (run.lastCutoffNote);
 }
 } // namespace
 
@@ -164,15 +197,7 @@ void renderRunModulation (SynthEngine& engine) noexcept
 {
     auto& run = engine.modulationRun;
     if (run.next == 0)
-    {
-        fillModulationRun (engine);
-        engine.grindLanes.kernels->modulateRun (run, engine.sampleRate);
-        // What the last sample leaves for the editor and for the samples after the run.
-        for (size_t i = 0; i < 4; ++i)
-            engine.modulationOffsets[i] = run.lastOffsets[i];
-        engine.cutoffHzOfNote.quick = true;
-        engine.cutoffHzOfNote (run.lastCutoffNote);
-    }
+        startRunTargets (engine);
     const int i = run.next++;
     engine.cutoffHz = run.cutoffHz[i];
     engine.wavetableReader.position = run.position[i];

@@ -23,13 +23,32 @@ constexpr int subTableCycle = 2048;
 // Transients below this are over: they land on exactly 0.
 constexpr double knockFloor = 0.0001;
 
-/** The sines waiting in the sub's run read one by one, where the saturator's previous input is
-    needed before the run's end. */
+/** The table's read at a phase inside the cycle and a fractional mip level, as KeptMipLevel::read
+    gives it: the level below, moved toward the one above by the fraction. */
+double subTableRead (const float* table, double phase, double mipLevel) noexcept
+{
+    const int level = (int) mipLevel;
+    const double t = mipLevel - (double) level;
+    double y = lagrangeTableRead (table, 1, level, 0, 0, 0.0, phase);
+    if (t > 0.0)
+    {
+        const double y2 = lagrangeTableRead (table, 1, std::min (level, 9) + 1, 0, 0, 0.0, phase);
+        y = y + (y2 - y) * t;
+    }
+    return y;
+}
+
+/** The sines (or table reads) waiting in the sub's run read one by one, where the saturator's
+    previous input is needed before the run's end. */
 void readWaitingSubSines (SynthEngine& engine) noexcept
 {
     auto& run = engine.subRun;
-    for (int j = run.sinesFrom; j < run.count; ++j)
-        run.input[j] = formulas::sineOfCycle<ScalarMaths> (run.phase[j]);
+    if (run.table != nullptr)
+        for (int j = run.sinesFrom; j < run.count; ++j)
+            run.input[j] = subTableRead (run.table, run.phase[j], run.mipLevel[j]);
+    else
+        for (int j = run.sinesFrom; j < run.count; ++j)
+            run.input[j] = formulas::sineOfCycle<ScalarMaths> (run.phase[j]);
     run.sinesRead (engine.subSaturator);
 }
 } // namespace
@@ -119,6 +138,9 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     // In a run the sine waits for the run's end as well, read there with the run's others.
     if (runSlot >= 0 && engine.subWave == 0)
     {
+        // (A table is set only while its reads wait.)
+        if (engine.subRun.table != nullptr)
+            readWaitingSubSines (engine);
         engine.subRun.queueSine (engine.subSaturator, phase, runSlot);
         return engine.subGain;
     }
@@ -131,6 +153,24 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     else if (engine.subTable.size() >= (size_t) (subTableLevels * subTableCycle))
     {
         const double subHz = engine.fundamentalHz / (double) engine.subDivider;
+        // In a run the table waits for the run's end too, at the mip level its frequency keeps.
+        auto& kept = engine.subLevel;
+        const double rate = engine.subSampleRate;
+        // (A frequency and rate it keeps were read at: they read now.)
+        const bool keeps = subHz == kept.frequencyHz && rate == kept.sampleRate;
+        if (runSlot >= 0 && (keeps || (std::isfinite (subHz) && subHz > 0.0 && rate > 0.0)))
+        {
+            if (! keeps)
+            {
+                kept.frequencyHz = subHz;
+                kept.sampleRate = rate;
+                kept.level = mipLevelFor (subHz, rate);
+            }
+            if (engine.subRun.sinesWaiting() && ! engine.subRun.tableReadsWaiting())
+                readWaitingSubSines (engine);
+            engine.subRun.queueTableRead (engine.subSaturator, engine.subTable.data(), phase, kept.level, runSlot);
+            return engine.subGain;
+        }
         wave = engine.subLevel.read (engine.subTable.data(), 1, 0, 0, 0.0, phase, subHz, engine.subSampleRate);
     }
 
