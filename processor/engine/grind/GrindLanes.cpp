@@ -510,15 +510,18 @@ void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexcept
     };
     readVoice (0);
     // The detuned voices two at a time, each pair lane by lane where one of them wraps.
-    const __m128d pairFundamental = _mm_set1_pd (fundamentalHz), pairDrop = _mm_set1_pd (dropRatio),
-                  pairLevel = _mm_set1_pd (lanes.sharedLevel);
     int k = 1;
-    for (; k + 1 < count; k += 2)
-        if (! readVoicePair (lanes, voices, k, limited, pairFundamental, pairDrop, pairLevel))
-        {
-            readVoice (k);
-            readVoice (k + 1);
-        }
+    if (count > 2)
+    {
+        const __m128d pairFundamental = _mm_set1_pd (fundamentalHz), pairDrop = _mm_set1_pd (dropRatio),
+                      pairLevel = _mm_set1_pd (lanes.sharedLevel);
+        for (; k + 1 < count; k += 2)
+            if (! readVoicePair (lanes, voices, k, limited, pairFundamental, pairDrop, pairLevel))
+            {
+                readVoice (k);
+                readVoice (k + 1);
+            }
+    }
     if (k < count)
         readVoice (k);
     if (run != nullptr && count == 1)
