@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <utility>
 
@@ -370,12 +371,13 @@ namespace
     phase and drop phase (for a voice whose drop phase is above 0) lies where its fraction is
     what fractionalPart's truncation gives. Else false, with nothing changed. */
 [[gnu::always_inline]] inline bool readVoicePair (GrindLanes& lanes, UnisonVoices& voices, int k, double limited,
-                                                  double fundamentalHz, double dropRatio) noexcept
+                                                  __m128d fundamentalHz, __m128d dropRatio, __m128d sharedLevel) noexcept
 {
     auto& a = voices[(size_t) k];
     auto& b = voices[(size_t) k + 1];
-    const auto step = stepDetunedVoice (_mm_set1_pd (fundamentalHz), _mm_setr_pd (a.detuneRatio, b.detuneRatio),
-                                        _mm_setr_pd (a.sampleRate, b.sampleRate), _mm_setr_pd (a.phase, b.phase));
+    const __m128d ratio = _mm_setr_pd (a.detuneRatio, b.detuneRatio);
+    const auto step = stepDetunedVoice (fundamentalHz, ratio, _mm_setr_pd (a.sampleRate, b.sampleRate),
+                                        _mm_setr_pd (a.phase, b.phase));
     const __m128d zero = _mm_setzero_pd();
     const __m128d wraps = _mm_or_pd (_mm_cmpge_pd (step.phase, _mm_set1_pd (1.0)), _mm_cmplt_pd (step.phase, zero));
 
@@ -396,13 +398,17 @@ namespace
     _mm_storel_pd (&a.phase, step.phase);
     _mm_storeh_pd (&b.phase, step.phase);
     a.cutoffHz = b.cutoffHz = limited;
-    followDetune (lanes, a, k);
-    followDetune (lanes, b, k + 1);
+    // Both ratios against the ones last seen at once: they move only with the unison layout.
+    if (_mm_movemask_pd (_mm_cmpneq_pd (ratio, _mm_loadu_pd (lanes.detuneRatios.data() + k))) != 0)
+    {
+        followDetune (lanes, a, k);
+        followDetune (lanes, b, k + 1);
+    }
 
     GrindVoiceReads& reads = lanes.reads;
     _mm_storeu_pd (reads.phase + k, readPhase);
-    _mm_storeu_pd (reads.frequencyHz + k, step.frequencyHz * _mm_set1_pd (dropRatio));
-    _mm_storeu_pd (reads.level + k, _mm_set1_pd (lanes.sharedLevel) + _mm_loadu_pd (lanes.detuneOctaves.data() + k));
+    _mm_storeu_pd (reads.frequencyHz + k, step.frequencyHz * dropRatio);
+    _mm_storeu_pd (reads.level + k, sharedLevel + _mm_loadu_pd (lanes.detuneOctaves.data() + k));
     return true;
 }
 
@@ -450,12 +456,17 @@ namespace
     readVoice (0);
     // The detuned voices two at a time, each pair lane by lane where one of them wraps.
     int k = 1;
-    for (; k + 1 < count; k += 2)
-        if (! readVoicePair (lanes, voices, k, limited, fundamentalHz, dropRatio))
-        {
-            readVoice (k);
-            readVoice (k + 1);
-        }
+    if (count > 2)
+    {
+        const __m128d pairFundamental = _mm_set1_pd (fundamentalHz), pairDrop = _mm_set1_pd (dropRatio),
+                      pairLevel = _mm_set1_pd (lanes.sharedLevel);
+        for (; k + 1 < count; k += 2)
+            if (! readVoicePair (lanes, voices, k, limited, pairFundamental, pairDrop, pairLevel))
+            {
+                readVoice (k);
+                readVoice (k + 1);
+            }
+    }
     if (k < count)
         readVoice (k);
     if (run != nullptr && count == 1)
@@ -537,8 +548,12 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, input);
     lanes.kernels->renderVoices[count] (lanes.state, lanes.settings.constants, lanes.settings.controls, input, output, count);
 
-    return panVoices (output, count, [&voices] (int k)
-                      { return std::pair { voices[(size_t) k].gainLeft, voices[(size_t) k].gainRight }; });
+    // Left and right side by side: each voice's gains lie next to each other in its record.
+    static_assert (offsetof (UnisonVoice, gainRight) == offsetof (UnisonVoice, gainLeft) + sizeof (double));
+    __m128d pair = _mm_setzero_pd();
+    for (int k = 0; k < count; ++k)
+        pair = pair + _mm_set1_pd (output[k]) * _mm_loadu_pd (&voices[(size_t) k].gainLeft);
+    return { _mm_cvtsd_f64 (pair), _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair)) };
 }
 
 namespace

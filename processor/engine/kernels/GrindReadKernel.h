@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace velkhorn::engine::VELKHORN_READ_KERNEL_NAMESPACE
@@ -131,11 +132,12 @@ struct VoiceReadLanes
     {
         const T um1 = u - T (1.0), um2 = u - T (2.0), um3 = u - T (3.0), up1 = u + T (1.0), up2 = u + T (2.0);
         const T low = up2 * up1, mid = u * um1, high = um2 * um3;
-        w[0] = -(up1 * mid * high) * T (1.0 / 120.0);
+        // The alternating signs go with the constants: -(a) c and a (-c) are the same double.
+        w[0] = (up1 * mid * high) * T (-1.0 / 120.0);
         w[1] = (up2 * mid * high) * T (1.0 / 24.0);
-        w[2] = -(low * um1 * high) * T (1.0 / 12.0);
+        w[2] = (low * um1 * high) * T (-1.0 / 12.0);
         w[3] = (low * u * high) * T (1.0 / 12.0);
-        w[4] = -(low * mid * um3) * T (1.0 / 24.0);
+        w[4] = (low * mid * um3) * T (-1.0 / 24.0);
         w[5] = (low * mid * um2) * T (1.0 / 120.0);
     }
 
@@ -260,8 +262,10 @@ struct VoiceReadLanes
             const int first = r * W;
             B phase = B::load_aligned (voices.phase + first);
             const B frequency = B::load_aligned (voices.frequencyHz + first);
-            // Lanes past the count carry frequency 0 and so read 0, as a silent voice.
-            const M live = xsimd::isfinite (frequency) & (frequency > zero) & xsimd::isfinite (phase);
+            // Lanes past the count carry frequency 0 and so read 0, as a silent voice. A finite
+            // frequency above 0 is one between 0 and infinity.
+            const M live = (frequency > zero) & (frequency < B (std::numeric_limits<double>::infinity()))
+                         & xsimd::isfinite (phase);
             phase = xsimd::select (live, phase, zero);
             const M outside = (phase < zero) | (phase >= one);
             if (xsimd::any (outside))
@@ -269,9 +273,11 @@ struct VoiceReadLanes
 
             // The mip level as std::clamp gives it, then a level that is not a number is
             // taken as 0 (no finite voice reaches one; it keeps every index in the table).
+            // As min and max: min (top, x) is top < x ? top : x, and max (m, 0) is m > 0 ? m : 0,
+            // which takes a level that is not a number to 0 as well. (A level of -0 becomes +0,
+            // which reads the same.)
             const B wanted = B::load_aligned (voices.level + first);
-            B d = xsimd::select (wanted < zero, zero, xsimd::select (top < wanted, top, wanted));
-            d = xsimd::select (d == d, d, zero);
+            const B d = xsimd::max (xsimd::min (top, wanted), zero);
             const B level = floorOfSmall (d);
             const B t = d - level;
 
