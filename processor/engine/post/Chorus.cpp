@@ -199,22 +199,24 @@ double readAhead (DelayReadsAhead& ahead, const EngineKernels& kernels, const st
 
     const int length = (int) line.size();
     ahead.count = 0;
-    if (! (length >= 16 && index >= 0 && index < length && delay >= 8.0 && delay <= (double) (length - 8)))
+    static_assert (DelayReadsAhead::capacity % delayTapCount == 0 && DelayReadsAhead::capacity + 2 <= 12);
+    if (! (length >= 16 && index >= 0 && index < length && delay >= 12.0 && delay <= (double) (length - 8)))
         return readDelayLineQuick (line, index, delay);
 
-    DelayTap taps[delayTapCount];
-    for (int k = 0; k < delayTapCount; ++k)
+    DelayTap taps[DelayReadsAhead::capacity];
+    for (int k = 0; k < DelayReadsAhead::capacity; ++k)
     {
         const int position = index + k < length ? index + k : index + k - length;
         ahead.positions[k] = position;
         taps[k] = { line.data(), length, position, delay };
     }
-    kernels.readDelayTaps (taps, ahead.reads);
+    for (int k = 0; k < DelayReadsAhead::capacity; k += delayTapCount)
+        kernels.readDelayTaps (taps + k, ahead.reads + k);
     ahead.samples = line.data();
     ahead.length = length;
     ahead.delay = delay;
     ahead.next = 1;
-    ahead.count = delayTapCount;
+    ahead.count = DelayReadsAhead::capacity;
     return ahead.reads[0];
 }
 } // namespace
