@@ -175,6 +175,7 @@ struct SynthEngine
     double haasSampleRate = 48000.0;
     double haasDelayMs = 0.0;
     double haasLevel = 1.0;
+    DelayReadsAhead haasAhead {};
     std::array<LogCoshSaturator, 5> softClippers { LogCoshSaturator (1), LogCoshSaturator (1), LogCoshSaturator (1),
                                                     LogCoshSaturator (1), LogCoshSaturator (1) };
     double outputGain = 1.0;

@@ -1,3 +1,4 @@
+#include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/post/Chorus.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/post/Tilt.h"
@@ -287,6 +288,58 @@ TEST (Chorus, PhaseAdvancesAtRateAndFolds)
     EXPECT_EQ (phase, 0.0);
 }
 
+/** The sweep worked out ahead against the quick sweep one phase at a time: the rate (Hz) for
+    each sample, and every `jumpEvery`th sample's phase set from outside before it (as a
+    recovery or a resting chorus leaves it). */
+struct SweepAheadCase
+{
+    const char* name;
+    double (*rateAt) (int sample);
+    int jumpEvery;
+};
+
+class ChorusSweepsAhead : public ::testing::TestWithParam<SweepAheadCase> {};
+
+TEST_P (ChorusSweepsAhead, GiveTheSameNumbersAsOnePhaseAtATime)
+{
+    const auto& c = GetParam();
+    std::vector<double> lines[4];
+    int indexes[4] {};
+    for (int k = 0; k < 4; ++k)
+        sizeDelayLine (lines[k], indexes[k], 0.05, 48000.0);
+    const auto input = makeSignal (5000, false);
+    ChorusSweepAhead ahead;
+    double phase = 0.0, plainPhase = 0.0;
+    for (int i = 0; i < (int) input.left.size(); ++i)
+    {
+        ChorusSettings settings;
+        settings.on = true;
+        settings.mix = 0.7;
+        settings.depth = 0.8;
+        settings.stereo = i % 2 == 0;
+        settings.quickReads = true;
+        settings.rateHz = c.rateAt (i);
+        if (c.jumpEvery > 0 && i % c.jumpEvery == c.jumpEvery - 1)
+            phase = plainPhase = 0.001 * (double) (i % 997);
+        double left = input.left[(size_t) i], right = input.right[(size_t) i];
+        double plainLeft = left, plainRight = right;
+        processChorus (lines[2], indexes[2], lines[3], indexes[3], plainPhase, settings, plainLeft, plainRight);
+        settings.sweepAhead = &ahead;
+        processChorus (lines[0], indexes[0], lines[1], indexes[1], phase, settings, left, right);
+        ASSERT_EQ (phase, plainPhase) << i;
+        ASSERT_EQ (left, plainLeft) << i;
+        ASSERT_EQ (right, plainRight) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, ChorusSweepsAhead,
+                          ::testing::Values (SweepAheadCase { "held", [] (int) { return 0.4; }, 0 },
+                                             SweepAheadCase { "heldWithJumps", [] (int) { return 3.0; }, 45 },
+                                             SweepAheadCase { "movedEveryFewSamples", [] (int i) { return 0.4 + 0.25 * (i / 7 % 5); }, 0 },
+                                             // Fast enough that the phase folds within one set of entries.
+                                             SweepAheadCase { "foldingWithJumps", [] (int i) { return i / 100 % 2 == 0 ? 2000.0 : 1900.0; }, 13 }),
+                          velkhorn::test::caseName);
+
 //==============================================================================
 TEST (Widener, TenMillisecondsFullBlendDelaysRightOnly)
 {
@@ -347,6 +400,58 @@ TEST (Widener, HalfBlendMixesDryAndDelayed)
         }
     }
 }
+
+/** The widener's reads worked out ahead against the same quick reads taken one by one: a delay
+    `delayAt` (ms, at 48 kHz) for each sample, and every `skipEvery`th sample's right written into
+    the line without passing the widener (as a run keeps its pair for the line), which the reads
+    ahead must not take for their own. */
+struct WidenerAheadCase
+{
+    const char* name;
+    double (*delayAt) (int sample);
+    int skipEvery;
+};
+
+class WidenerReadsAhead : public ::testing::TestWithParam<WidenerAheadCase> {};
+
+TEST_P (WidenerReadsAhead, GiveTheSameNumbersAsReadsOneByOne)
+{
+    const auto& c = GetParam();
+    std::vector<double> line, plainLine;
+    int index = 0, plainIndex = 0;
+    sizeDelayLine (line, index, 0.03, 48000.0);
+    sizeDelayLine (plainLine, plainIndex, 0.03, 48000.0);
+    const auto input = makeSignal (6000, false);
+    DelayReadsAhead ahead;
+    for (int i = 0; i < (int) input.right.size(); ++i)
+    {
+        const double x = input.right[(size_t) i];
+        if (c.skipEvery > 0 && i % c.skipEvery == c.skipEvery - 1)
+        {
+            writeDelayLineRun (line, index, &x, 1);
+            writeDelayLineRun (plainLine, plainIndex, &x, 1);
+            continue;
+        }
+        const double delayMs = c.delayAt (i);
+        const double r = processWidener (line, index, 48000.0, delayMs, 0.75, x, true, &shippedEngineKernels(), &ahead);
+        ASSERT_EQ (r, processWidener (plainLine, plainIndex, 48000.0, delayMs, 0.75, x, true)) << i << ", " << delayMs;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Delays, WidenerReadsAhead,
+                          ::testing::Values (WidenerAheadCase { "held", [] (int) { return 10.0; }, 0 },
+                                             WidenerAheadCase { "heldWithSkippedWrites", [] (int) { return 10.0; }, 3 },
+                                             WidenerAheadCase { "swept", [] (int i) { return 12.0 + 7.0 * std::sin (0.01 * i); }, 0 },
+                                             // Steps of a few samples around the shortest and the longest delay
+                                             // read ahead (12 and length - 8 samples of the 1,448).
+                                             WidenerAheadCase { "aroundTheLimits",
+                                                                [] (int i)
+                                                                {
+                                                                    const double samples[] { 11.5, 12.0, 12.25, 2.0, 1439.0, 1440.0, 1440.5, 1444.0 };
+                                                                    return samples[(i / 11) % 8] / 48.0;
+                                                                },
+                                                                13 }),
+                          velkhorn::test::caseName);
 
 //==============================================================================
 struct TiltCase

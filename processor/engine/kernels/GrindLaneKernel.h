@@ -1198,6 +1198,23 @@ void readDelayTaps (const DelayTap* taps, double* reads) noexcept
                                           lane ([] (const DelayTap& tap) { return tap.delay; }));
         alignas (16) std::int32_t whole[W];
         const B t = x - truncatedToInts (x, whole);
+        if constexpr (W == 4)
+        {
+            // Four reads of one line at four neighbouring whole positions, none of their windows
+            // across the line's wrap (the widener's reads of the next samples): each column is
+            // four neighbouring samples.
+            const DelayTap* const four = taps + first;
+            const int length = four[0].length;
+            if (four[1].samples == four[0].samples && four[2].samples == four[0].samples && four[3].samples == four[0].samples
+                && four[1].length == length && four[2].length == length && four[3].length == length
+                && whole[1] == whole[0] + 1 && whole[2] == whole[0] + 2 && whole[3] == whole[0] + 3 && whole[0] >= 2
+                && whole[3] + 3 < length)
+            {
+                const double* const from = four[0].samples + (whole[0] - 2);
+                quickLagrangeSix (t, [from] (int k) { return B::load_unaligned (from + k); }).store_unaligned (reads + first);
+                continue;
+            }
+        }
         double wrapped[W][6];
         const double* window[W];
         for (int j = 0; j < W; ++j)

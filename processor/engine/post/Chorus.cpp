@@ -59,6 +59,8 @@ void sweepAheadAt (ChorusSweepAhead& ahead, const EngineKernels& kernels, double
             ahead.phases[i] = next;
         }
         kernels.sweepSines (ahead.phases, ahead.sines, ahead.cosines, ChorusSweepAhead::capacity);
+        ahead.rateHz = settings.rateHz;
+        ahead.sampleRate = settings.sampleRate;
         ahead.next = 0;
         ahead.count = ChorusSweepAhead::capacity;
     }
@@ -95,14 +97,22 @@ void readTapsQuick (const EngineKernels& kernels, const std::vector<double>& lin
     // Both lines carry taps in either mode: the quick reads hold where both are long enough and
     // their write positions inside them.
     const int lengthLeft = (int) lineLeft.size(), lengthRight = (int) lineRight.size();
-    const bool quick = lengthLeft >= 8 && lengthRight >= 8 && indexLeft >= 0 && indexLeft < lengthLeft
-                       && indexRight >= 0 && indexRight < lengthRight;
-    const DelayTap left { lineLeft.data(), lengthLeft, indexLeft, 0.0 };
-    const DelayTap right { lineRight.data(), lengthRight, indexRight, 0.0 };
-    const auto at = [] (DelayTap tap, double delay) { tap.delay = delay; return tap; };
-    const DelayTap taps[delayTapCount] { at (left, dSin), stereo ? at (left, dCos) : at (right, dCos),
-                                         stereo ? at (right, 2.0 * base - dSin) : at (left, dCos),
-                                         stereo ? at (right, 2.0 * base - dCos) : at (right, dSin) };
+    const bool quick = lengthLeft >= 8 && lengthRight >= 8 && (unsigned) indexLeft < (unsigned) lengthLeft
+                       && (unsigned) indexRight < (unsigned) lengthRight;
+    DelayTap taps[delayTapCount];
+    taps[0] = { lineLeft.data(), lengthLeft, indexLeft, dSin };
+    if (stereo)
+    {
+        taps[1] = { lineLeft.data(), lengthLeft, indexLeft, dCos };
+        taps[2] = { lineRight.data(), lengthRight, indexRight, 2.0 * base - dSin };
+        taps[3] = { lineRight.data(), lengthRight, indexRight, 2.0 * base - dCos };
+    }
+    else
+    {
+        taps[1] = { lineRight.data(), lengthRight, indexRight, dCos };
+        taps[2] = { lineLeft.data(), lengthLeft, indexLeft, dCos };
+        taps[3] = { lineRight.data(), lengthRight, indexRight, dSin };
+    }
     double reads[delayTapCount];
     if (quick)
         kernels.readDelayTaps (taps, reads);
@@ -132,18 +142,32 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
                 double& phase, const ChorusSettings& settings,
                 double& left, double& right) noexcept
 {
-    advanceChorusPhase (phase, settings);
     // The quick forms' sine (the same sweep up to rounding) with the quick reads.
     double sinP, cosP;
     const auto& kernels = settings.kernels != nullptr ? *settings.kernels : shippedEngineKernels();
-    if (settings.quickReads && settings.sweepAhead != nullptr)
-        sweepAheadAt (*settings.sweepAhead, kernels, phase, settings, sinP, cosP);
-    else if (settings.quickReads)
-        quickSweep (phase, sinP, cosP);
+    auto* const ahead = settings.quickReads ? settings.sweepAhead : nullptr;
+    if (ahead != nullptr && ahead->next > 0 && ahead->next < ahead->count && phase == ahead->phases[ahead->next - 1]
+        && settings.rateHz == ahead->rateHz && settings.sampleRate == ahead->sampleRate)
+    {
+        // The phase at the entry before, at the rate the entries moved by: the next entry's is
+        // where advanceChorusPhase takes it.
+        phase = ahead->phases[ahead->next];
+        sinP = ahead->sines[ahead->next];
+        cosP = ahead->cosines[ahead->next];
+        ++ahead->next;
+    }
     else
     {
-        sinP = std::sin (2.0 * std::numbers::pi * phase);
-        cosP = std::cos (2.0 * std::numbers::pi * phase);
+        advanceChorusPhase (phase, settings);
+        if (ahead != nullptr)
+            sweepAheadAt (*ahead, kernels, phase, settings, sinP, cosP);
+        else if (settings.quickReads)
+            quickSweep (phase, sinP, cosP);
+        else
+        {
+            sinP = std::sin (2.0 * std::numbers::pi * phase);
+            cosP = std::cos (2.0 * std::numbers::pi * phase);
+        }
     }
 
     const double base = 0.012 * settings.sampleRate;
@@ -162,11 +186,51 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
     right += (wetRight - right) * settings.mix;
 }
 
-double mixWidener (const std::vector<double>& line, int index, double sampleRate,
-                   double delayMs, double blend, double right, bool quickRead) noexcept
+namespace
 {
-    const double delaySamples = delayMs * 0.001 * sampleRate;
-    const double delayed = quickRead ? readDelayLineQuick (line, index, delaySamples) : readDelayLine (line, index, delaySamples);
+/** The quick read `delay` behind the newest sample of a line written next at `index`: the entry
+    ahead where it holds this position and delay, else the reads of this sample and the next
+    ones afresh where the delay lets them be taken ahead, else this read alone. */
+double readAhead (DelayReadsAhead& ahead, const EngineKernels& kernels, const std::vector<double>& line, int index,
+                  double delay) noexcept
+{
+    if (const double* read = ahead.take (line, index, delay))
+        return *read;
+
+    const int length = (int) line.size();
+    ahead.count = 0;
+    static_assert (DelayReadsAhead::capacity % delayTapCount == 0 && DelayReadsAhead::capacity + 2 <= 12);
+    if (! (length >= 16 && index >= 0 && index < length && delay >= 12.0 && delay <= (double) (length - 8)))
+        return readDelayLineQuick (line, index, delay);
+
+    DelayTap taps[DelayReadsAhead::capacity];
+    for (int k = 0; k < DelayReadsAhead::capacity; ++k)
+    {
+        const int position = index + k < length ? index + k : index + k - length;
+        ahead.positions[k] = position;
+        taps[k] = { line.data(), length, position, delay };
+    }
+    for (int k = 0; k < DelayReadsAhead::capacity; k += delayTapCount)
+        kernels.readDelayTaps (taps + k, ahead.reads + k);
+    ahead.samples = line.data();
+    ahead.length = length;
+    ahead.delay = delay;
+    ahead.next = 1;
+    ahead.count = DelayReadsAhead::capacity;
+    return ahead.reads[0];
+}
+} // namespace
+
+double mixWidener (const std::vector<double>& line, int index, double sampleRate,
+                   double delayMs, double blend, double right, bool quickRead,
+                   const EngineKernels* kernels, DelayReadsAhead* ahead) noexcept
+{
+    const double delaySamples = widenerDelaySamples (delayMs, sampleRate);
+    double delayed;
+    if (quickRead && ahead != nullptr)
+        delayed = readAhead (*ahead, kernels != nullptr ? *kernels : shippedEngineKernels(), line, index, delaySamples);
+    else
+        delayed = quickRead ? readDelayLineQuick (line, index, delaySamples) : readDelayLine (line, index, delaySamples);
     return right + (delayed - right) * blend;
 }
 

@@ -9,15 +9,16 @@ namespace velkhorn::engine
 struct EngineKernels;
 
 /** The chorus's sweep worked out ahead: the phases the next samples reach, each from the one
-    before as advanceChorusPhase moves it, with their sines and cosines (several a register). A
-    sample whose phase is entry `next`'s takes that entry's; any other starts the entries afresh
-    from its own phase. */
+    before as advanceChorusPhase moves it at rateHz and sampleRate, with their sines and cosines
+    (several a register). A sample whose phase is entry `next`'s takes that entry's; any other
+    starts the entries afresh from its own phase. */
 struct ChorusSweepAhead
 {
     static constexpr int capacity = 32;
     double phases[capacity] {};
     double sines[capacity] {};
     double cosines[capacity] {};
+    double rateHz = 0.0, sampleRate = 0.0;
     int next = 0;
     int count = 0;
 };
@@ -77,20 +78,61 @@ inline void processChorus (std::vector<double>& lineLeft, int& indexLeft,
         mixChorus (lineLeft, indexLeft, lineRight, indexRight, phase, settings, left, right);
 }
 
-/** The widener's blend of `right` with the line (already written with it) delayMs behind. */
+/** The widener's quick reads worked out ahead, two kernel calls (readDelayTaps) for the next
+    samples: the reads `delay` samples behind the newest sample of the line at `samples` once its
+    write position has reached positions[k]. With the delay within 12 .. length - 8 the writes of
+    those samples never reach what their reads take (the newest read lies at least three samples
+    behind the earliest write, k + 3 <= capacity + 2 <= 12), so an entry holds for the sample
+    that meets its position and delay; whatever else changes the line forgets them (count 0). */
+struct DelayReadsAhead
+{
+    static constexpr int capacity = 2 * delayTapCount;
+    const double* samples = nullptr;
+    int length = 0;
+    double delay = 0.0;
+    int positions[capacity] {};
+    double reads[capacity] {};
+    int next = 0;
+    int count = 0;
+
+    /** The next entry's read, where it is the one for the line at this write position and delay
+        (and the entry taken), else null. */
+    const double* take (const std::vector<double>& line, int index, double delaySamples) noexcept
+    {
+        if (! (next < count && positions[next] == index && delay == delaySamples && samples == line.data()
+               && length == (int) line.size()))
+            return nullptr;
+        return &reads[next++];
+    }
+};
+
+/** The widener's delay in samples. */
+inline double widenerDelaySamples (double delayMs, double sampleRate) noexcept
+{
+    return delayMs * 0.001 * sampleRate;
+}
+
+/** The widener's blend of `right` with the line (already written with it) delayMs behind. With
+    the quick read and `ahead`, the read is taken from the reads worked out ahead (through
+    `kernels`, null: the shipped ones). */
 double mixWidener (const std::vector<double>& line, int index, double sampleRate,
-                   double delayMs, double blend, double right, bool quickRead) noexcept;
+                   double delayMs, double blend, double right, bool quickRead,
+                   const EngineKernels* kernels = nullptr, DelayReadsAhead* ahead = nullptr) noexcept;
 
 /** Haas widener: the right channel delayed by delayMs and blended in; the left
     is never delayed. With the delay at 0 the right channel passes unchanged
     (but is still written into the line). */
 inline double processWidener (std::vector<double>& line, int& index, double sampleRate,
-                              double delayMs, double blend, double right, bool quickRead = false) noexcept
+                              double delayMs, double blend, double right, bool quickRead = false,
+                              const EngineKernels* kernels = nullptr, DelayReadsAhead* ahead = nullptr) noexcept
 {
     writeDelayLine (line, index, right);
     if (! (delayMs > 0.0))
         return right;
-    return mixWidener (line, index, sampleRate, delayMs, blend, right, quickRead);
+    if (quickRead && ahead != nullptr)
+        if (const double* delayed = ahead->take (line, index, widenerDelaySamples (delayMs, sampleRate)))
+            return right + (*delayed - right) * blend;
+    return mixWidener (line, index, sampleRate, delayMs, blend, right, quickRead, kernels, ahead);
 }
 
 } // namespace velkhorn::engine

@@ -100,6 +100,7 @@ void clearGrindEffects (SynthEngine& engine) noexcept
     clearDelayLine (engine.chorusLineLeft, engine.chorusIndexLeft);
     clearDelayLine (engine.chorusLineRight, engine.chorusIndexRight);
     clearDelayLine (engine.haasLine, engine.haasIndex);
+    engine.haasAhead.count = 0;
     // What a run kept for the lines would be cleared with them.
     engine.quietLines.count = 0;
 }
@@ -277,6 +278,7 @@ void preparePostChain (SynthEngine& engine)
     }
     // The rate may be new: every cached coefficient is computed afresh.
     engine.postCoefficients = {};
+    engine.haasAhead.count = 0;
     engine.postAheadCount = 0;
 
     setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
@@ -292,6 +294,8 @@ void clearPostChainFilters (SynthEngine& engine) noexcept
 {
     for (auto& section : engine.cleanupSections)
         section.clear();
+    // The lines are cleared with the filters: nothing read from them ahead holds.
+    engine.haasAhead.count = 0;
 }
 
 namespace
@@ -370,14 +374,15 @@ template <bool RunSample, class Inputs, class Tilts>
     else if (ampEnvelope > 0.0)
     {
         auto chorus = chorusSettingsOf (engine, inputs);
-        // A run's or a chunk's samples (whose ceilings wait for its end) take the sweep worked out
-        // ahead; a sample rendered alone takes its own.
+        // A run's or a chunk's samples (whose ceilings wait for its end) take the sweep and the
+        // widener's reads worked out ahead; a sample rendered alone takes its own.
         if (! ceilingNow)
             chorus.sweepAhead = &engine.chorusSweep;
         processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
                        engine.chorusPhase, chorus, left, right);
-        right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate,
-                                inputs.haasDelayMs, inputs.haasLevel, right, chorus.quickReads);
+        right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate, inputs.haasDelayMs,
+                                inputs.haasLevel, right, chorus.quickReads, chorus.kernels,
+                                ceilingNow ? nullptr : &engine.haasAhead);
     }
 
     const auto [grindTilt, subTilt] = tilts();
