@@ -8,6 +8,7 @@
 #include "processor/engine/modulation/Lfo.h"
 #include "processor/engine/modulation/ModulationMatrix.h"
 #include "processor/engine/post/Chorus.h"
+#include "processor/engine/post/CleanupLanes.h"
 #include "processor/engine/post/PostRunCoefficients.h"
 #include "processor/engine/modulation/ModulationRun.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
@@ -368,6 +369,10 @@ private:
         /** The sample whose notch pair waits (-1: none), and its high-pass pair's outputs. */
         int waiting = -1;
         double waitingHighPass[2] {};
+        /** While the notch waits sample after sample, the cleanup sections' states (cleanupTaken:
+            taken from the sections, which get them back before anything else steps them). */
+        CleanupLanes cleanup;
+        bool cleanupTaken = false;
         /** Whether the run's post coefficients were worked out before its kernel (one voice);
             several voices' samples step their own, one at a time. */
         bool coefficientsAhead = false;

@@ -34,6 +34,7 @@
 #include "processor/engine/grind/VoiceFilter.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
+#include "processor/engine/post/CleanupLanes.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/post/PostRunCoefficients.h"
 #include "processor/engine/post/Tilt.h"
@@ -1359,57 +1360,50 @@ void stepCleanup (SvfSection* sections, bool notch, double& left, double& right)
     firstTwoLanes (hp, left, right);
 }
 
-/** The cleanup filter's two pairs a sample apart: the high-pass pair (sections 0 and 1) on
-    one sample's input highPass[0..1], and beside it the notch pair (2 and 3) on notch[0..1], the
-    high-pass outputs of the sample before; highPass receives the high-pass outputs, notch the
-    notch's high-pass plus low-pass. The high-pass pair takes the coefficients of the run's
-    sample highPassAt, the notch pair those of its sample notchAt, straight from the run (the
-    sections' own coefficients are neither read nor written). The pairs do not wait on each
-    other, so where a register holds four lanes they share one step; each lane takes the
-    operations of its own pair step. */
+/** The cleanup filter's two pairs a sample apart (CleanupLanes): the high-pass pair (lanes 0
+    and 1) on one sample's input pairs[0..1], and beside it the notch pair (2 and 3) on
+    pairs[2..3], the high-pass outputs of the sample before; pairs[0..1] receive the high-pass
+    outputs, pairs[2..3] the notch's high-pass plus low-pass. The high-pass pair takes the
+    coefficients of the run's sample highPassAt, the notch pair those of its sample notchAt,
+    straight from the run. The pairs do not wait on each other, so where a register holds four
+    lanes they share one step; each lane takes the operations of its own pair step (the Newton
+    solve of stepSections). */
 template <class Arch>
-void stepCleanupOverlapped (SvfSection* sections, const PostRunCoefficients& run, int highPassAt, int notchAt,
-                            double* highPass, double* notch) noexcept
+void stepCleanupOverlapped (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt, int notchAt,
+                            double* pairs) noexcept
 {
-    using B = typename LaneMaths<Arch>::B;
-    // Pair lanes from the high-pass sample's and the notch sample's values (a resting section's
-    // beyond Count).
-    const auto pairs = [] (int count, double highPassValue, double notchValue, double rest)
-    { return lanesFrom<B, 0> ([&] (int k) { return k < 2 ? highPassValue : (k < count ? notchValue : rest); }); };
-    if constexpr (B::size >= 4)
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    static_assert (W == 2 || W == 4);
+    const double highPassG = run.highPassG[highPassAt], notchG = run.notchG[notchAt];
+    const double highPassH = run.highPassH[highPassAt], notchH = run.notchH[notchAt];
+    // Lanes first .. first + W - 1 of the four: their coefficients, states and inputs.
+    const auto step = [&] (int first, B g, B h)
     {
-        const double inputs[4] { highPass[0], highPass[1], notch[0], notch[1] };
-        const B in = lanesFrom<B, 0> ([&] (int k) { return k < 4 ? inputs[k] : 0.0; });
-        SvfSection* const four[4] { &sections[0], &sections[1], &sections[2], &sections[3] };
-        const SectionLanes<B> lanes { pairs (4, run.highPassG[highPassAt], run.notchG[notchAt], 0.0),
-                                      pairs (4, run.highPassDamping, run.notchDamping, 2.0),
-                                      pairs (4, run.highPassH[highPassAt], run.notchH[notchAt], 1.0) };
-        B hp, bp, lp;
-        stepSections<Arch, 4> (four, lanes, in, hp, bp, lp);
-        const B notched = hp + lp;
-        alignas (64) double hps[B::size], notchedLanes[B::size];
-        hp.store_aligned (hps);
-        notched.store_aligned (notchedLanes);
-        highPass[0] = hps[0];
-        highPass[1] = hps[1];
-        notch[0] = notchedLanes[2];
-        notch[1] = notchedLanes[3];
+        const auto terms = formulas::SvfTerms<Maths>::of (g, B::load_aligned (cleanup.damping + first), h,
+                                                          B::load_aligned (cleanup.saturation + first));
+        B s1 = B::load_aligned (cleanup.state1 + first);
+        B s2 = B::load_aligned (cleanup.state2 + first);
+        const auto out = formulas::svfTick<Maths> (terms, B::load_unaligned (pairs + first), s1, s2);
+        s1.store_aligned (cleanup.state1 + first);
+        s2.store_aligned (cleanup.state2 + first);
+        out.bandPass.store_aligned (cleanup.bandPass + first);
+        return out;
+    };
+    if constexpr (W == 4)
+    {
+        const auto out = step (0, lanesFrom<B, 0> ([&] (int k) { return k < 2 ? highPassG : notchG; }),
+                               lanesFrom<B, 0> ([&] (int k) { return k < 2 ? highPassH : notchH; }));
+        const auto notchLanes = lanesFrom<B, 0> ([] (int k) { return k < 2 ? 0.0 : 1.0; }) != B (0.0);
+        xsimd::select (notchLanes, out.highPass + out.lowPass, out.highPass).store_unaligned (pairs);
     }
     else
     {
-        const auto pairOf = [&] (double g, double damping, double h)
-        { return SectionLanes<B> { pairs (2, g, g, 0.0), pairs (2, damping, damping, 2.0), pairs (2, h, h, 1.0) }; };
-        SvfSection* const highPassPair[2] { &sections[0], &sections[1] };
-        SvfSection* const notchPair[2] { &sections[2], &sections[3] };
-        B hp, bp, lp;
-        stepSections<Arch, 2> (highPassPair,
-                               pairOf (run.highPassG[highPassAt], run.highPassDamping, run.highPassH[highPassAt]),
-                               lanesFrom<B, 0> ([&] (int k) { return highPass[k]; }), hp, bp, lp);
-        firstTwoLanes (hp, highPass[0], highPass[1]);
-        B notchHp;
-        stepSections<Arch, 2> (notchPair, pairOf (run.notchG[notchAt], run.notchDamping, run.notchH[notchAt]),
-                               lanesFrom<B, 0> ([&] (int k) { return notch[k]; }), notchHp, bp, lp);
-        firstTwoLanes (notchHp + lp, notch[0], notch[1]);
+        const auto highPassOut = step (0, B (highPassG), B (highPassH));
+        const auto notchOut = step (2, B (notchG), B (notchH));
+        highPassOut.highPass.store_unaligned (pairs);
+        (notchOut.highPass + notchOut.lowPass).store_unaligned (pairs + 2);
     }
 }
 

@@ -675,11 +675,16 @@ EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const
 
 void SynthEngine::RunFinisher::finishWaiting() noexcept
 {
+    auto& sections = engine.cleanupSections;
+    if (cleanupTaken)
+    {
+        cleanup.giveTo (sections.data());
+        cleanupTaken = false;
+    }
     if (waiting < 0)
         return;
     // The overlapped steps left the sections' coefficients where they were: both pairs take the
     // waiting sample's, the last a sample of the run gave them, for this step and whoever follows.
-    auto& sections = engine.cleanupSections;
     engine.postRun.highPassInto (sections[highPassLeft], sections[highPassRight], waiting);
     engine.postRun.notchInto (sections[notchLeft], sections[notchRight], waiting);
     SvfSection::Outputs left {}, right {};
@@ -727,11 +732,20 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
         if (waiting >= 0)
         {
             // Both pairs' coefficients straight from the run (finishWaiting gives the sections theirs).
-            double notch[2] { waitingHighPass[0], waitingHighPass[1] };
-            kernels.stepCleanupOverlapped (sections.data(), engine.postRun, i, waiting, highPass, notch);
-            finishWaitingFrom ({ notch[0], notch[1] });
-            // The recovery cleared the sections and moved the cleanup's frequency: this sample
-            // starts again from there.
+            if (! cleanupTaken)
+            {
+                cleanup.takeFrom (sections.data(), engine.postRun.highPassDamping, engine.postRun.notchDamping);
+                cleanupTaken = true;
+            }
+            alignas (32) double pairs[4] { highPass[0], highPass[1], waitingHighPass[0], waitingHighPass[1] };
+            kernels.stepCleanupOverlapped (cleanup, engine.postRun, i, waiting, pairs);
+            highPass[0] = pairs[0];
+            highPass[1] = pairs[1];
+            finishWaitingFrom ({ pairs[2], pairs[3] });
+            // The recovery cleared the sections (dropping the states taken from them) and moved
+            // the cleanup's frequency: this sample starts again from there.
+            if (engine.runawayRecoveries != recoveries)
+                cleanupTaken = false;
             if (restAfterRecovery())
                 continue;
         }
