@@ -1042,7 +1042,26 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     // Each ceiling's inputs and their F from slot W on, the saturator's own in the slot before.
     alignas (64) double u[count][W + ceilingRunCapacity + W], f[count][W + ceilingRunCapacity + W];
     alignas (64) double y[count][ceilingRunCapacity + W];
-    for (int i = 0; i < samples; ++i)
+    int first = 0;
+    if constexpr (W == 4)
+    {
+        // Four samples' first four ceilings a transpose of four registers (the fifth one by one).
+        for (; first + 4 <= samples; first += 4)
+        {
+            const double* at = values + first * stride;
+            const __m256d r0 = _mm256_loadu_pd (at), r1 = _mm256_loadu_pd (at + stride);
+            const __m256d r2 = _mm256_loadu_pd (at + 2 * stride), r3 = _mm256_loadu_pd (at + 3 * stride);
+            const __m256d t0 = _mm256_unpacklo_pd (r0, r1), t1 = _mm256_unpackhi_pd (r0, r1);
+            const __m256d t2 = _mm256_unpacklo_pd (r2, r3), t3 = _mm256_unpackhi_pd (r2, r3);
+            _mm256_store_pd (&u[0][W + first], _mm256_permute2f128_pd (t0, t2, 0x20));
+            _mm256_store_pd (&u[1][W + first], _mm256_permute2f128_pd (t1, t3, 0x20));
+            _mm256_store_pd (&u[2][W + first], _mm256_permute2f128_pd (t0, t2, 0x31));
+            _mm256_store_pd (&u[3][W + first], _mm256_permute2f128_pd (t1, t3, 0x31));
+            for (int j = 0; j < 4; ++j)
+                u[4][W + first + j] = at[j * stride + 4];
+        }
+    }
+    for (int i = first; i < samples; ++i)
         for (int k = 0; k < count; ++k)
             u[k][W + i] = values[i * stride + k];
     for (int k = 0; k < count; ++k)
@@ -1069,7 +1088,26 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
         saturators[k].previousInput = u[k][W + samples - 1];
         saturators[k].previousAntiderivative = f[k][W + samples - 1];
     }
-    for (int i = 0; i < samples; ++i)
+    int done = 0;
+    if constexpr (W == 4)
+    {
+        // And back: four samples' first four outputs a transpose of four registers.
+        for (; done + 4 <= samples; done += 4)
+        {
+            double* at = values + done * stride;
+            const __m256d a = _mm256_load_pd (&y[0][done]), b = _mm256_load_pd (&y[1][done]);
+            const __m256d c = _mm256_load_pd (&y[2][done]), d = _mm256_load_pd (&y[3][done]);
+            const __m256d t0 = _mm256_unpacklo_pd (a, b), t1 = _mm256_unpackhi_pd (a, b);
+            const __m256d t2 = _mm256_unpacklo_pd (c, d), t3 = _mm256_unpackhi_pd (c, d);
+            _mm256_storeu_pd (at, _mm256_permute2f128_pd (t0, t2, 0x20));
+            _mm256_storeu_pd (at + stride, _mm256_permute2f128_pd (t1, t3, 0x20));
+            _mm256_storeu_pd (at + 2 * stride, _mm256_permute2f128_pd (t0, t2, 0x31));
+            _mm256_storeu_pd (at + 3 * stride, _mm256_permute2f128_pd (t1, t3, 0x31));
+            for (int j = 0; j < 4; ++j)
+                at[j * stride + 4] = y[4][done + j];
+        }
+    }
+    for (int i = done; i < samples; ++i)
         for (int k = 0; k < count; ++k)
             values[i * stride + k] = y[k][i];
 }

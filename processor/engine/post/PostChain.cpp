@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <iterator>
+#include <type_traits>
 #include <numbers>
 #include <utility>
 
@@ -555,20 +557,27 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     // Whether the run's samples may keep their pairs for the lines (nothing of the run reads
     // them); the rest of a run after a recovery keeps what its start found.
     bool quietLines = true;
-    for (int i = from; i < length; ++i)
+    const auto stepAll = [&]<bool Notch> (std::bool_constant<Notch>)
     {
-        const auto& inputs = engine.sampleTails[(size_t) i].post;
-        quietLines = quietLines && ! chorusActive (chorusSettingsOf (engine, inputs)) && ! (inputs.haasDelayMs > 0.0);
-        pitch = pitchOf (inputs);
-        const bool silent = silentAt (inputs);
-        const double fc = stepCleanupSmoother (cleanupSmoother, notch, fixedHz, rate, inputs.fundamentalHz, silent, cutoff);
-        const double tiltNote = stepTiltNote (tiltSmoother, pitch, silent);
-        run.notchHz[i] = fc;
-        run.highPassHz[i] = cutoff;
-        run.tiltNote[i] = tiltNote;
-        run.tiltGrindDb[i] = inputs.tiltGrindDbPerOct;
-        run.tiltSubDb[i] = inputs.tiltSubDbPerOct;
-    }
+        for (int i = from; i < length; ++i)
+        {
+            const auto& inputs = engine.sampleTails[(size_t) i].post;
+            quietLines = quietLines && ! chorusActive (chorusSettingsOf (engine, inputs)) && ! (inputs.haasDelayMs > 0.0);
+            pitch = pitchOf (inputs);
+            const bool silent = silentAt (inputs);
+            const double fc = stepCleanupSmoother (cleanupSmoother, Notch, fixedHz, rate, inputs.fundamentalHz, silent, cutoff);
+            const double tiltNote = stepTiltNote (tiltSmoother, pitch, silent);
+            run.notchHz[i] = fc;
+            run.highPassHz[i] = cutoff;
+            run.tiltNote[i] = tiltNote;
+            run.tiltGrindDb[i] = inputs.tiltGrindDbPerOct;
+            run.tiltSubDb[i] = inputs.tiltSubDbPerOct;
+        }
+    };
+    if (notch)
+        stepAll (std::true_type {});
+    else
+        stepAll (std::false_type {});
     if (from == 0)
         engine.quietLines.on = quietLines;
     engine.cleanupSmoother = cleanupSmoother;
@@ -576,11 +585,17 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     engine.cleanupCutoff = cutoff;
     engine.cleanupNote = pitch;
 
-    // A held note's run asks for the coefficients the last sample before had.
+    // A held note's run asks for the coefficients the last sample before had (a NaN differs),
+    // two samples a comparison.
     const auto allAre = [from, this] (const double* values, double cached)
     {
-        bool same = true;
-        for (int i = from; i < length; ++i)
+        const __m128d wanted = _mm_set1_pd (cached);
+        __m128d differing = _mm_setzero_pd();
+        int i = from;
+        for (; i + 2 <= length; i += 2)
+            differing = _mm_or_pd (differing, _mm_cmpneq_pd (_mm_loadu_pd (values + i), wanted));
+        bool same = _mm_movemask_pd (differing) == 0;
+        for (; i < length; ++i)
             same &= values[i] == cached;
         return same;
     };
