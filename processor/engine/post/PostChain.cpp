@@ -382,23 +382,27 @@ template <bool RunSample, class Inputs, class Tilts>
                                 inputs.haasDelayMs, inputs.haasLevel, right, chorus.quickReads);
     }
 
+    // The left and right of the grind path and the mains side by side in a register.
     const auto [grindTilt, subTilt] = tilts();
-    const double grindLeft = left * grindTilt * ampEnvelope;
-    const double grindRight = right * grindTilt * ampEnvelope;
+    const __m128d grind = _mm_mul_pd (_mm_mul_pd (_mm_setr_pd (left, right), _mm_set1_pd (grindTilt)),
+                                      _mm_set1_pd (ampEnvelope));
     const double sub = (delayedSub + knockSignal) * subTilt * subEnvelope;
 
-    const double gain = inputs.outputGain;
+    const __m128d gain = _mm_set1_pd (inputs.outputGain);
+    const __m128d mains = _mm_mul_pd (_mm_add_pd (grind, _mm_set1_pd (sub)), gain);
+    const __m128d grinds = _mm_mul_pd (grind, gain);
     EngineFrame out;
-    out.mainLeft = (grindLeft + sub) * gain;
-    out.mainRight = (sub + grindRight) * gain;
-    out.grindLeft = grindLeft * gain;
-    out.grindRight = grindRight * gain;
-    out.sub = sub * gain;
+    _mm_storeu_pd (&out.mainLeft, mains);
+    _mm_storeu_pd (&out.grindLeft, grinds);
+    out.sub = sub * inputs.outputGain;
     out.scopeSub = sub;
-    out.scopeGrind = (grindLeft + grindRight) * 0.5;
+    out.scopeGrind = (_mm_cvtsd_f64 (grind) + _mm_cvtsd_f64 (_mm_unpackhi_pd (grind, grind))) * 0.5;
 
-    if (runaway (out.mainLeft) || runaway (out.mainRight) || runaway (out.grindLeft)
-        || runaway (out.grindRight) || runaway (out.sub))
+    // Not below the runaway level (or not a number) in any lane.
+    const __m128d magnitude = _mm_set1_pd (-0.0), level = _mm_set1_pd (runawayLevel);
+    const __m128d beyond = _mm_or_pd (_mm_cmpnlt_pd (_mm_andnot_pd (magnitude, mains), level),
+                                      _mm_cmpnlt_pd (_mm_andnot_pd (magnitude, grinds), level));
+    if (_mm_movemask_pd (beyond) != 0 || runaway (out.sub))
     {
         recoverFromRunaway (engine);
         return {};
