@@ -756,7 +756,7 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
                 cleanup.takeFrom (sections.data(), engine.postRun.highPassDamping, engine.postRun.notchDamping);
                 cleanupTaken = true;
             }
-            alignas (32) double pairs[4] { highPass[0], highPass[1], waitingHighPass[0], waitingHighPass[1] };
+            double pairs[4] { highPass[0], highPass[1], waitingHighPass[0], waitingHighPass[1] };
             kernels.stepCleanupOverlapped (cleanup, engine.postRun, i, waiting, pairs);
             highPass[0] = pairs[0];
             highPass[1] = pairs[1];
