@@ -1399,16 +1399,17 @@ void stepCleanup (SvfSection* sections, bool notch, double& left, double& right)
 }
 
 /** The cleanup filter's two pairs a sample apart (CleanupLanes): the high-pass pair (lanes 0
-    and 1) on one sample's input pairs[0..1], and beside it the notch pair (2 and 3) on
-    pairs[2..3], the high-pass outputs of the sample before; pairs[0..1] receive the high-pass
-    outputs, pairs[2..3] the notch's high-pass plus low-pass. The high-pass pair takes the
-    coefficients of the run's sample highPassAt, the notch pair those of its sample notchAt,
-    straight from the run. The pairs do not wait on each other, so where a register holds four
-    lanes they share one step; each lane takes the operations of its own pair step (the Newton
-    solve of stepSections). */
+    and 1) on one sample's input pair left, right, and beside it the notch pair (2 and 3) on
+    cleanup.held, the high-pass outputs of the sample before; cleanup.held receives the
+    high-pass outputs, and the notch's high-pass plus low-pass is returned. The high-pass pair
+    takes the coefficients of the run's sample highPassAt, the notch pair those of its sample
+    notchAt, straight from the run. The pairs do not wait on each other, so where a register
+    holds four lanes they share one step; each lane takes the operations of its own pair step
+    (the Newton solve of stepSections). */
 template <class Arch>
-void stepCleanupOverlapped (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt, int notchAt,
-                            double* pairs) noexcept
+[[gnu::always_inline]] inline CleanupPair stepCleanupOverlapped (CleanupLanes& cleanup, const PostRunCoefficients& run,
+                                                                 int highPassAt, int notchAt, double left,
+                                                                 double right) noexcept
 {
     using Maths = LaneMaths<Arch>;
     using B = typename Maths::B;
@@ -1417,32 +1418,39 @@ void stepCleanupOverlapped (CleanupLanes& cleanup, const PostRunCoefficients& ru
     const double highPassG = run.highPassG[highPassAt], notchG = run.notchG[notchAt];
     const double highPassH = run.highPassH[highPassAt], notchH = run.notchH[notchAt];
     // Lanes first .. first + W - 1 of the four: their coefficients, states and inputs.
-    const auto step = [&] (int first, B g, B h)
+    const auto step = [&] (int first, B in, B g, B h)
     {
         const auto terms = formulas::SvfTerms<Maths>::of (g, B::load_aligned (cleanup.damping + first), h,
                                                           B::load_aligned (cleanup.saturation + first));
         B s1 = B::load_aligned (cleanup.state1 + first);
         B s2 = B::load_aligned (cleanup.state2 + first);
-        const auto out = formulas::svfTick<Maths> (terms, B::load_unaligned (pairs + first), s1, s2);
+        const auto out = formulas::svfTick<Maths> (terms, in, s1, s2);
         s1.store_aligned (cleanup.state1 + first);
         s2.store_aligned (cleanup.state2 + first);
         out.bandPass.store_aligned (cleanup.bandPass + first);
         return out;
     };
+    __m128d held, notched;
     if constexpr (W == 4)
     {
-        const auto out = step (0, lanesFrom<B, 0> ([&] (int k) { return k < 2 ? highPassG : notchG; }),
+        // The input pair in the low half, the held one in the high half.
+        const B in (_mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_unpacklo_pd (_mm_set_sd (left), _mm_set_sd (right))),
+                                          _mm_load_pd (cleanup.held), 1));
+        const auto out = step (0, in, lanesFrom<B, 0> ([&] (int k) { return k < 2 ? highPassG : notchG; }),
                                lanesFrom<B, 0> ([&] (int k) { return k < 2 ? highPassH : notchH; }));
-        const auto notchLanes = lanesFrom<B, 0> ([] (int k) { return k < 2 ? 0.0 : 1.0; }) != B (0.0);
-        xsimd::select (notchLanes, out.highPass + out.lowPass, out.highPass).store_unaligned (pairs);
+        held = _mm256_castpd256_pd128 (out.highPass);
+        notched = _mm256_extractf128_pd (out.highPass + out.lowPass, 1);
     }
     else
     {
-        const auto highPassOut = step (0, B (highPassG), B (highPassH));
-        const auto notchOut = step (2, B (notchG), B (notchH));
-        highPassOut.highPass.store_unaligned (pairs);
-        (notchOut.highPass + notchOut.lowPass).store_unaligned (pairs + 2);
+        const auto highPassOut = step (0, B (_mm_unpacklo_pd (_mm_set_sd (left), _mm_set_sd (right))), B (highPassG),
+                                       B (highPassH));
+        const auto notchOut = step (2, B::load_aligned (cleanup.held), B (notchG), B (notchH));
+        held = highPassOut.highPass;
+        notched = notchOut.highPass + notchOut.lowPass;
     }
+    _mm_store_pd (cleanup.held, held);
+    return { _mm_cvtsd_f64 (notched), _mm_cvtsd_f64 (_mm_unpackhi_pd (notched, notched)) };
 }
 
 /** The scalar form lane by lane: for a register some of whose lanes lie beyond a quick form's

@@ -359,9 +359,9 @@ namespace
     (RunSample) whose run neither the chorus nor the widener reads keeps its pair for their lines
     instead, which the run writes at its end. */
 template <bool RunSample, class Inputs, class Tilts>
-[[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
-                                                        Tilts&& tilts, double knockSignal, double delayedSub,
-                                                        bool ceilingNow) noexcept
+[[gnu::always_inline]] inline void mixPostChainInto (EngineFrame& out, SynthEngine& engine, const Inputs& inputs,
+                                                     StereoSample cleaned, Tilts&& tilts, double knockSignal,
+                                                     double delayedSub, bool ceilingNow) noexcept
 {
     const double ampEnvelope = inputs.delayedAmpEnvelope;
     const double subEnvelope = inputs.delayedSubEnvelope;
@@ -391,7 +391,6 @@ template <bool RunSample, class Inputs, class Tilts>
     const __m128d gain = _mm_set1_pd (inputs.outputGain);
     const __m128d mains = _mm_mul_pd (_mm_add_pd (grind, _mm_set1_pd (sub)), gain);
     const __m128d grinds = _mm_mul_pd (grind, gain);
-    EngineFrame out;
     _mm_storeu_pd (&out.mainLeft, mains);
     _mm_storeu_pd (&out.grindLeft, grinds);
     out.sub = sub * inputs.outputGain;
@@ -405,7 +404,8 @@ template <bool RunSample, class Inputs, class Tilts>
     if (_mm_movemask_pd (beyond) != 0 || runaway (out.sub))
     {
         recoverFromRunaway (engine);
-        return {};
+        out = {};
+        return;
     }
 
     if (engine.softClipOn && ceilingNow)
@@ -423,7 +423,7 @@ template <bool RunSample, class Inputs, class Tilts>
             out.grindLeft = std::clamp (values[2], -1.0, 1.0);
             out.grindRight = std::clamp (values[3], -1.0, 1.0);
             out.sub = std::clamp (values[4], -1.0, 1.0);
-            return out;
+            return;
         }
         out.mainLeft = ceiling (clippers[mainLeftClipper], out.mainLeft);
         out.mainRight = ceiling (clippers[mainRightClipper], out.mainRight);
@@ -431,6 +431,16 @@ template <bool RunSample, class Inputs, class Tilts>
         out.grindRight = ceiling (clippers[grindRightClipper], out.grindRight);
         out.sub = ceiling (clippers[subClipper], out.sub);
     }
+}
+
+template <bool RunSample, class Inputs, class Tilts>
+[[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
+                                                        Tilts&& tilts, double knockSignal, double delayedSub,
+                                                        bool ceilingNow) noexcept
+{
+    EngineFrame out;
+    mixPostChainInto<RunSample> (out, engine, inputs, cleaned, std::forward<Tilts> (tilts), knockSignal, delayedSub,
+                                 ceilingNow);
     return out;
 }
 
@@ -686,8 +696,8 @@ EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const
     waiting = -1;
     const auto& tail = engine.sampleTails[(size_t) i];
     const auto before = engine.runawayRecoveries;
-    frames[i] = mixPostChain<true> (engine, tail.post, cleaned, runTilts (engine.postRun, i),
-                                    tail.knockSignal (tail.scaledGrind()), tail.delayedSub, false);
+    mixPostChainInto<true> (frames[i], engine, tail.post, cleaned, runTilts (engine.postRun, i),
+                            tail.knockSignal (tail.scaledGrind()), tail.delayedSub, false);
     if (engine.runawayRecoveries != before)
         noteRecovery (i, before);
 }
@@ -698,6 +708,8 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
     if (cleanupTaken)
     {
         cleanup.giveTo (sections.data());
+        waitingHighPass[0] = cleanup.held[0];
+        waitingHighPass[1] = cleanup.held[1];
         cleanupTaken = false;
     }
     if (waiting < 0)
@@ -747,38 +759,36 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
     {
         engine.postCleared = false;
         const auto grind = tail.scaledGrind();
-        double highPass[2] { grind.left, grind.right };
         if (waiting >= 0)
         {
             // Both pairs' coefficients straight from the run (finishWaiting gives the sections theirs).
             if (! cleanupTaken)
             {
                 cleanup.takeFrom (sections.data(), engine.postRun.highPassDamping, engine.postRun.notchDamping);
+                cleanup.held[0] = waitingHighPass[0];
+                cleanup.held[1] = waitingHighPass[1];
                 cleanupTaken = true;
             }
-            double pairs[4] { highPass[0], highPass[1], waitingHighPass[0], waitingHighPass[1] };
-            kernels.stepCleanupOverlapped (cleanup, engine.postRun, i, waiting, pairs);
-            highPass[0] = pairs[0];
-            highPass[1] = pairs[1];
-            finishWaitingFrom ({ pairs[2], pairs[3] });
+            const auto notched = kernels.stepCleanupOverlapped (cleanup, engine.postRun, i, waiting, grind.left, grind.right);
+            finishWaitingFrom ({ notched.left, notched.right });
             // The recovery cleared the sections (dropping the states taken from them) and moved
-            // the cleanup's frequency: this sample starts again from there.
+            // the cleanup's frequency: this sample rests, and starts again from there.
             if (engine.runawayRecoveries != recoveries)
+            {
                 cleanupTaken = false;
-            if (restAfterRecovery())
+                tail.grind = {};
                 continue;
+            }
+            // Its high-pass outputs wait in `cleanup`.
+            waiting = i;
+            return;
         }
-        else
-        {
-            engine.postRun.highPassInto (sections[0], sections[1], i);
-            SvfSection::Outputs left {}, right {};
-            kernels.stepSectionPair (sections[0], sections[1], highPass[0], highPass[1], left, right);
-            highPass[0] = left.highPass;
-            highPass[1] = right.highPass;
-        }
+        engine.postRun.highPassInto (sections[0], sections[1], i);
+        SvfSection::Outputs left {}, right {};
+        kernels.stepSectionPair (sections[0], sections[1], grind.left, grind.right, left, right);
         waiting = i;
-        waitingHighPass[0] = highPass[0];
-        waitingHighPass[1] = highPass[1];
+        waitingHighPass[0] = left.highPass;
+        waitingHighPass[1] = right.highPass;
         return;
     }
 }
