@@ -76,12 +76,12 @@ using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, do
 /** The cleanup filter's two pairs a sample apart, side by side, on their states in `cleanup`:
     the high-pass pair (lanes 0 and 1) one step on left, right (its high-pass outputs into
     cleanup.held), and the notch pair (lanes 2 and 3) one step on cleanup.held, the high-pass
-    outputs of the sample before (the notch's high-pass plus low-pass returned); the same as a
+    outputs of the sample before (the notch's high-pass plus low-pass into cleanup.notched); the same as a
     StepSectionPair call on each pair of Newton sections with the high-pass coefficients of the
     run's sample highPassAt and the notch coefficients of its sample notchAt, which the kernel
     takes from `run`. */
-using StepCleanupOverlapped = CleanupPair (*) (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt,
-                                               int notchAt, double left, double right) noexcept;
+using StepCleanupOverlapped = void (*) (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt,
+                                        int notchAt, double left, double right) noexcept;
 
 /** The chorus's four quick delay reads side by side, taps[j] into reads[j]: the same numbers as
     readDelayLineQuick gives (post/DelayLine.h). */
@@ -168,8 +168,8 @@ void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::
 void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
-CleanupPair stepCleanupOverlappedSse2 (CleanupLanes&, const PostRunCoefficients&, int, int, double, double) noexcept;
-CleanupPair stepCleanupOverlappedAvx2 (CleanupLanes&, const PostRunCoefficients&, int, int, double, double) noexcept;
+void stepCleanupOverlappedSse2 (CleanupLanes&, const PostRunCoefficients&, int, int, double, double) noexcept;
+void stepCleanupOverlappedAvx2 (CleanupLanes&, const PostRunCoefficients&, int, int, double, double) noexcept;
 void readDelayTapsSse2 (const DelayTap*, double*) noexcept;
 void readDelayTapsAvx2 (const DelayTap*, double*) noexcept;
 void computePostRunCoefficientsSse2 (PostRunCoefficients&, int, int) noexcept;

@@ -1401,15 +1401,14 @@ void stepCleanup (SvfSection* sections, bool notch, double& left, double& right)
 /** The cleanup filter's two pairs a sample apart (CleanupLanes): the high-pass pair (lanes 0
     and 1) on one sample's input pair left, right, and beside it the notch pair (2 and 3) on
     cleanup.held, the high-pass outputs of the sample before; cleanup.held receives the
-    high-pass outputs, and the notch's high-pass plus low-pass is returned. The high-pass pair
+    high-pass outputs, and cleanup.notched the notch's high-pass plus low-pass. The high-pass pair
     takes the coefficients of the run's sample highPassAt, the notch pair those of its sample
     notchAt, straight from the run. The pairs do not wait on each other, so where a register
     holds four lanes they share one step; each lane takes the operations of its own pair step
     (the Newton solve of stepSections). */
 template <class Arch>
-[[gnu::always_inline]] inline CleanupPair stepCleanupOverlapped (CleanupLanes& cleanup, const PostRunCoefficients& run,
-                                                                 int highPassAt, int notchAt, double left,
-                                                                 double right) noexcept
+[[gnu::always_inline]] inline void stepCleanupOverlapped (CleanupLanes& cleanup, const PostRunCoefficients& run,
+                                                          int highPassAt, int notchAt, double left, double right) noexcept
 {
     using Maths = LaneMaths<Arch>;
     using B = typename Maths::B;
@@ -1450,7 +1449,7 @@ template <class Arch>
         notched = notchOut.highPass + notchOut.lowPass;
     }
     _mm_store_pd (cleanup.held, held);
-    return { _mm_cvtsd_f64 (notched), _mm_cvtsd_f64 (_mm_unpackhi_pd (notched, notched)) };
+    _mm_store_pd (cleanup.notched, notched);
 }
 
 /** The scalar form lane by lane: for a register some of whose lanes lie beyond a quick form's

@@ -66,10 +66,10 @@ void stepCleanupAvx2 (SvfSection* sections, bool notch, double& left, double& ri
     laneKernelAvx2::stepCleanup<Arch> (sections, notch, left, right);
 }
 
-CleanupPair stepCleanupOverlappedAvx2 (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt,
-                                       int notchAt, double left, double right) noexcept
+void stepCleanupOverlappedAvx2 (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt, int notchAt,
+                                double left, double right) noexcept
 {
-    return laneKernelAvx2::stepCleanupOverlapped<Arch> (cleanup, run, highPassAt, notchAt, left, right);
+    laneKernelAvx2::stepCleanupOverlapped<Arch> (cleanup, run, highPassAt, notchAt, left, right);
 }
 
 void readDelayTapsAvx2 (const DelayTap* taps, double* reads) noexcept

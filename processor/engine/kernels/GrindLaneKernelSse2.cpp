@@ -57,10 +57,10 @@ void stepCleanupSse2 (SvfSection* sections, bool notch, double& left, double& ri
     laneKernelSse2::stepCleanup<Arch> (sections, notch, left, right);
 }
 
-CleanupPair stepCleanupOverlappedSse2 (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt,
-                                       int notchAt, double left, double right) noexcept
+void stepCleanupOverlappedSse2 (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt, int notchAt,
+                                double left, double right) noexcept
 {
-    return laneKernelSse2::stepCleanupOverlapped<Arch> (cleanup, run, highPassAt, notchAt, left, right);
+    laneKernelSse2::stepCleanupOverlapped<Arch> (cleanup, run, highPassAt, notchAt, left, right);
 }
 
 void readDelayTapsSse2 (const DelayTap* taps, double* reads) noexcept

@@ -10,12 +10,6 @@ namespace velkhorn::engine
     dampings and saturations) laid out once. The cleanup sections always take the Newton solve
     (preparePostChain), so this form has no other. It holds the sections' states from
     takeFrom until giveTo puts them back; nothing else may step or clear the sections between. */
-/** The left and right of a stereo pair. */
-struct CleanupPair
-{
-    double left = 0.0, right = 0.0;
-};
-
 struct CleanupLanes
 {
     alignas (32) double state1[4] {};
@@ -23,8 +17,10 @@ struct CleanupLanes
     alignas (32) double bandPass[4] {};
     alignas (32) double damping[4] {};
     alignas (32) double saturation[4] {};
-    /** The high-pass pair's outputs of the sample whose notch pair waits. */
+    /** The high-pass pair's outputs of the sample whose notch pair waits, and the notch pair's
+        outputs of the sample before. */
     alignas (16) double held[2] {};
+    alignas (16) double notched[2] {};
 
     /** The sections' states and saturations, the high-pass pair at the damping highPassDamping and
         the notch pair at notchDamping. */

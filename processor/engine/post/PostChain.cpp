@@ -769,8 +769,8 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
                 cleanup.held[1] = waitingHighPass[1];
                 cleanupTaken = true;
             }
-            const auto notched = kernels.stepCleanupOverlapped (cleanup, engine.postRun, i, waiting, grind.left, grind.right);
-            finishWaitingFrom ({ notched.left, notched.right });
+            kernels.stepCleanupOverlapped (cleanup, engine.postRun, i, waiting, grind.left, grind.right);
+            finishWaitingFrom ({ cleanup.notched[0], cleanup.notched[1] });
             // The recovery cleared the sections (dropping the states taken from them) and moved
             // the cleanup's frequency: this sample rests, and starts again from there.
             if (engine.runawayRecoveries != recoveries)
