@@ -366,7 +366,8 @@ private:
         /** The ceilings as they stand before sample ceilingFrom, the first not yet through them. */
         std::array<LogCoshSaturator, 5> ceilings;
         int ceilingFrom = 0;
-        /** The sample whose notch pair waits (-1: none), and its high-pass pair's outputs. */
+        /** The sample whose notch pair waits (-1: none), and its high-pass pair's outputs (in
+            cleanup.held instead while cleanupTaken). */
         int waiting = -1;
         double waitingHighPass[2] {};
         /** While the notch waits sample after sample, the cleanup sections' states (cleanupTaken:

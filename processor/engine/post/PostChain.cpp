@@ -17,8 +17,8 @@
 #include <cmath>
 #include <emmintrin.h>
 #include <iterator>
-#include <type_traits>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 namespace velkhorn::engine
