@@ -8,6 +8,7 @@
 #include "processor/engine/modulation/Lfo.h"
 #include "processor/engine/modulation/ModulationMatrix.h"
 #include "processor/engine/post/Chorus.h"
+#include "processor/engine/post/CleanupLanes.h"
 #include "processor/engine/post/PostRunCoefficients.h"
 #include "processor/engine/modulation/ModulationRun.h"
 #include "processor/engine/blocks/LogCoshSaturator.h"
@@ -377,9 +378,14 @@ private:
         /** The ceilings as they stand before sample ceilingFrom, the first not yet through them. */
         std::array<LogCoshSaturator, 5> ceilings;
         int ceilingFrom = 0;
-        /** The sample whose notch pair waits (-1: none), and its high-pass pair's outputs. */
+        /** The sample whose notch pair waits (-1: none), and its high-pass pair's outputs (in
+            cleanup.held instead while cleanupTaken). */
         int waiting = -1;
         double waitingHighPass[2] {};
+        /** While the notch waits sample after sample, the cleanup sections' states (cleanupTaken:
+            taken from the sections, which get them back before anything else steps them). */
+        CleanupLanes cleanup;
+        bool cleanupTaken = false;
         /** Whether the run's post coefficients were worked out before its kernel (one voice);
             several voices' samples step their own, one at a time. */
         bool coefficientsAhead = false;

@@ -10,6 +10,7 @@
 #include "processor/engine/blocks/LogCoshSaturator.h"
 #include "processor/engine/blocks/SaturatorRun.h"
 #include "processor/engine/blocks/SvfSection.h"
+#include "processor/engine/post/CleanupLanes.h"
 #include "processor/engine/post/PostRunCoefficients.h"
 
 namespace velkhorn::engine
@@ -72,15 +73,15 @@ using StepSectionPair = void (*) (SvfSection& first, SvfSection& second, double 
     sections[3] on its outputs, whose high-pass plus low-pass is the output; the same as those
     StepSectionPair calls. */
 using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, double& right) noexcept;
-/** The cleanup filter's two pairs a sample apart, side by side: the high-pass pair
-    sections[0], sections[1] one step on highPass[0], highPass[1] (replaced by its high-pass
-    outputs), and the notch pair sections[2], sections[3] one step on notch[0], notch[1], the
-    high-pass outputs of the sample before (replaced by the notch's high-pass plus low-pass); the
-    same as a StepSectionPair call on each pair with the high-pass coefficients of the run's
-    sample highPassAt and the notch coefficients of its sample notchAt, which the kernel takes
-    from `run` (the sections' own coefficients stay as they are). */
-using StepCleanupOverlapped = void (*) (SvfSection* sections, const PostRunCoefficients& run, int highPassAt, int notchAt,
-                                        double* highPass, double* notch) noexcept;
+/** The cleanup filter's two pairs a sample apart, side by side, on their states in `cleanup`:
+    the high-pass pair (lanes 0 and 1) one step on left, right (its high-pass outputs into
+    cleanup.held), and the notch pair (lanes 2 and 3) one step on cleanup.held, the high-pass
+    outputs of the sample before (the notch's high-pass plus low-pass into cleanup.notched); the same as a
+    StepSectionPair call on each pair of Newton sections with the high-pass coefficients of the
+    run's sample highPassAt and the notch coefficients of its sample notchAt, which the kernel
+    takes from `run`. */
+using StepCleanupOverlapped = void (*) (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt,
+                                        int notchAt, double left, double right) noexcept;
 
 /** The chorus's four quick delay reads side by side, taps[j] into reads[j]: the same numbers as
     readDelayLineQuick gives (post/DelayLine.h). */
@@ -167,8 +168,8 @@ void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::
 void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
-void stepCleanupOverlappedSse2 (SvfSection*, const PostRunCoefficients&, int, int, double*, double*) noexcept;
-void stepCleanupOverlappedAvx2 (SvfSection*, const PostRunCoefficients&, int, int, double*, double*) noexcept;
+void stepCleanupOverlappedSse2 (CleanupLanes&, const PostRunCoefficients&, int, int, double, double) noexcept;
+void stepCleanupOverlappedAvx2 (CleanupLanes&, const PostRunCoefficients&, int, int, double, double) noexcept;
 void readDelayTapsSse2 (const DelayTap*, double*) noexcept;
 void readDelayTapsAvx2 (const DelayTap*, double*) noexcept;
 void computePostRunCoefficientsSse2 (PostRunCoefficients&, int, int) noexcept;

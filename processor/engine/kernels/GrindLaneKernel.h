@@ -35,6 +35,7 @@
 #include "processor/engine/grind/WavetableBank.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/grind/GrindLanes.h"
+#include "processor/engine/post/CleanupLanes.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/post/PostRunCoefficients.h"
 #include "processor/engine/post/Tilt.h"
@@ -1129,7 +1130,26 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     // Each ceiling's inputs and their F from slot W on, the saturator's own in the slot before.
     alignas (64) double u[count][W + ceilingRunCapacity + W], f[count][W + ceilingRunCapacity + W];
     alignas (64) double y[count][ceilingRunCapacity + W];
-    for (int i = 0; i < samples; ++i)
+    int first = 0;
+    if constexpr (W == 4)
+    {
+        // Four samples' first four ceilings a transpose of four registers (the fifth one by one).
+        for (; first + 4 <= samples; first += 4)
+        {
+            const double* at = values + first * stride;
+            const __m256d r0 = _mm256_loadu_pd (at), r1 = _mm256_loadu_pd (at + stride);
+            const __m256d r2 = _mm256_loadu_pd (at + 2 * stride), r3 = _mm256_loadu_pd (at + 3 * stride);
+            const __m256d t0 = _mm256_unpacklo_pd (r0, r1), t1 = _mm256_unpackhi_pd (r0, r1);
+            const __m256d t2 = _mm256_unpacklo_pd (r2, r3), t3 = _mm256_unpackhi_pd (r2, r3);
+            _mm256_store_pd (&u[0][W + first], _mm256_permute2f128_pd (t0, t2, 0x20));
+            _mm256_store_pd (&u[1][W + first], _mm256_permute2f128_pd (t1, t3, 0x20));
+            _mm256_store_pd (&u[2][W + first], _mm256_permute2f128_pd (t0, t2, 0x31));
+            _mm256_store_pd (&u[3][W + first], _mm256_permute2f128_pd (t1, t3, 0x31));
+            for (int j = 0; j < 4; ++j)
+                u[4][W + first + j] = at[j * stride + 4];
+        }
+    }
+    for (int i = first; i < samples; ++i)
         for (int k = 0; k < count; ++k)
             u[k][W + i] = values[i * stride + k];
     for (int k = 0; k < count; ++k)
@@ -1156,7 +1176,26 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
         saturators[k].previousInput = u[k][W + samples - 1];
         saturators[k].previousAntiderivative = f[k][W + samples - 1];
     }
-    for (int i = 0; i < samples; ++i)
+    int done = 0;
+    if constexpr (W == 4)
+    {
+        // And back: four samples' first four outputs a transpose of four registers.
+        for (; done + 4 <= samples; done += 4)
+        {
+            double* at = values + done * stride;
+            const __m256d a = _mm256_load_pd (&y[0][done]), b = _mm256_load_pd (&y[1][done]);
+            const __m256d c = _mm256_load_pd (&y[2][done]), d = _mm256_load_pd (&y[3][done]);
+            const __m256d t0 = _mm256_unpacklo_pd (a, b), t1 = _mm256_unpackhi_pd (a, b);
+            const __m256d t2 = _mm256_unpacklo_pd (c, d), t3 = _mm256_unpackhi_pd (c, d);
+            _mm256_storeu_pd (at, _mm256_permute2f128_pd (t0, t2, 0x20));
+            _mm256_storeu_pd (at + stride, _mm256_permute2f128_pd (t1, t3, 0x20));
+            _mm256_storeu_pd (at + 2 * stride, _mm256_permute2f128_pd (t0, t2, 0x31));
+            _mm256_storeu_pd (at + 3 * stride, _mm256_permute2f128_pd (t1, t3, 0x31));
+            for (int j = 0; j < 4; ++j)
+                at[j * stride + 4] = y[4][done + j];
+        }
+    }
+    for (int i = done; i < samples; ++i)
         for (int k = 0; k < count; ++k)
             values[i * stride + k] = y[k][i];
 }
@@ -1533,58 +1572,58 @@ void stepCleanup (SvfSection* sections, bool notch, double& left, double& right)
     firstTwoLanes (hp, left, right);
 }
 
-/** The cleanup filter's two pairs a sample apart: the high-pass pair (sections 0 and 1) on
-    one sample's input highPass[0..1], and beside it the notch pair (2 and 3) on notch[0..1], the
-    high-pass outputs of the sample before; highPass receives the high-pass outputs, notch the
-    notch's high-pass plus low-pass. The high-pass pair takes the coefficients of the run's
-    sample highPassAt, the notch pair those of its sample notchAt, straight from the run (the
-    sections' own coefficients are neither read nor written). The pairs do not wait on each
-    other, so where a register holds four lanes they share one step; each lane takes the
-    operations of its own pair step. */
+/** The cleanup filter's two pairs a sample apart (CleanupLanes): the high-pass pair (lanes 0
+    and 1) on one sample's input pair left, right, and beside it the notch pair (2 and 3) on
+    cleanup.held, the high-pass outputs of the sample before; cleanup.held receives the
+    high-pass outputs, and cleanup.notched the notch's high-pass plus low-pass. The high-pass pair
+    takes the coefficients of the run's sample highPassAt, the notch pair those of its sample
+    notchAt, straight from the run. The pairs do not wait on each other, so where a register
+    holds four lanes they share one step; each lane takes the operations of its own pair step
+    (the Newton solve of stepSections). */
 template <class Arch>
-void stepCleanupOverlapped (SvfSection* sections, const PostRunCoefficients& run, int highPassAt, int notchAt,
-                            double* highPass, double* notch) noexcept
+[[gnu::always_inline]] inline void stepCleanupOverlapped (CleanupLanes& cleanup, const PostRunCoefficients& run,
+                                                          int highPassAt, int notchAt, double left, double right) noexcept
 {
-    using B = typename LaneMaths<Arch>::B;
-    // Pair lanes from the high-pass sample's and the notch sample's values (a resting section's
-    // beyond Count).
-    const auto pairs = [] (int count, double highPassValue, double notchValue, double rest)
-    { return lanesFrom<B, 0> ([&] (int k) { return k < 2 ? highPassValue : (k < count ? notchValue : rest); }); };
-    if constexpr (B::size >= 4)
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    static_assert (W == 2 || W == 4);
+    const double highPassG = run.highPassG[highPassAt], notchG = run.notchG[notchAt];
+    const double highPassH = run.highPassH[highPassAt], notchH = run.notchH[notchAt];
+    // Lanes first .. first + W - 1 of the four: their coefficients, states and inputs.
+    const auto step = [&] (int first, B in, B g, B h)
     {
-        const double inputs[4] { highPass[0], highPass[1], notch[0], notch[1] };
-        const B in = lanesFrom<B, 0> ([&] (int k) { return k < 4 ? inputs[k] : 0.0; });
-        SvfSection* const four[4] { &sections[0], &sections[1], &sections[2], &sections[3] };
-        const SectionLanes<B> lanes { pairs (4, run.highPassG[highPassAt], run.notchG[notchAt], 0.0),
-                                      pairs (4, run.highPassDamping, run.notchDamping, 2.0),
-                                      pairs (4, run.highPassH[highPassAt], run.notchH[notchAt], 1.0) };
-        B hp, bp, lp;
-        stepSections<Arch, 4> (four, lanes, in, hp, bp, lp);
-        const B notched = hp + lp;
-        alignas (64) double hps[B::size], notchedLanes[B::size];
-        hp.store_aligned (hps);
-        notched.store_aligned (notchedLanes);
-        highPass[0] = hps[0];
-        highPass[1] = hps[1];
-        notch[0] = notchedLanes[2];
-        notch[1] = notchedLanes[3];
+        const auto terms = formulas::SvfTerms<Maths>::of (g, B::load_aligned (cleanup.damping + first), h,
+                                                          B::load_aligned (cleanup.saturation + first));
+        B s1 = B::load_aligned (cleanup.state1 + first);
+        B s2 = B::load_aligned (cleanup.state2 + first);
+        const auto out = formulas::svfTick<Maths> (terms, in, s1, s2);
+        s1.store_aligned (cleanup.state1 + first);
+        s2.store_aligned (cleanup.state2 + first);
+        out.bandPass.store_aligned (cleanup.bandPass + first);
+        return out;
+    };
+    __m128d held, notched;
+    if constexpr (W == 4)
+    {
+        // The input pair in the low half, the held one in the high half.
+        const B in (_mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_unpacklo_pd (_mm_set_sd (left), _mm_set_sd (right))),
+                                          _mm_load_pd (cleanup.held), 1));
+        const auto out = step (0, in, lanesFrom<B, 0> ([&] (int k) { return k < 2 ? highPassG : notchG; }),
+                               lanesFrom<B, 0> ([&] (int k) { return k < 2 ? highPassH : notchH; }));
+        held = _mm256_castpd256_pd128 (out.highPass);
+        notched = _mm256_extractf128_pd (out.highPass + out.lowPass, 1);
     }
     else
     {
-        const auto pairOf = [&] (double g, double damping, double h)
-        { return SectionLanes<B> { pairs (2, g, g, 0.0), pairs (2, damping, damping, 2.0), pairs (2, h, h, 1.0) }; };
-        SvfSection* const highPassPair[2] { &sections[0], &sections[1] };
-        SvfSection* const notchPair[2] { &sections[2], &sections[3] };
-        B hp, bp, lp;
-        stepSections<Arch, 2> (highPassPair,
-                               pairOf (run.highPassG[highPassAt], run.highPassDamping, run.highPassH[highPassAt]),
-                               lanesFrom<B, 0> ([&] (int k) { return highPass[k]; }), hp, bp, lp);
-        firstTwoLanes (hp, highPass[0], highPass[1]);
-        B notchHp;
-        stepSections<Arch, 2> (notchPair, pairOf (run.notchG[notchAt], run.notchDamping, run.notchH[notchAt]),
-                               lanesFrom<B, 0> ([&] (int k) { return notch[k]; }), notchHp, bp, lp);
-        firstTwoLanes (notchHp + lp, notch[0], notch[1]);
+        const auto highPassOut = step (0, B (_mm_unpacklo_pd (_mm_set_sd (left), _mm_set_sd (right))), B (highPassG),
+                                       B (highPassH));
+        const auto notchOut = step (2, B::load_aligned (cleanup.held), B (notchG), B (notchH));
+        held = highPassOut.highPass;
+        notched = notchOut.highPass + notchOut.lowPass;
     }
+    _mm_store_pd (cleanup.held, held);
+    _mm_store_pd (cleanup.notched, notched);
 }
 
 /** The scalar form lane by lane: for a register some of whose lanes lie beyond a quick form's

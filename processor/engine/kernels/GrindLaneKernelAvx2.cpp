@@ -66,10 +66,10 @@ void stepCleanupAvx2 (SvfSection* sections, bool notch, double& left, double& ri
     laneKernelAvx2::stepCleanup<Arch> (sections, notch, left, right);
 }
 
-void stepCleanupOverlappedAvx2 (SvfSection* sections, const PostRunCoefficients& run, int highPassAt, int notchAt,
-                                double* highPass, double* notch) noexcept
+void stepCleanupOverlappedAvx2 (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt, int notchAt,
+                                double left, double right) noexcept
 {
-    laneKernelAvx2::stepCleanupOverlapped<Arch> (sections, run, highPassAt, notchAt, highPass, notch);
+    laneKernelAvx2::stepCleanupOverlapped<Arch> (cleanup, run, highPassAt, notchAt, left, right);
 }
 
 void readDelayTapsAvx2 (const DelayTap* taps, double* reads) noexcept

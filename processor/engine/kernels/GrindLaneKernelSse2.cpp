@@ -57,10 +57,10 @@ void stepCleanupSse2 (SvfSection* sections, bool notch, double& left, double& ri
     laneKernelSse2::stepCleanup<Arch> (sections, notch, left, right);
 }
 
-void stepCleanupOverlappedSse2 (SvfSection* sections, const PostRunCoefficients& run, int highPassAt, int notchAt,
-                                double* highPass, double* notch) noexcept
+void stepCleanupOverlappedSse2 (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt, int notchAt,
+                                double left, double right) noexcept
 {
-    laneKernelSse2::stepCleanupOverlapped<Arch> (sections, run, highPassAt, notchAt, highPass, notch);
+    laneKernelSse2::stepCleanupOverlapped<Arch> (cleanup, run, highPassAt, notchAt, left, right);
 }
 
 void readDelayTapsSse2 (const DelayTap* taps, double* reads) noexcept

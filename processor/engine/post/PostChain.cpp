@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <iterator>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 namespace velkhorn::engine
@@ -361,9 +363,9 @@ namespace
     (RunSample) whose run neither the chorus nor the widener reads keeps its pair for their lines
     instead, which the run writes at its end. */
 template <bool RunSample, class Inputs, class Tilts>
-[[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
-                                                        Tilts&& tilts, double knockSignal, double delayedSub,
-                                                        bool ceilingNow) noexcept
+[[gnu::always_inline]] inline void mixPostChainInto (EngineFrame& out, SynthEngine& engine, const Inputs& inputs,
+                                                     StereoSample cleaned, Tilts&& tilts, double knockSignal,
+                                                     double delayedSub, bool ceilingNow) noexcept
 {
     const double ampEnvelope = inputs.delayedAmpEnvelope;
     const double subEnvelope = inputs.delayedSubEnvelope;
@@ -385,26 +387,30 @@ template <bool RunSample, class Inputs, class Tilts>
                                 ceilingNow ? nullptr : &engine.haasAhead);
     }
 
+    // The left and right of the grind path and the mains side by side in a register.
     const auto [grindTilt, subTilt] = tilts();
-    const double grindLeft = left * grindTilt * ampEnvelope;
-    const double grindRight = right * grindTilt * ampEnvelope;
+    const __m128d grind = _mm_mul_pd (_mm_mul_pd (_mm_setr_pd (left, right), _mm_set1_pd (grindTilt)),
+                                      _mm_set1_pd (ampEnvelope));
     const double sub = (delayedSub + knockSignal) * subTilt * subEnvelope;
 
-    const double gain = inputs.outputGain;
-    EngineFrame out;
-    out.mainLeft = (grindLeft + sub) * gain;
-    out.mainRight = (sub + grindRight) * gain;
-    out.grindLeft = grindLeft * gain;
-    out.grindRight = grindRight * gain;
-    out.sub = sub * gain;
+    const __m128d gain = _mm_set1_pd (inputs.outputGain);
+    const __m128d mains = _mm_mul_pd (_mm_add_pd (grind, _mm_set1_pd (sub)), gain);
+    const __m128d grinds = _mm_mul_pd (grind, gain);
+    _mm_storeu_pd (&out.mainLeft, mains);
+    _mm_storeu_pd (&out.grindLeft, grinds);
+    out.sub = sub * inputs.outputGain;
     out.scopeSub = sub;
-    out.scopeGrind = (grindLeft + grindRight) * 0.5;
+    out.scopeGrind = (_mm_cvtsd_f64 (grind) + _mm_cvtsd_f64 (_mm_unpackhi_pd (grind, grind))) * 0.5;
 
-    if (runaway (out.mainLeft) || runaway (out.mainRight) || runaway (out.grindLeft)
-        || runaway (out.grindRight) || runaway (out.sub))
+    // Not below the runaway level (or not a number) in any lane.
+    const __m128d magnitude = _mm_set1_pd (-0.0), level = _mm_set1_pd (runawayLevel);
+    const __m128d beyond = _mm_or_pd (_mm_cmpnlt_pd (_mm_andnot_pd (magnitude, mains), level),
+                                      _mm_cmpnlt_pd (_mm_andnot_pd (magnitude, grinds), level));
+    if (_mm_movemask_pd (beyond) != 0 || runaway (out.sub))
     {
         recoverFromRunaway (engine);
-        return {};
+        out = {};
+        return;
     }
 
     if (engine.softClipOn && ceilingNow)
@@ -422,7 +428,7 @@ template <bool RunSample, class Inputs, class Tilts>
             out.grindLeft = std::clamp (values[2], -1.0, 1.0);
             out.grindRight = std::clamp (values[3], -1.0, 1.0);
             out.sub = std::clamp (values[4], -1.0, 1.0);
-            return out;
+            return;
         }
         out.mainLeft = ceiling (clippers[mainLeftClipper], out.mainLeft);
         out.mainRight = ceiling (clippers[mainRightClipper], out.mainRight);
@@ -430,6 +436,16 @@ template <bool RunSample, class Inputs, class Tilts>
         out.grindRight = ceiling (clippers[grindRightClipper], out.grindRight);
         out.sub = ceiling (clippers[subClipper], out.sub);
     }
+}
+
+template <bool RunSample, class Inputs, class Tilts>
+[[gnu::always_inline]] inline EngineFrame mixPostChain (SynthEngine& engine, const Inputs& inputs, StereoSample cleaned,
+                                                        Tilts&& tilts, double knockSignal, double delayedSub,
+                                                        bool ceilingNow) noexcept
+{
+    EngineFrame out;
+    mixPostChainInto<RunSample> (out, engine, inputs, cleaned, std::forward<Tilts> (tilts), knockSignal, delayedSub,
+                                 ceilingNow);
     return out;
 }
 
@@ -560,20 +576,27 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     // Whether the run's samples may keep their pairs for the lines (nothing of the run reads
     // them); the rest of a run after a recovery keeps what its start found.
     bool quietLines = true;
-    for (int i = from; i < length; ++i)
+    const auto stepAll = [&]<bool Notch> (std::bool_constant<Notch>)
     {
-        const auto& inputs = engine.sampleTails[(size_t) i].post;
-        quietLines = quietLines && ! chorusActive (chorusSettingsOf (engine, inputs)) && ! (inputs.haasDelayMs > 0.0);
-        pitch = pitchOf (inputs);
-        const bool silent = silentAt (inputs);
-        const double fc = stepCleanupSmoother (cleanupSmoother, notch, fixedHz, rate, inputs.fundamentalHz, silent, cutoff);
-        const double tiltNote = stepTiltNote (tiltSmoother, pitch, silent);
-        run.notchHz[i] = fc;
-        run.highPassHz[i] = cutoff;
-        run.tiltNote[i] = tiltNote;
-        run.tiltGrindDb[i] = inputs.tiltGrindDbPerOct;
-        run.tiltSubDb[i] = inputs.tiltSubDbPerOct;
-    }
+        for (int i = from; i < length; ++i)
+        {
+            const auto& inputs = engine.sampleTails[(size_t) i].post;
+            quietLines = quietLines && ! chorusActive (chorusSettingsOf (engine, inputs)) && ! (inputs.haasDelayMs > 0.0);
+            pitch = pitchOf (inputs);
+            const bool silent = silentAt (inputs);
+            const double fc = stepCleanupSmoother (cleanupSmoother, Notch, fixedHz, rate, inputs.fundamentalHz, silent, cutoff);
+            const double tiltNote = stepTiltNote (tiltSmoother, pitch, silent);
+            run.notchHz[i] = fc;
+            run.highPassHz[i] = cutoff;
+            run.tiltNote[i] = tiltNote;
+            run.tiltGrindDb[i] = inputs.tiltGrindDbPerOct;
+            run.tiltSubDb[i] = inputs.tiltSubDbPerOct;
+        }
+    };
+    if (notch)
+        stepAll (std::true_type {});
+    else
+        stepAll (std::false_type {});
     if (from == 0)
         engine.quietLines.on = quietLines;
     engine.cleanupSmoother = cleanupSmoother;
@@ -581,11 +604,17 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     engine.cleanupCutoff = cutoff;
     engine.cleanupNote = pitch;
 
-    // A held note's run asks for the coefficients the last sample before had.
+    // A held note's run asks for the coefficients the last sample before had (a NaN differs),
+    // two samples a comparison.
     const auto allAre = [from, this] (const double* values, double cached)
     {
-        bool same = true;
-        for (int i = from; i < length; ++i)
+        const __m128d wanted = _mm_set1_pd (cached);
+        __m128d differing = _mm_setzero_pd();
+        int i = from;
+        for (; i + 2 <= length; i += 2)
+            differing = _mm_or_pd (differing, _mm_cmpneq_pd (_mm_loadu_pd (values + i), wanted));
+        bool same = _mm_movemask_pd (differing) == 0;
+        for (; i < length; ++i)
             same &= values[i] == cached;
         return same;
     };
@@ -672,19 +701,26 @@ EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const
     waiting = -1;
     const auto& tail = engine.sampleTails[(size_t) i];
     const auto before = engine.runawayRecoveries;
-    frames[i] = mixPostChain<true> (engine, tail.post, cleaned, runTilts (engine.postRun, i),
-                                    tail.knockSignal (tail.scaledGrind()), tail.delayedSub, false);
+    mixPostChainInto<true> (frames[i], engine, tail.post, cleaned, runTilts (engine.postRun, i),
+                            tail.knockSignal (tail.scaledGrind()), tail.delayedSub, false);
     if (engine.runawayRecoveries != before)
         noteRecovery (i, before);
 }
 
 void SynthEngine::RunFinisher::finishWaiting() noexcept
 {
+    auto& sections = engine.cleanupSections;
+    if (cleanupTaken)
+    {
+        cleanup.giveTo (sections.data());
+        waitingHighPass[0] = cleanup.held[0];
+        waitingHighPass[1] = cleanup.held[1];
+        cleanupTaken = false;
+    }
     if (waiting < 0)
         return;
     // The overlapped steps left the sections' coefficients where they were: both pairs take the
     // waiting sample's, the last a sample of the run gave them, for this step and whoever follows.
-    auto& sections = engine.cleanupSections;
     engine.postRun.highPassInto (sections[highPassLeft], sections[highPassRight], waiting);
     engine.postRun.notchInto (sections[notchLeft], sections[notchRight], waiting);
     SvfSection::Outputs left {}, right {};
@@ -728,29 +764,36 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
     {
         engine.postCleared = false;
         const auto grind = tail.scaledGrind();
-        double highPass[2] { grind.left, grind.right };
         if (waiting >= 0)
         {
             // Both pairs' coefficients straight from the run (finishWaiting gives the sections theirs).
-            double notch[2] { waitingHighPass[0], waitingHighPass[1] };
-            kernels.stepCleanupOverlapped (sections.data(), engine.postRun, i, waiting, highPass, notch);
-            finishWaitingFrom ({ notch[0], notch[1] });
-            // The recovery cleared the sections and moved the cleanup's frequency: this sample
-            // starts again from there.
-            if (restAfterRecovery())
+            if (! cleanupTaken)
+            {
+                cleanup.takeFrom (sections.data(), engine.postRun.highPassDamping, engine.postRun.notchDamping);
+                cleanup.held[0] = waitingHighPass[0];
+                cleanup.held[1] = waitingHighPass[1];
+                cleanupTaken = true;
+            }
+            kernels.stepCleanupOverlapped (cleanup, engine.postRun, i, waiting, grind.left, grind.right);
+            finishWaitingFrom ({ cleanup.notched[0], cleanup.notched[1] });
+            // The recovery cleared the sections (dropping the states taken from them) and moved
+            // the cleanup's frequency: this sample rests, and starts again from there.
+            if (engine.runawayRecoveries != recoveries)
+            {
+                cleanupTaken = false;
+                tail.grind = {};
                 continue;
+            }
+            // Its high-pass outputs wait in `cleanup`.
+            waiting = i;
+            return;
         }
-        else
-        {
-            engine.postRun.highPassInto (sections[0], sections[1], i);
-            SvfSection::Outputs left {}, right {};
-            kernels.stepSectionPair (sections[0], sections[1], highPass[0], highPass[1], left, right);
-            highPass[0] = left.highPass;
-            highPass[1] = right.highPass;
-        }
+        engine.postRun.highPassInto (sections[0], sections[1], i);
+        SvfSection::Outputs left {}, right {};
+        kernels.stepSectionPair (sections[0], sections[1], grind.left, grind.right, left, right);
         waiting = i;
-        waitingHighPass[0] = highPass[0];
-        waitingHighPass[1] = highPass[1];
+        waitingHighPass[0] = left.highPass;
+        waitingHighPass[1] = right.highPass;
         return;
     }
 }
