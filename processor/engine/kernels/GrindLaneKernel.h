@@ -625,6 +625,14 @@ struct SingleVoice
     static double foldedSum (const double* ring, const GrindLaneConstants& fixed, double fresh0 = 0.0,
                              double fresh1 = 0.0) noexcept
     {
+        return total (foldedTerms<Fresh> (ring, fixed, fresh0, fresh1));
+    }
+
+    /** foldedSum before its last step: a register whose lanes add up to the sum (see total). */
+    template <int Fresh = 0>
+    static B foldedTerms (const double* ring, const GrindLaneConstants& fixed, double fresh0 = 0.0,
+                          double fresh1 = 0.0) noexcept
+    {
         constexpr int accumulators = 8 / W;
         constexpr int rounds = history / 2 / 8;
         static_assert (rounds * 8 == history / 2);
@@ -645,13 +653,28 @@ struct SingleVoice
         for (int n = accumulators / 2; n > 0; n /= 2)
             for (int k = 0; k < n; ++k)
                 acc[k] = acc[k] + acc[k + n];
+        return acc[0];
+    }
+
+    /** The sum of a register's lanes: (x0 + x2) + (x1 + x3), or x0 + x1. */
+    static double total (B x) noexcept
+    {
         if constexpr (W == 4)
         {
-            const __m128d halves = _mm_add_pd (_mm256_castpd256_pd128 (acc[0]), _mm256_extractf128_pd (acc[0], 1));
+            const __m128d halves = _mm_add_pd (_mm256_castpd256_pd128 (x), _mm256_extractf128_pd (x, 1));
             return _mm_cvtsd_f64 (_mm_add_sd (halves, _mm_unpackhi_pd (halves, halves)));
         }
         else
-            return _mm_cvtsd_f64 (_mm_add_sd (acc[0], _mm_unpackhi_pd (acc[0], acc[0])));
+            return _mm_cvtsd_f64 (_mm_add_sd (x, _mm_unpackhi_pd (x, x)));
+    }
+
+    /** total of two registers of four side by side, by the same additions: lanes
+        [total (a), total (a), total (b), total (b)]. */
+    static B totals (B a, B b) noexcept
+    {
+        static_assert (W == 4);
+        const __m256d halves = _mm256_add_pd (_mm256_permute2f128_pd (a, b, 0x20), _mm256_permute2f128_pd (a, b, 0x31));
+        return B (_mm256_hadd_pd (halves, halves));
     }
 
     static void stepBack (int& index, int length) noexcept
@@ -681,16 +704,30 @@ struct SingleVoice
     /** The inner interpolation of two inputs in turn, both sums read before either is written:
         the four ticks. */
     [[gnu::always_inline]] static inline void interpolatePair (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed,
-                                 double first, double second, double (&ticks)[4]) noexcept
+                                 double first, double second, Ticks& t) noexcept
     {
         stepBack (s.upIndex, history);
         const int firstSlot = s.upIndex;
         stepBack (s.upIndex, history);
         const int secondSlot = s.upIndex;
-        ticks[0] = copy.up[firstSlot + 24];
-        ticks[2] = copy.up[secondSlot + 24];
-        ticks[1] = 2.0 * foldedSum<1> (copy.up + firstSlot, fixed, first);
-        ticks[3] = 2.0 * foldedSum<2> (copy.up + secondSlot, fixed, second, first);
+        if constexpr (W == 4)
+        {
+            // The two even ticks are neighbours in the mirrored copy (the first one slot after
+            // the second, or its mirror 48 on); the odd ones are twice the sums.
+            const B sums = totals (foldedTerms<1> (copy.up + firstSlot, fixed, first),
+                                   foldedTerms<2> (copy.up + secondSlot, fixed, second, first));
+            const __m256d evens = _mm256_permute4x64_pd (_mm256_loadu_pd (copy.up + secondSlot + 24), 0x05);
+            t.now[0] = B (_mm256_blend_pd (evens, sums + sums, 0xa));
+        }
+        else
+        {
+            double ticks[4];
+            ticks[0] = copy.up[firstSlot + 24];
+            ticks[2] = copy.up[secondSlot + 24];
+            ticks[1] = 2.0 * foldedSum<1> (copy.up + firstSlot, fixed, first);
+            ticks[3] = 2.0 * foldedSum<2> (copy.up + secondSlot, fixed, second, first);
+            t.set (ticks);
+        }
         write (copy.up, firstSlot, first);
         write (copy.up, secondSlot, second);
     }
@@ -720,15 +757,38 @@ struct SingleVoice
     [[gnu::always_inline]] static inline void decimatePairs (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed,
                                const double (&ticks)[4], double& first, double& second) noexcept
     {
-        const double firstSum = foldedSum (copy.odd + s.oddIndex, fixed);
+        const double* newest = copy.odd + s.oddIndex;
         stepBack (s.oddIndex, history);
         const int firstSlot = s.oddIndex;
-        const double secondSum = foldedSum<1> (copy.odd + firstSlot, fixed, ticks[1]);
+        double firstSum, secondSum;
+        if constexpr (W == 4)
+        {
+            const B sums = totals (foldedTerms (newest, fixed), foldedTerms<1> (copy.odd + firstSlot, fixed, ticks[1]));
+            firstSum = _mm256_cvtsd_f64 (sums);
+            secondSum = _mm_cvtsd_f64 (_mm256_extractf128_pd (sums, 1));
+        }
+        else
+        {
+            firstSum = foldedSum (newest, fixed);
+            secondSum = foldedSum<1> (copy.odd + firstSlot, fixed, ticks[1]);
+        }
         stepBack (s.oddIndex, history);
         write (copy.odd, firstSlot, ticks[1]);
         write (copy.odd, s.oddIndex, ticks[3]);
         first = 0.5 * delayEven (s, ticks[0]) + firstSum;
         second = 0.5 * delayEven (s, ticks[2]) + secondSum;
+    }
+
+    /** A row of the lanes' output: the voice in lane 0, the other lanes silent, whole registers
+        at a time. */
+    static void writeOutput (double* row, double x) noexcept
+    {
+        if constexpr (W == 4)
+            B (_mm256_set_pd (0.0, 0.0, 0.0, x)).store_unaligned (row);
+        else
+            B (_mm_set_sd (x)).store_unaligned (row);
+        for (int l = W; l < lanes; l += W)
+            B (0.0).store_unaligned (row + l);
     }
 
     /** The contiguous copies taken from lane 0, where anything else wrote the rings since. */
@@ -829,10 +889,9 @@ struct SingleVoice
         takeSingleRings (st);
         double outerEven, outerOdd;
         interpolate (st.outer, st.outerSingle, fixed, input[0], outerEven, outerOdd);
-        double ticks[4];
-        interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, ticks);
         Ticks t;
-        t.set (ticks);
+        interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, t);
+        double ticks[4];
 
         drive (st, c, t);
 
@@ -854,9 +913,7 @@ struct SingleVoice
         t.get (ticks);
         double first, second;
         decimatePairs (st.inner, st.innerSingle, fixed, ticks, first, second);
-        output[0] = decimate (st.outer, st.outerSingle, fixed, first, second);
-        for (int l = 1; l < lanes; ++l)
-            output[l] = 0.0;
+        writeOutput (output, decimate (st.outer, st.outerSingle, fixed, first, second));
         st.laneRingsCurrent = false;
     }
 
@@ -886,9 +943,8 @@ struct SingleVoice
         {
             double outerEven, outerOdd;
             interpolate (st.outer, st.outerSingle, fixed, input[q][0], outerEven, outerOdd);
-            interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, ticks[q]);
             Ticks t;
-            t.set (ticks[q]);
+            interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, t);
             drive (st, controls[q], t);
             t.get (ticks[q]);
         };
@@ -900,9 +956,7 @@ struct SingleVoice
             t.get (ticks[q]);
             double first, second;
             decimatePairs (st.inner, st.innerSingle, fixed, ticks[q], first, second);
-            output[q][0] = decimate (st.outer, st.outerSingle, fixed, first, second);
-            for (int l = 1; l < lanes; ++l)
-                output[q][l] = 0.0;
+            writeOutput (output[q], decimate (st.outer, st.outerSingle, fixed, first, second));
         };
 
         // The filter ticks of sample q with the next sample's upsampling, the previous one's
