@@ -844,10 +844,11 @@ struct SingleVoice
     template <int Curve>
     [[gnu::always_inline]] static inline void shape (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
     {
-        const B pre (c.preGain), bias (c.bias), biasValue (c.biasValue), biasIntegral (c.biasIntegral);
-        const B mix (c.mix), dry (1.0 - c.mix), wetGain (fixed.outputGain);
-        const auto integral = [&] (B w) __attribute__ ((always_inline))
-        { return formulas::shaperAntiderivative<Maths, Curve> (w + bias) - biasIntegral - w * biasValue; };
+        // Each setting is spread over a register where it is used, so that none is held (or
+        // spilled) across the antiderivatives.
+        const auto integral = [&c] (B w) __attribute__ ((always_inline))
+        { return formulas::shaperAntiderivative<Maths, Curve> (w + B (c.bias)) - B (c.biasIntegral) - w * B (c.biasValue); };
+        const B pre (c.preGain);
 
         Ticks scaled, integrals;
         scaled.previous = c.preGain * st.shaperInput[0];
@@ -872,12 +873,13 @@ struct SingleVoice
             for (int k = 0; k < tickBatches; ++k)
             {
                 const B centre = (scaled.current (k) + scaled.before (k)) / B (2.0);
-                y[k] = xsimd::select (midpoint[k], formulas::shaperCurve<Maths, Curve> (centre + bias) - biasValue, y[k]);
+                y[k] = xsimd::select (midpoint[k], formulas::shaperCurve<Maths, Curve> (centre + B (c.bias)) - B (c.biasValue), y[k]);
             }
         c.shaperIntegralValid = true;
 
         st.shaperInput[0] = t.last();
         st.shaperIntegral[0] = integrals.last();
+        const B mix (c.mix), dry (1.0 - c.mix), wetGain (fixed.outputGain);
         for (int k = 0; k < tickBatches; ++k)
             t.now[k] = dry * t.current (k) + y[k] * wetGain * mix;
     }
