@@ -534,7 +534,7 @@ struct SingleVoice
     /** The four ticks of this sample, in time order, after the one before them. */
     struct Ticks
     {
-        double previous = 0.0;
+        B previous = B (0.0); // the tick before them, in every lane
         B now[tickBatches];
 
         B current (int k) const noexcept { return now[k]; }
@@ -543,9 +543,9 @@ struct SingleVoice
         B before (int k) const noexcept
         {
             if constexpr (W == 4)
-                return B (_mm256_blend_pd (_mm256_permute4x64_pd (now[0], 0x90), _mm256_set1_pd (previous), 1));
+                return B (_mm256_blend_pd (_mm256_permute4x64_pd (now[0], 0x90), previous, 1));
             else
-                return k == 0 ? B (_mm_unpacklo_pd (_mm_set_sd (previous), now[0])) : B (_mm_shuffle_pd (now[0], now[1], 1));
+                return k == 0 ? B (_mm_unpacklo_pd (previous, now[0])) : B (_mm_shuffle_pd (now[0], now[1], 1));
         }
 
         double last() const noexcept
@@ -814,9 +814,8 @@ struct SingleVoice
     {
         const B gain (c.driveGain), norm (c.driveNormalisation);
         Ticks integral;
-        t.previous = st.driveInput[0];
-        integral.previous = c.driveIntegralValid ? st.driveIntegral[0]
-                                                 : Maths::firstLane (Maths::driveIntegral (B (st.driveInput[0]), c));
+        t.previous = B (st.driveInput[0]);
+        integral.previous = c.driveIntegralValid ? B (st.driveIntegral[0]) : Maths::driveIntegral (t.previous, c);
         c.driveIntegralValid = true;
         for (int k = 0; k < tickBatches; ++k)
             integral.now[k] = Maths::driveIntegral (t.current (k), c);
@@ -851,8 +850,8 @@ struct SingleVoice
         const B pre (c.preGain);
 
         Ticks scaled, integrals;
-        scaled.previous = c.preGain * st.shaperInput[0];
-        integrals.previous = c.shaperIntegralValid ? st.shaperIntegral[0] : Maths::firstLane (integral (B (scaled.previous)));
+        scaled.previous = pre * B (st.shaperInput[0]);
+        integrals.previous = c.shaperIntegralValid ? B (st.shaperIntegral[0]) : integral (scaled.previous);
         for (int k = 0; k < tickBatches; ++k)
         {
             scaled.now[k] = pre * t.current (k);
