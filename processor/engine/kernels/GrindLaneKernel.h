@@ -548,6 +548,13 @@ struct SingleVoice
                 return k == 0 ? B (_mm_unpacklo_pd (previous, now[0])) : B (_mm_shuffle_pd (now[0], now[1], 1));
         }
 
+        /** The four ticks into x[0..3] whole registers at a time. */
+        void store (double* x) const noexcept
+        {
+            for (int k = 0; k < tickBatches; ++k)
+                now[k].store_aligned (x + k * W);
+        }
+
         double last() const noexcept
         {
             if constexpr (W == 4)
@@ -809,13 +816,40 @@ struct SingleVoice
         st.singleRingsCurrent = true;
     }
 
+    /** The drive's and the shaper's memory of the last tick (their inputs and antiderivatives):
+        each sample keeps its four ticks whole, the last of them read by the next, and lane 0
+        of the state holds the last one between calls. */
+    struct Memory
+    {
+        alignas (64) double driveInput[4];
+        alignas (64) double driveIntegral[4];
+        alignas (64) double shaperInput[4];
+        alignas (64) double shaperIntegral[4];
+
+        explicit Memory (const GrindLaneState& st) noexcept
+        {
+            driveInput[3] = st.driveInput[0];
+            driveIntegral[3] = st.driveIntegral[0];
+            shaperInput[3] = st.shaperInput[0];
+            shaperIntegral[3] = st.shaperIntegral[0];
+        }
+
+        void writeBack (GrindLaneState& st) const noexcept
+        {
+            st.driveInput[0] = driveInput[3];
+            st.driveIntegral[0] = driveIntegral[3];
+            st.shaperInput[0] = shaperInput[3];
+            st.shaperIntegral[0] = shaperIntegral[3];
+        }
+    };
+
     /** The input drive on the four ticks (in place). */
-    [[gnu::always_inline]] static inline void drive (GrindLaneState& st, GrindLaneControls& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void drive (Memory& memory, GrindLaneControls& c, Ticks& t) noexcept
     {
         const B gain (c.driveGain), norm (c.driveNormalisation);
         Ticks integral;
-        t.previous = B (st.driveInput[0]);
-        integral.previous = c.driveIntegralValid ? B (st.driveIntegral[0]) : Maths::driveIntegral (t.previous, c);
+        t.previous = B (memory.driveInput[3]);
+        integral.previous = c.driveIntegralValid ? B (memory.driveIntegral[3]) : Maths::driveIntegral (t.previous, c);
         c.driveIntegralValid = true;
         for (int k = 0; k < tickBatches; ++k)
             integral.now[k] = Maths::driveIntegral (t.current (k), c);
@@ -833,15 +867,15 @@ struct SingleVoice
         if (anyMidpoint)
             for (int k = 0; k < tickBatches; ++k)
                 driven[k] = xsimd::select (midpoint[k], norm * xsimd::tanh (gain * (t.before (k) + t.current (k)) * B (0.5)), driven[k]);
-        st.driveInput[0] = t.last();
-        st.driveIntegral[0] = integral.last();
+        t.store (memory.driveInput);
+        integral.store (memory.driveIntegral);
         for (int k = 0; k < tickBatches; ++k)
             t.now[k] = driven[k];
     }
 
     /** The shaper on the four ticks (in place), as LaneBlock::shape. */
     template <int Curve>
-    [[gnu::always_inline]] static inline void shape (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void shape (Memory& memory, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
     {
         // Each setting is spread over a register where it is used, so that none is held (or
         // spilled) across the antiderivatives.
@@ -850,8 +884,8 @@ struct SingleVoice
         const B pre (c.preGain);
 
         Ticks scaled, integrals;
-        scaled.previous = pre * B (st.shaperInput[0]);
-        integrals.previous = c.shaperIntegralValid ? B (st.shaperIntegral[0]) : integral (scaled.previous);
+        scaled.previous = pre * B (memory.shaperInput[3]);
+        integrals.previous = c.shaperIntegralValid ? B (memory.shaperIntegral[3]) : integral (scaled.previous);
         for (int k = 0; k < tickBatches; ++k)
         {
             scaled.now[k] = pre * t.current (k);
@@ -876,8 +910,8 @@ struct SingleVoice
             }
         c.shaperIntegralValid = true;
 
-        st.shaperInput[0] = t.last();
-        st.shaperIntegral[0] = integrals.last();
+        t.store (memory.shaperInput);
+        integrals.store (memory.shaperIntegral);
         const B mix (c.mix), dry (1.0 - c.mix), wetGain (fixed.outputGain);
         for (int k = 0; k < tickBatches; ++k)
             t.now[k] = dry * t.current (k) + y[k] * wetGain * mix;
@@ -894,7 +928,8 @@ struct SingleVoice
         interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, t);
         double ticks[4];
 
-        drive (st, c, t);
+        Memory memory (st);
+        drive (memory, c, t);
 
         const auto resonant = sectionTerms<ScalarMaths> (fixed, c, true);
         const auto butterworth = sectionTerms<ScalarMaths> (fixed, c, false);
@@ -909,7 +944,8 @@ struct SingleVoice
         st.butterworthState1[0] = t1;
         st.butterworthState2[0] = t2;
 
-        shape<Curve> (st, fixed, c, t);
+        shape<Curve> (memory, fixed, c, t);
+        memory.writeBack (st);
 
         t.get (ticks);
         double first, second;
@@ -940,20 +976,21 @@ struct SingleVoice
     {
         alignas (64) double ticks[GrindRun::capacity][4];
         takeSingleRings (st);
+        Memory memory (st);
         const auto upsample = [&] (int q) __attribute__ ((always_inline))
         {
             double outerEven, outerOdd;
             interpolate (st.outer, st.outerSingle, fixed, input[q][0], outerEven, outerOdd);
             Ticks t;
             interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, t);
-            drive (st, controls[q], t);
+            drive (memory, controls[q], t);
             t.get (ticks[q]);
         };
         const auto finish = [&] (int q) __attribute__ ((always_inline))
         {
             Ticks t;
             t.set (ticks[q]);
-            shape<Curve> (st, fixed, controls[q], t);
+            shape<Curve> (memory, fixed, controls[q], t);
             t.get (ticks[q]);
             double first, second;
             decimatePairs (st.inner, st.innerSingle, fixed, ticks[q], first, second);
@@ -987,6 +1024,7 @@ struct SingleVoice
         finish (samples - 1);
         if (! done (samples - 1))
             return samples;
+        memory.writeBack (st);
         st.resonantState1[0] = s1;
         st.resonantState2[0] = s2;
         st.butterworthState1[0] = t1;
