@@ -555,17 +555,6 @@ struct SingleVoice
                 now[k].store_aligned (x + k * W);
         }
 
-        double last() const noexcept
-        {
-            if constexpr (W == 4)
-            {
-                const __m128d high = _mm256_extractf128_pd (now[0], 1);
-                return _mm_cvtsd_f64 (_mm_unpackhi_pd (high, high));
-            }
-            else
-                return _mm_cvtsd_f64 (_mm_unpackhi_pd (now[1], now[1]));
-        }
-
         void get (double (&x)[4]) const noexcept
         {
             __m128d pairs[2];
