@@ -980,9 +980,10 @@ struct SingleVoice
             Ticks t;
             t.set (ticks[q]);
             shape<Curve> (memory, fixed, controls[q], t);
-            t.get (ticks[q]);
+            double shaped[4];
+            t.get (shaped);
             double first, second;
-            decimatePairs (st.inner, st.innerSingle, fixed, ticks[q], first, second);
+            decimatePairs (st.inner, st.innerSingle, fixed, shaped, first, second);
             writeOutput (output[q], decimate (st.outer, st.outerSingle, fixed, first, second));
         };
 
