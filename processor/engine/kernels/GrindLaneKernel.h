@@ -623,7 +623,7 @@ struct SingleVoice
     /** The four ticks of this sample, in time order, after the one before them. */
     struct Ticks
     {
-        double previous = 0.0;
+        B previous = B (0.0); // the tick before them, in every lane
         B now[tickBatches];
 
         B current (int k) const noexcept { return now[k]; }
@@ -632,20 +632,16 @@ struct SingleVoice
         B before (int k) const noexcept
         {
             if constexpr (W == 4)
-                return B (_mm256_blend_pd (_mm256_permute4x64_pd (now[0], 0x90), _mm256_set1_pd (previous), 1));
+                return B (_mm256_blend_pd (_mm256_permute4x64_pd (now[0], 0x90), previous, 1));
             else
-                return k == 0 ? B (_mm_unpacklo_pd (_mm_set_sd (previous), now[0])) : B (_mm_shuffle_pd (now[0], now[1], 1));
+                return k == 0 ? B (_mm_unpacklo_pd (previous, now[0])) : B (_mm_shuffle_pd (now[0], now[1], 1));
         }
 
-        double last() const noexcept
+        /** The four ticks into x[0..3] whole registers at a time. */
+        void store (double* x) const noexcept
         {
-            if constexpr (W == 4)
-            {
-                const __m128d high = _mm256_extractf128_pd (now[0], 1);
-                return _mm_cvtsd_f64 (_mm_unpackhi_pd (high, high));
-            }
-            else
-                return _mm_cvtsd_f64 (_mm_unpackhi_pd (now[1], now[1]));
+            for (int k = 0; k < tickBatches; ++k)
+                now[k].store_aligned (x + k * W);
         }
 
         void get (double (&x)[4]) const noexcept
@@ -714,6 +710,14 @@ struct SingleVoice
     static double foldedSum (const double* ring, const GrindLaneConstants& fixed, double fresh0 = 0.0,
                              double fresh1 = 0.0) noexcept
     {
+        return total (foldedTerms<Fresh> (ring, fixed, fresh0, fresh1));
+    }
+
+    /** foldedSum before its last step: a register whose lanes add up to the sum (see total). */
+    template <int Fresh = 0>
+    static B foldedTerms (const double* ring, const GrindLaneConstants& fixed, double fresh0 = 0.0,
+                          double fresh1 = 0.0) noexcept
+    {
         constexpr int accumulators = 8 / W;
         constexpr int rounds = history / 2 / 8;
         static_assert (rounds * 8 == history / 2);
@@ -734,13 +738,28 @@ struct SingleVoice
         for (int n = accumulators / 2; n > 0; n /= 2)
             for (int k = 0; k < n; ++k)
                 acc[k] = acc[k] + acc[k + n];
+        return acc[0];
+    }
+
+    /** The sum of a register's lanes: (x0 + x2) + (x1 + x3), or x0 + x1. */
+    static double total (B x) noexcept
+    {
         if constexpr (W == 4)
         {
-            const __m128d halves = _mm_add_pd (_mm256_castpd256_pd128 (acc[0]), _mm256_extractf128_pd (acc[0], 1));
+            const __m128d halves = _mm_add_pd (_mm256_castpd256_pd128 (x), _mm256_extractf128_pd (x, 1));
             return _mm_cvtsd_f64 (_mm_add_sd (halves, _mm_unpackhi_pd (halves, halves)));
         }
         else
-            return _mm_cvtsd_f64 (_mm_add_sd (acc[0], _mm_unpackhi_pd (acc[0], acc[0])));
+            return _mm_cvtsd_f64 (_mm_add_sd (x, _mm_unpackhi_pd (x, x)));
+    }
+
+    /** total of two registers of four side by side, by the same additions: lanes
+        [total (a), total (a), total (b), total (b)]. */
+    static B totals (B a, B b) noexcept
+    {
+        static_assert (W == 4);
+        const __m256d halves = _mm256_add_pd (_mm256_permute2f128_pd (a, b, 0x20), _mm256_permute2f128_pd (a, b, 0x31));
+        return B (_mm256_hadd_pd (halves, halves));
     }
 
     static void stepBack (int& index, int length) noexcept
@@ -770,16 +789,30 @@ struct SingleVoice
     /** The inner interpolation of two inputs in turn, both sums read before either is written:
         the four ticks. */
     [[gnu::always_inline]] static inline void interpolatePair (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed,
-                                 double first, double second, double (&ticks)[4]) noexcept
+                                 double first, double second, Ticks& t) noexcept
     {
         stepBack (s.upIndex, history);
         const int firstSlot = s.upIndex;
         stepBack (s.upIndex, history);
         const int secondSlot = s.upIndex;
-        ticks[0] = copy.up[firstSlot + 24];
-        ticks[2] = copy.up[secondSlot + 24];
-        ticks[1] = 2.0 * foldedSum<1> (copy.up + firstSlot, fixed, first);
-        ticks[3] = 2.0 * foldedSum<2> (copy.up + secondSlot, fixed, second, first);
+        if constexpr (W == 4)
+        {
+            // The two even ticks are neighbours in the mirrored copy (the first one slot after
+            // the second, or its mirror 48 on); the odd ones are twice the sums.
+            const B sums = totals (foldedTerms<1> (copy.up + firstSlot, fixed, first),
+                                   foldedTerms<2> (copy.up + secondSlot, fixed, second, first));
+            const __m256d evens = _mm256_permute4x64_pd (_mm256_loadu_pd (copy.up + secondSlot + 24), 0x05);
+            t.now[0] = B (_mm256_blend_pd (evens, sums + sums, 0xa));
+        }
+        else
+        {
+            double ticks[4];
+            ticks[0] = copy.up[firstSlot + 24];
+            ticks[2] = copy.up[secondSlot + 24];
+            ticks[1] = 2.0 * foldedSum<1> (copy.up + firstSlot, fixed, first);
+            ticks[3] = 2.0 * foldedSum<2> (copy.up + secondSlot, fixed, second, first);
+            t.set (ticks);
+        }
         write (copy.up, firstSlot, first);
         write (copy.up, secondSlot, second);
     }
@@ -809,15 +842,38 @@ struct SingleVoice
     [[gnu::always_inline]] static inline void decimatePairs (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed,
                                const double (&ticks)[4], double& first, double& second) noexcept
     {
-        const double firstSum = foldedSum (copy.odd + s.oddIndex, fixed);
+        const double* newest = copy.odd + s.oddIndex;
         stepBack (s.oddIndex, history);
         const int firstSlot = s.oddIndex;
-        const double secondSum = foldedSum<1> (copy.odd + firstSlot, fixed, ticks[1]);
+        double firstSum, secondSum;
+        if constexpr (W == 4)
+        {
+            const B sums = totals (foldedTerms (newest, fixed), foldedTerms<1> (copy.odd + firstSlot, fixed, ticks[1]));
+            firstSum = _mm256_cvtsd_f64 (sums);
+            secondSum = _mm_cvtsd_f64 (_mm256_extractf128_pd (sums, 1));
+        }
+        else
+        {
+            firstSum = foldedSum (newest, fixed);
+            secondSum = foldedSum<1> (copy.odd + firstSlot, fixed, ticks[1]);
+        }
         stepBack (s.oddIndex, history);
         write (copy.odd, firstSlot, ticks[1]);
         write (copy.odd, s.oddIndex, ticks[3]);
         first = 0.5 * delayEven (s, ticks[0]) + firstSum;
         second = 0.5 * delayEven (s, ticks[2]) + secondSum;
+    }
+
+    /** A row of the lanes' output: the voice in lane 0, the other lanes silent, whole registers
+        at a time. */
+    static void writeOutput (double* row, double x) noexcept
+    {
+        if constexpr (W == 4)
+            B (_mm256_set_pd (0.0, 0.0, 0.0, x)).store_unaligned (row);
+        else
+            B (_mm_set_sd (x)).store_unaligned (row);
+        for (int l = W; l < lanes; l += W)
+            B (0.0).store_unaligned (row + l);
     }
 
     /** The contiguous copies taken from lane 0, where anything else wrote the rings since. */
@@ -838,14 +894,40 @@ struct SingleVoice
         st.singleRingsCurrent = true;
     }
 
+    /** The drive's and the shaper's memory of the last tick (their inputs and antiderivatives):
+        each sample keeps its four ticks whole, the last of them read by the next, and lane 0
+        of the state holds the last one between calls. */
+    struct Memory
+    {
+        alignas (64) double driveInput[4];
+        alignas (64) double driveIntegral[4];
+        alignas (64) double shaperInput[4];
+        alignas (64) double shaperIntegral[4];
+
+        explicit Memory (const GrindLaneState& st) noexcept
+        {
+            driveInput[3] = st.driveInput[0];
+            driveIntegral[3] = st.driveIntegral[0];
+            shaperInput[3] = st.shaperInput[0];
+            shaperIntegral[3] = st.shaperIntegral[0];
+        }
+
+        void writeBack (GrindLaneState& st) const noexcept
+        {
+            st.driveInput[0] = driveInput[3];
+            st.driveIntegral[0] = driveIntegral[3];
+            st.shaperInput[0] = shaperInput[3];
+            st.shaperIntegral[0] = shaperIntegral[3];
+        }
+    };
+
     /** The input drive on the four ticks (in place). */
-    [[gnu::always_inline]] static inline void drive (GrindLaneState& st, GrindLaneControls& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void drive (Memory& memory, GrindLaneControls& c, Ticks& t) noexcept
     {
         const B gain (c.driveGain), norm (c.driveNormalisation);
         Ticks integral;
-        t.previous = st.driveInput[0];
-        integral.previous = c.driveIntegralValid ? st.driveIntegral[0]
-                                                 : Maths::firstLane (Maths::driveIntegral (B (st.driveInput[0]), c));
+        t.previous = B (memory.driveInput[3]);
+        integral.previous = c.driveIntegralValid ? B (memory.driveIntegral[3]) : Maths::driveIntegral (t.previous, c);
         c.driveIntegralValid = true;
         for (int k = 0; k < tickBatches; ++k)
             integral.now[k] = Maths::driveIntegral (t.current (k), c);
@@ -863,24 +945,25 @@ struct SingleVoice
         if (anyMidpoint)
             for (int k = 0; k < tickBatches; ++k)
                 driven[k] = xsimd::select (midpoint[k], norm * xsimd::tanh (gain * (t.before (k) + t.current (k)) * B (0.5)), driven[k]);
-        st.driveInput[0] = t.last();
-        st.driveIntegral[0] = integral.last();
+        t.store (memory.driveInput);
+        integral.store (memory.driveIntegral);
         for (int k = 0; k < tickBatches; ++k)
             t.now[k] = driven[k];
     }
 
     /** The shaper on the four ticks (in place), as LaneBlock::shape. */
     template <int Curve>
-    [[gnu::always_inline]] static inline void shape (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
+    [[gnu::always_inline]] static inline void shape (Memory& memory, const GrindLaneConstants& fixed, GrindLaneControls& c, Ticks& t) noexcept
     {
-        const B pre (c.preGain), bias (c.bias), biasValue (c.biasValue), biasIntegral (c.biasIntegral);
-        const B mix (c.mix), dry (1.0 - c.mix), wetGain (fixed.outputGain);
-        const auto integral = [&] (B w) __attribute__ ((always_inline))
-        { return formulas::shaperAntiderivative<Maths, Curve> (w + bias) - biasIntegral - w * biasValue; };
+        // Each setting is spread over a register where it is used, so that none is held (or
+        // spilled) across the antiderivatives.
+        const auto integral = [&c] (B w) __attribute__ ((always_inline))
+        { return formulas::shaperAntiderivative<Maths, Curve> (w + B (c.bias)) - B (c.biasIntegral) - w * B (c.biasValue); };
+        const B pre (c.preGain);
 
         Ticks scaled, integrals;
-        scaled.previous = c.preGain * st.shaperInput[0];
-        integrals.previous = c.shaperIntegralValid ? st.shaperIntegral[0] : Maths::firstLane (integral (B (scaled.previous)));
+        scaled.previous = pre * B (memory.shaperInput[3]);
+        integrals.previous = c.shaperIntegralValid ? B (memory.shaperIntegral[3]) : integral (scaled.previous);
         for (int k = 0; k < tickBatches; ++k)
         {
             scaled.now[k] = pre * t.current (k);
@@ -901,12 +984,13 @@ struct SingleVoice
             for (int k = 0; k < tickBatches; ++k)
             {
                 const B centre = (scaled.current (k) + scaled.before (k)) / B (2.0);
-                y[k] = xsimd::select (midpoint[k], formulas::shaperCurve<Maths, Curve> (centre + bias) - biasValue, y[k]);
+                y[k] = xsimd::select (midpoint[k], formulas::shaperCurve<Maths, Curve> (centre + B (c.bias)) - B (c.biasValue), y[k]);
             }
         c.shaperIntegralValid = true;
 
-        st.shaperInput[0] = t.last();
-        st.shaperIntegral[0] = integrals.last();
+        t.store (memory.shaperInput);
+        integrals.store (memory.shaperIntegral);
+        const B mix (c.mix), dry (1.0 - c.mix), wetGain (fixed.outputGain);
         for (int k = 0; k < tickBatches; ++k)
             t.now[k] = dry * t.current (k) + y[k] * wetGain * mix;
     }
@@ -918,12 +1002,12 @@ struct SingleVoice
         takeSingleRings (st);
         double outerEven, outerOdd;
         interpolate (st.outer, st.outerSingle, fixed, input[0], outerEven, outerOdd);
-        double ticks[4];
-        interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, ticks);
         Ticks t;
-        t.set (ticks);
+        interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, t);
+        double ticks[4];
 
-        drive (st, c, t);
+        Memory memory (st);
+        drive (memory, c, t);
 
         const auto resonant = sectionTerms<ScalarMaths> (fixed, c, true);
         const auto butterworth = sectionTerms<ScalarMaths> (fixed, c, false);
@@ -938,14 +1022,13 @@ struct SingleVoice
         st.butterworthState1[0] = t1;
         st.butterworthState2[0] = t2;
 
-        shape<Curve> (st, fixed, c, t);
+        shape<Curve> (memory, fixed, c, t);
+        memory.writeBack (st);
 
         t.get (ticks);
         double first, second;
         decimatePairs (st.inner, st.innerSingle, fixed, ticks, first, second);
-        output[0] = decimate (st.outer, st.outerSingle, fixed, first, second);
-        for (int l = 1; l < lanes; ++l)
-            output[l] = 0.0;
+        writeOutput (output, decimate (st.outer, st.outerSingle, fixed, first, second));
         st.laneRingsCurrent = false;
     }
 
@@ -971,27 +1054,26 @@ struct SingleVoice
     {
         alignas (64) double ticks[GrindRun::capacity][4];
         takeSingleRings (st);
+        Memory memory (st);
         const auto upsample = [&] (int q) __attribute__ ((always_inline))
         {
             double outerEven, outerOdd;
             interpolate (st.outer, st.outerSingle, fixed, input[q][0], outerEven, outerOdd);
-            interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, ticks[q]);
             Ticks t;
-            t.set (ticks[q]);
-            drive (st, controls[q], t);
+            interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, t);
+            drive (memory, controls[q], t);
             t.get (ticks[q]);
         };
         const auto finish = [&] (int q) __attribute__ ((always_inline))
         {
             Ticks t;
             t.set (ticks[q]);
-            shape<Curve> (st, fixed, controls[q], t);
-            t.get (ticks[q]);
+            shape<Curve> (memory, fixed, controls[q], t);
+            double shaped[4];
+            t.get (shaped);
             double first, second;
-            decimatePairs (st.inner, st.innerSingle, fixed, ticks[q], first, second);
-            output[q][0] = decimate (st.outer, st.outerSingle, fixed, first, second);
-            for (int l = 1; l < lanes; ++l)
-                output[q][l] = 0.0;
+            decimatePairs (st.inner, st.innerSingle, fixed, shaped, first, second);
+            writeOutput (output[q], decimate (st.outer, st.outerSingle, fixed, first, second));
         };
 
         // The filter ticks of sample q with the next sample's upsampling, the previous one's
@@ -1021,6 +1103,7 @@ struct SingleVoice
         finish (samples - 1);
         if (! done (samples - 1))
             return samples;
+        memory.writeBack (st);
         st.resonantState1[0] = s1;
         st.resonantState2[0] = s2;
         st.butterworthState1[0] = t1;
