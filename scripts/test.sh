@@ -41,8 +41,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The GUI tests always get a virtual X server of their own, even from a desktop session:
+# they put windows on the screen and move the pointer, and their drags assume its size.
 start_display() {
-    [ -n "${DISPLAY:-}" ] && return 0
     local display=90
     while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
         display=$((display + 1))
