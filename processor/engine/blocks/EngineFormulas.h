@@ -4,8 +4,10 @@
 // double, or a SIMD register of doubles (one voice, channel or tick a lane).
 // Every function takes a maths policy M that supplies the sample type M::T,
 // its mask type M::Mask and the operations the formulas use:
-//   exp, log1p, tanh, sin, cos, floor, abs, min, max, select, fma, splat,
-//   and pow2 (2^k for a whole number k held as a double).
+//   exp, log1p, tanh, sin, cos, floor, abs, min, max, select, keep (a value
+//   where the mask holds, else 0), fma, fms (x y - z), fnma (z - x y), splat,
+//   pow2 (2^k for a whole number k held as a double) and pow2Negated (2^-k for
+//   the whole k that a sum with the shifter 2^52 + 2^51 holds in its low bits).
 // ScalarMaths below is the policy for a double, with the C library's
 // functions; the SIMD kernels give their own over xsimd (LaneMaths in
 // kernels/GrindLaneKernel.h). LibraryMaths is ScalarMaths for the reference
@@ -42,6 +44,7 @@ struct ScalarMaths
     static T min (T a, T b) noexcept { return std::min (a, b); }
     static T max (T a, T b) noexcept { return std::max (a, b); }
     static T select (Mask m, T a, T b) noexcept { return m ? a : b; }
+    static T keep (Mask m, T a) noexcept { return m ? a : 0.0; }
     static bool any (Mask m) noexcept { return m; }
     [[gnu::always_inline]] static T fma (T x, T y, T z) noexcept
     {
@@ -51,8 +54,32 @@ struct ScalarMaths
         return x * y + z;
 #endif
     }
+    /** x y - z: fma (x, y, -z), the negation exact. */
+    [[gnu::always_inline]] static T fms (T x, T y, T z) noexcept
+    {
+#if defined(__FMA__)
+        return __builtin_fma (x, y, -z);
+#else
+        return x * y - z;
+#endif
+    }
+    /** z - x y: fma (-x, y, z), the negation exact. */
+    [[gnu::always_inline]] static T fnma (T x, T y, T z) noexcept
+    {
+#if defined(__FMA__)
+        return __builtin_fma (-x, y, z);
+#else
+        return z - x * y;
+#endif
+    }
     /** 2^k for a whole k in -1022..1023. */
     static T pow2 (T k) noexcept { return std::bit_cast<double> ((std::uint64_t) ((std::int64_t) k + 1023) << 52); }
+    /** 2^-k for the whole k in 0..1023 held by shifted = k + 2^52 + 2^51 in its low bits: those
+        shifted up to the exponent are k, and their complement within 1.0's exponent 1023 - k. */
+    static T pow2Negated (T shifted) noexcept
+    {
+        return std::bit_cast<double> (~(std::bit_cast<std::uint64_t> (shifted) << 52) & std::bit_cast<std::uint64_t> (1.0));
+    }
 };
 
 /** ScalarMaths whose log-cosh antiderivative takes the C library's exp and log1p: the reference
@@ -180,8 +207,9 @@ VELKHORN_FORMULA typename M::T logHalfOnePlusExpNegative (typename M::T a) noexc
     constexpr double ln2Lo = 1.90821492927058770002e-10;
     constexpr double shifter = 6755399441055744.0; // 2^52 + 2^51: the sum rounds to a whole number
     const T t = M::min (a, T (64.0));
-    const T k = (t * T (invLn2) + T (shifter)) - T (shifter);
-    const T v = M::fma (k, T (ln2Hi), -t) + k * T (ln2Lo);
+    const T shifted = t * T (invLn2) + T (shifter);
+    const T k = shifted - T (shifter);
+    const T v = M::fms (k, T (ln2Hi), t) + k * T (ln2Lo);
     // e^v = 1 + v + v^2 q(v), q in Estrin's scheme: the chain is five steps deep, not nine.
     const T v2 = v * v;
     const T v4 = v2 * v2;
@@ -192,7 +220,7 @@ VELKHORN_FORMULA typename M::T logHalfOnePlusExpNegative (typename M::T a) noexc
     const T q89 = M::fma (T (0x1.af389ecfc4b9cp-26), v, T (0x1.28917c89a43a7p-22));
     const T q = M::fma (M::fma (q67, v2, q45), v4, M::fma (q23, v2, q01)) + q89 * (v4 * v4);
     const T expm1 = M::fma (v2, q, v);
-    const T p = M::pow2 (-k);
+    const T p = M::pow2Negated (shifted);
     const T y = (T (1.0) + expm1) * p;
     // y - 1 = (e^v - 1) 2^-k + (2^-k - 1) with 2^-k - 1 exact: one rounding, so small a keeps
     // its digits.
@@ -210,8 +238,8 @@ VELKHORN_FORMULA typename M::T logHalfOnePlusExpNegative (typename M::T a) noexc
     const T r2 = M::fma (w2, T (0x1.39a09d078c69fp-3), M::fma (w, T (0x1.c71c51d8e78afp-3), T (0x1.999999997fa04p-2)));
     const T r = M::fma (w, r2, z * r1);
     const T hfsq = T (0.5) * f * f;
-    const T minusLn2Hi = M::select (below, T (-ln2Hi), T (0.0));
-    const T minusLn2Lo = M::select (below, T (-ln2Lo), T (0.0));
+    const T minusLn2Hi = M::keep (below, T (-ln2Hi));
+    const T minusLn2Lo = M::keep (below, T (-ln2Lo));
     return minusLn2Hi - ((hfsq - M::fma (s, hfsq + r, minusLn2Lo)) - f);
 }
 
@@ -383,18 +411,18 @@ VELKHORN_FORMULA SvfOutputs<M> svfTick (const SvfTerms<M>& c, typename M::T in, 
     if constexpr (Newton)
     {
         const T offset = s2 - in;
-        const T b0 = M::fma (c.h, s1, M::fma (-c.gh, s2, c.gh * in));
+        const T b0 = M::fma (c.h, s1, M::fnma (c.gh, s2, c.gh * in));
         const T first = svfNewtonQuotient<M> (c, linear, b0, offset);
         const T hp1 = linear - first;
-        const T b1 = M::fma (-c.g, first, b0);
+        const T b1 = M::fnma (c.g, first, b0);
         const T second = svfNewtonQuotient<M> (c, hp1, b1, offset);
         const T twoG = c.g + c.g;
         SvfOutputs<M> out;
         out.highPass = hp1 - second;
-        out.bandPass = M::fma (-c.g, second, b1);
+        out.bandPass = M::fnma (c.g, second, b1);
         out.lowPass = M::fma (c.g, out.bandPass, s2);
-        s1 = M::fma (-twoG, second, M::fma (c.g, hp1, b1));
-        s2 = M::fma (-twoG * c.g, second, M::fma (twoG, b1, s2));
+        s1 = M::fnma (twoG, second, M::fma (c.g, hp1, b1));
+        s2 = M::fnma (twoG * c.g, second, M::fma (twoG, b1, s2));
         return out;
     }
     else

@@ -87,6 +87,15 @@ struct LaneMaths
     static B min (B a, B b) noexcept { return xsimd::min (a, b); }
     static B max (B a, B b) noexcept { return xsimd::max (a, b); }
     static B select (M m, B a, B b) noexcept { return xsimd::select (m, a, b); }
+    /** a where m holds, else 0: the mask's bits and a's (a mask register's zeroing move for
+        AVX-512), so that the mask is never taken for a blend's sign condition and formed anew. */
+    static B keep (M m, B a) noexcept
+    {
+        if constexpr (std::is_same_v<Arch, xsimd::avx512f>)
+            return xsimd::select (m, a, B (0.0));
+        else
+            return B (typename B::register_type (m)) & a;
+    }
     static bool any (M m) noexcept { return xsimd::any (m); }
     static double firstLane (B x) noexcept
     {
@@ -110,12 +119,45 @@ struct LaneMaths
             return xsimd::fma (x, y, z);
     }
 
+    /** x y - z and z - x y, as fma (x, y, -z) and fma (-x, y, z) round them (the negation is
+        exact), without the negation; a product and a difference without FMA. */
+    static B fms (B x, B y, B z) noexcept
+    {
+#if defined(__AVX512F__)
+        if constexpr (std::is_same_v<Arch, xsimd::avx512f>)
+            return B (_mm512_fmsub_pd (x, y, z));
+        else
+#endif
+            return xsimd::fms (x, y, z);
+    }
+
+    static B fnma (B x, B y, B z) noexcept
+    {
+#if defined(__AVX512F__)
+        if constexpr (std::is_same_v<Arch, xsimd::avx512f>)
+            return B (_mm512_fnmadd_pd (x, y, z));
+        else
+#endif
+#if defined(__FMA__)
+            return xsimd::fnma (x, y, z);
+#else
+            return z - x * y;
+#endif
+    }
+
     /** 2^k for whole k in [-1022, 1024]: 2^52 + 1023 + k holds k + 1023 in its low bits,
         which shifted up are the biased exponent. */
     static B pow2 (B k) noexcept
     {
         const B biased = k + B (4503599627370496.0 + 1023.0);
         return xsimd::bitwise_cast<B> (xsimd::bitwise_cast<U> (biased) << 52);
+    }
+
+    /** 2^-k for whole k in [0, 1023] held by shifted = k + 2^52 + 2^51 in its low bits: those
+        shifted up to the exponent are k, and their complement within 1.0's exponent 1023 - k. */
+    static B pow2Negated (B shifted) noexcept
+    {
+        return xsimd::bitwise_cast<B> (~(xsimd::bitwise_cast<U> (shifted) << 52) & U (0x3ff0000000000000));
     }
 
     /** The input drive's F(s) = ln cosh (G s) k / G. */
@@ -284,7 +326,7 @@ struct LaneBlock
         within `live`, so the lanes wanted are those of live ^ midpoint. */
     [[gnu::always_inline]] static inline B quotientOrZero (B rise, B step, M live, M midpoint) noexcept
     {
-        return xsimd::select (live ^ midpoint, rise / step, B (0.0));
+        return Maths::keep (live ^ midpoint, rise / step);
     }
 
     /** The voices' state of one sample call, held in registers. */
@@ -449,7 +491,7 @@ struct LaneBlock
         for (int b = 0; b < NB; ++b)
         {
             v.driveInput.v[b] = t[3].v[b];
-            v.driveIntegral.v[b] = xsimd::select (v.live[b], integral[3].v[b], B (0.0));
+            v.driveIntegral.v[b] = Maths::keep (v.live[b], integral[3].v[b]);
         }
         for (int i = 0; i < 4; ++i)
             t[i] = driven[i];
@@ -516,7 +558,7 @@ struct LaneBlock
         for (int b = 0; b < NB; ++b)
         {
             v.shaperInput.v[b] = t[3].v[b];
-            v.shaperIntegral.v[b] = xsimd::select (v.live[b], integrals[3].v[b], B (0.0));
+            v.shaperIntegral.v[b] = Maths::keep (v.live[b], integrals[3].v[b]);
         }
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
@@ -1383,6 +1425,8 @@ struct UnfusedLaneMaths : LaneMaths<Arch>
 {
     using B = typename LaneMaths<Arch>::B;
     static B fma (B x, B y, B z) noexcept { return x * y + z; }
+    static B fms (B x, B y, B z) noexcept { return x * y - z; }
+    static B fnma (B x, B y, B z) noexcept { return z - x * y; }
 };
 
 /** The chorus's sweep (SweepSines), W phases a register: its quick sine with a product and a sum,
