@@ -131,6 +131,8 @@ EngineFrame renderPostChain (SynthEngine& engine, const Inputs& inputs, StereoSa
     and each sample whose frequencies and note are those takes them from there. */
 EngineFrame renderChunkPostChain (SynthEngine& engine, StereoSample grind, double knockSignal,
                                   double delayedSub) noexcept;
+/** At a chunk's end: the cleanup states its samples stepped back into the sections. */
+void finishChunkPostChain (SynthEngine& engine) noexcept;
 
 // renderPostChain at a one-voice run's sample, whose cleanup and tilt coefficients the run
 // worked out before its kernel (SynthEngine::RunFinisher::preparePostRun, into `run`). A caller

@@ -481,6 +481,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
                 frames[start + i] = finishSample (tail, false, true);
                 finisher.noteRecovery (i, before);
             }
+            finishChunkPostChain (*this);
         }
         else
         {
