@@ -529,7 +529,8 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
 }
 } // namespace
 
-EngineFrame renderChunkPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept
+void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample grind, double knockSignal,
+                           double delayedSub) noexcept
 {
     const auto& inputs = engine;
     const bool silent = silentAt (inputs);
@@ -556,8 +557,9 @@ EngineFrame renderChunkPostChain (SynthEngine& engine, StereoSample grind, doubl
                                                        sections[notchLeft].coefficient, sections[notchLeft].normaliser
                                                    };
                                                });
-        return mixPostChain (engine, inputs, cleaned, [&] { return tiltGainsAt (engine, inputs, tiltNote); },
-                             knockSignal, delayedSub, false);
+        mixPostChainInto<false> (out, engine, inputs, cleaned, [&] { return tiltGainsAt (engine, inputs, tiltNote); },
+                                 knockSignal, delayedSub, false);
+        return;
     }
 
     // The entry's coefficients, kept as the ones last worked out for whoever follows.
@@ -587,7 +589,7 @@ EngineFrame renderChunkPostChain (SynthEngine& engine, StereoSample grind, doubl
         cache.subTilt = run.subTilt[i];
         return std::pair { run.grindTilt[i], run.subTilt[i] };
     };
-    return mixPostChain (engine, inputs, cleaned, tilts, knockSignal, delayedSub, false);
+    mixPostChainInto<false> (out, engine, inputs, cleaned, tilts, knockSignal, delayedSub, false);
 }
 
 void finishChunkPostChain (SynthEngine& engine) noexcept
