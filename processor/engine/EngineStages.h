@@ -128,9 +128,12 @@ EngineFrame renderPostChain (SynthEngine& engine, const Inputs& inputs, StereoSa
 /** renderPostChain at a sample of a several-voice chunk, at the engine's inputs and without the
     ceilings: while the cleanup frequencies and the tilt's note glide toward targets that held,
     their coefficients are worked out ahead, several samples a register (into engine.postAhead),
-    and each sample whose frequencies and note are those takes them from there. */
-EngineFrame renderChunkPostChain (SynthEngine& engine, StereoSample grind, double knockSignal,
-                                  double delayedSub) noexcept;
+    and each sample whose frequencies and note are those takes them from there. The frame is
+    written straight into `out` (the chunk's own frame). */
+void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample grind, double knockSignal,
+                           double delayedSub) noexcept;
+/** At a chunk's end: the cleanup states its samples stepped back into the sections. */
+void finishChunkPostChain (SynthEngine& engine) noexcept;
 
 // renderPostChain at a one-voice run's sample, whose cleanup and tilt coefficients the run
 // worked out before its kernel (SynthEngine::RunFinisher::preparePostRun, into `run`). A caller

@@ -427,7 +427,11 @@ EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow, 
 {
     const auto grind = tail.scaledGrind();
     if (coefficientsAhead)
-        return renderChunkPostChain (*this, grind, tail.knockSignal (grind), tail.delayedSub);
+    {
+        EngineFrame out;
+        renderChunkPostChain (*this, out, grind, tail.knockSignal (grind), tail.delayedSub);
+        return out;
+    }
     return renderPostChain (*this, *this, grind, tail.knockSignal (grind), tail.delayedSub, ceilingNow);
 }
 
@@ -478,9 +482,11 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
                 SampleTail tail;
                 advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true);
                 const auto before = runawayRecoveries;
-                frames[start + i] = finishSample (tail, false, true);
+                const auto grind = tail.scaledGrind();
+                renderChunkPostChain (*this, frames[start + i], grind, tail.knockSignal (grind), tail.delayedSub);
                 finisher.noteRecovery (i, before);
             }
+            finishChunkPostChain (*this);
         }
         else
         {

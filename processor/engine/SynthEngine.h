@@ -153,6 +153,11 @@ struct SynthEngine
     bool subCleared = false;
     // High-pass left, high-pass right, notch left, notch right.
     std::array<SvfSection, 4> cleanupSections {};
+    /** The sections' states while a chunk of several voices steps them (renderChunkPostChain):
+        taken at its first sounding sample, given back at its end; a clear or a recovery drops
+        them with the sections' own. */
+    CleanupPairs cleanupPairs {};
+    bool cleanupPairsTaken = false;
     ParameterSmoother cleanupSmoother {};
     double cleanupSampleRate = 48000.0;
     double cleanupHz = 80.0;

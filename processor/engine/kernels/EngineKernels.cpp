@@ -14,7 +14,7 @@ constexpr EngineKernels sse2Kernels {
     { nullptr, renderOneVoiceSse2, renderVoicesSse2, renderVoicesSse2, renderVoicesSse2, renderVoicesSse2,
       renderVoicesSse2, renderVoicesSse2 },
     renderOneVoiceRunSse2, readVoicesSse2, stepCeilingsSse2, stepCeilingRunSse2, saturateSse2, stepSaturatorRunSse2, stepSectionPairSse2, stepCleanupSse2,
-    stepCleanupOverlappedSse2, readDelayTapsSse2, computePostRunCoefficientsSse2, modulateRunSse2,
+    stepCleanupPairsSse2, stepCleanupOverlappedSse2, readDelayTapsSse2, computePostRunCoefficientsSse2, modulateRunSse2,
     sweepSinesSse2
 };
 
@@ -25,7 +25,7 @@ constexpr EngineKernels avx2Kernels {
     { nullptr, renderOneVoiceAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2,
       renderVoicesAvx2, renderVoicesAvx2 },
     renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx2, stepCeilingRunAvx2, saturateAvx2, stepSaturatorRunAvx2, stepSectionPairAvx2, stepCleanupAvx2,
-    stepCleanupOverlappedAvx2, readDelayTapsAvx2, computePostRunCoefficientsAvx2, modulateRunAvx2,
+    stepCleanupPairsAvx2, stepCleanupOverlappedAvx2, readDelayTapsAvx2, computePostRunCoefficientsAvx2, modulateRunAvx2,
     sweepSinesAvx2
 };
 
@@ -37,7 +37,7 @@ constexpr EngineKernels avx512Kernels {
     { nullptr, renderOneVoiceAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx512,
       renderVoicesAvx512, renderVoicesAvx512 },
     renderOneVoiceRunAvx2, readVoicesAvx512, stepCeilingsAvx512, stepCeilingRunAvx512, saturateAvx2, stepSaturatorRunAvx512, stepSectionPairAvx2, stepCleanupAvx2,
-    stepCleanupOverlappedAvx2, readDelayTapsAvx2, computePostRunCoefficientsAvx512, modulateRunAvx2,
+    stepCleanupPairsAvx2, stepCleanupOverlappedAvx2, readDelayTapsAvx2, computePostRunCoefficientsAvx512, modulateRunAvx2,
     sweepSinesAvx2
 };
 

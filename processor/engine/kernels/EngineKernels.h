@@ -73,6 +73,12 @@ using StepSectionPair = void (*) (SvfSection& first, SvfSection& second, double 
     sections[3] on its outputs, whose high-pass plus low-pass is the output; the same as those
     StepSectionPair calls. */
 using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, double& right) noexcept;
+/** The cleanup filter one sample on the stereo pair left, right (replaced by its output), on the
+    pairs' states in `cleanup`: the high-pass pair on g highPassG and h highPassH, then with
+    `notch` the notch pair on notchG and notchH; the same as StepCleanup on sections with those
+    coefficients. */
+using StepCleanupPairs = void (*) (CleanupPairs& cleanup, bool notch, double highPassG, double highPassH,
+                                   double notchG, double notchH, double& left, double& right) noexcept;
 /** The cleanup filter's two pairs a sample apart, side by side, on their states in `cleanup`:
     the high-pass pair (lanes 0 and 1) one step on left, right (its high-pass outputs into
     cleanup.held), and the notch pair (lanes 2 and 3) one step on cleanup.held, the high-pass
@@ -115,6 +121,7 @@ struct EngineKernels
     StepSaturatorRun stepSaturatorRun;
     StepSectionPair stepSectionPair;
     StepCleanup stepCleanup;
+    StepCleanupPairs stepCleanupPairs;
     StepCleanupOverlapped stepCleanupOverlapped;
     ReadDelayTaps readDelayTaps;
     ComputePostRunCoefficients computePostRunCoefficients;
@@ -168,6 +175,8 @@ void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::
 void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
+void stepCleanupPairsSse2 (CleanupPairs&, bool, double, double, double, double, double&, double&) noexcept;
+void stepCleanupPairsAvx2 (CleanupPairs&, bool, double, double, double, double, double&, double&) noexcept;
 void stepCleanupOverlappedSse2 (CleanupLanes&, const PostRunCoefficients&, int, int, double, double) noexcept;
 void stepCleanupOverlappedAvx2 (CleanupLanes&, const PostRunCoefficients&, int, int, double, double) noexcept;
 void readDelayTapsSse2 (const DelayTap*, double*) noexcept;

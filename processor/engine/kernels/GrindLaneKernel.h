@@ -1699,6 +1699,46 @@ void stepCleanup (SvfSection* sections, bool notch, double& left, double& right)
     firstTwoLanes (hp, left, right);
 }
 
+/** One of the cleanup's pairs (CleanupPairs row Row) one Newton step on g and h, from `in`. */
+template <class Arch, int Row>
+[[gnu::always_inline]] inline formulas::SvfOutputs<LaneMaths<Arch>> stepCleanupRow (CleanupPairs& cleanup,
+                                                                                  typename LaneMaths<Arch>::B in,
+                                                                                  double g, double h) noexcept
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    const auto terms = formulas::SvfTerms<Maths>::of (B (g), B::load_aligned (cleanup.damping[Row]), B (h),
+                                                      B::load_aligned (cleanup.saturation[Row]));
+    B s1 = B::load_aligned (cleanup.state1[Row]);
+    B s2 = B::load_aligned (cleanup.state2[Row]);
+    const auto out = formulas::svfTick<Maths> (terms, in, s1, s2);
+    s1.store_aligned (cleanup.state1[Row]);
+    s2.store_aligned (cleanup.state2[Row]);
+    out.bandPass.store_aligned (cleanup.bandPass[Row]);
+    return out;
+}
+
+/** The cleanup filter's stereo pair one sample on its states in `cleanup` (CleanupPairs): the
+    high-pass pair on g highPassG and h highPassH, then with `notch` the notch pair on notchG
+    and notchH on its high-pass outputs, giving their high-pass plus low-pass; the same numbers
+    as stepCleanup on sections with those coefficients. */
+template <class Arch>
+[[gnu::always_inline]] inline void stepCleanupPairs (CleanupPairs& cleanup, bool notch, double highPassG,
+                                                     double highPassH, double notchG, double notchH, double& left,
+                                                     double& right) noexcept
+{
+    using B = typename LaneMaths<Arch>::B;
+    static_assert ((int) B::size <= CleanupPairs::width);
+    const B in = lanesFrom<B, 0> ([&] (int k) { return k == 0 ? left : (k == 1 ? right : 0.0); });
+    B out = stepCleanupRow<Arch, CleanupPairs::highPass> (cleanup, in, highPassG, highPassH).highPass;
+    if (notch)
+    {
+        const auto notched = stepCleanupRow<Arch, CleanupPairs::notch> (cleanup, out, notchG, notchH);
+        out = notched.highPass + notched.lowPass;
+    }
+    firstTwoLanes (out, left, right);
+}
+
 /** The cleanup filter's two pairs a sample apart (CleanupLanes): the high-pass pair (lanes 0
     and 1) on one sample's input pair left, right, and beside it the notch pair (2 and 3) on
     cleanup.held, the high-pass outputs of the sample before; cleanup.held receives the

@@ -57,6 +57,12 @@ void stepCleanupSse2 (SvfSection* sections, bool notch, double& left, double& ri
     laneKernelSse2::stepCleanup<Arch> (sections, notch, left, right);
 }
 
+void stepCleanupPairsSse2 (CleanupPairs& cleanup, bool notch, double highPassG, double highPassH, double notchG,
+                          double notchH, double& left, double& right) noexcept
+{
+    laneKernelSse2::stepCleanupPairs<Arch> (cleanup, notch, highPassG, highPassH, notchG, notchH, left, right);
+}
+
 void stepCleanupOverlappedSse2 (CleanupLanes& cleanup, const PostRunCoefficients& run, int highPassAt, int notchAt,
                                 double left, double right) noexcept
 {

@@ -99,6 +99,8 @@ void clearGrindEffects (SynthEngine& engine) noexcept
 {
     for (auto& section : engine.cleanupSections)
         section.clear();
+    // A chunk's states, taken from the sections, are cleared with them.
+    engine.cleanupPairsTaken = false;
     clearDelayLine (engine.chorusLineLeft, engine.chorusIndexLeft);
     clearDelayLine (engine.chorusLineRight, engine.chorusIndexRight);
     clearDelayLine (engine.haasLine, engine.haasIndex);
@@ -206,9 +208,15 @@ void followCleanupNotch (SynthEngine& engine, double g) noexcept
     followSectionPair (engine.cleanupSections[notchLeft], engine.cleanupSections[notchRight], g, notchDamping);
 }
 
+/** The g and h of the cleanup's pairs at one sample. */
+struct CleanupCoefficients
+{
+    double highPassG, highPassH, notchG, notchH;
+};
+
 /** A sounding sample's cleanup filter on its grind pair (its coefficients set by `follow`), or
     at a silent one the effects' rest; the pair that goes on to the chorus. */
-template <class Inputs, class Follow>
+template <bool Chunk = false, class Inputs, class Follow>
 [[gnu::always_inline]] inline StereoSample cleanGrind (SynthEngine& engine, const Inputs& inputs, StereoSample grind,
                                                        Follow&& follow) noexcept
 {
@@ -226,9 +234,23 @@ template <class Inputs, class Follow>
     }
 
     engine.postCleared = false;
+    auto& sections = engine.cleanupSections;
+    if constexpr (Chunk)
+    {
+        // A chunk's samples step the states side by side, on the coefficients `follow` gives.
+        const CleanupCoefficients c = follow();
+        if (! engine.cleanupPairsTaken)
+        {
+            engine.cleanupPairs.takeFrom (sections.data(), sqrt2, notchDamping);
+            engine.cleanupPairsTaken = true;
+        }
+        double left = grind.left, right = grind.right;
+        engine.grindLanes.kernels->stepCleanupPairs (engine.cleanupPairs, engine.cleanupTrack, c.highPassG,
+                                                     c.highPassH, c.notchG, c.notchH, left, right);
+        return { left, right };
+    }
     follow();
 
-    auto& sections = engine.cleanupSections;
     // The shipped engine takes its kernels' forms throughout (the same sound up to rounding).
     double left = grind.left, right = grind.right;
     if (engine.shippedForms())
@@ -278,6 +300,7 @@ void preparePostChain (SynthEngine& engine)
         section.newton = true;
         section.clear();
     }
+    engine.cleanupPairsTaken = false;
     // The rate may be new: every cached coefficient is computed afresh.
     engine.postCoefficients = {};
     engine.haasAhead.count = 0;
@@ -296,6 +319,7 @@ void clearPostChainFilters (SynthEngine& engine) noexcept
 {
     for (auto& section : engine.cleanupSections)
         section.clear();
+    engine.cleanupPairsTaken = false;
     // The lines are cleared with the filters: nothing read from them ahead holds.
     engine.haasAhead.count = 0;
 }
@@ -505,7 +529,8 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
 }
 } // namespace
 
-EngineFrame renderChunkPostChain (SynthEngine& engine, StereoSample grind, double knockSignal, double delayedSub) noexcept
+void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample grind, double knockSignal,
+                           double delayedSub) noexcept
 {
     const auto& inputs = engine;
     const bool silent = silentAt (inputs);
@@ -519,29 +544,41 @@ EngineFrame renderChunkPostChain (SynthEngine& engine, StereoSample grind, doubl
     const bool steady = ! silent && cleanupTarget == engine.cleanupSmoother.target && tiltTarget == engine.tiltNote.target
                         && inputs.tiltGrindDbPerOct == cache.tiltGrindDb && inputs.tiltSubDbPerOct == cache.tiltSubDb;
     const int i = postAheadEntry (engine, fc, tiltNote, pitch, steady);
+    auto& sections = engine.cleanupSections;
     if (i < 0)
     {
-        const auto cleaned = cleanGrind (engine, inputs, grind, [&] { followCleanup (engine, fc); });
-        return mixPostChain (engine, inputs, cleaned, [&] { return tiltGainsAt (engine, inputs, tiltNote); },
-                             knockSignal, delayedSub, false);
+        const auto cleaned = cleanGrind<true> (engine, inputs, grind,
+                                               [&]
+                                               {
+                                                   followCleanup (engine, fc);
+                                                   return CleanupCoefficients {
+                                                       sections[highPassLeft].coefficient,
+                                                       sections[highPassLeft].normaliser,
+                                                       sections[notchLeft].coefficient, sections[notchLeft].normaliser
+                                                   };
+                                               });
+        mixPostChainInto<false> (out, engine, inputs, cleaned, [&] { return tiltGainsAt (engine, inputs, tiltNote); },
+                                 knockSignal, delayedSub, false);
+        return;
     }
 
     // The entry's coefficients, kept as the ones last worked out for whoever follows.
     const auto& run = engine.postAhead;
-    const auto cleaned = cleanGrind (engine, inputs, grind,
-                                     [&]
-                                     {
-                                         auto& sections = engine.cleanupSections;
-                                         run.highPassInto (sections[highPassLeft], sections[highPassRight], i);
-                                         cache.highPassHz = run.highPassHz[i];
-                                         cache.highPassG = run.highPassG[i];
-                                         if (engine.cleanupTrack)
-                                         {
-                                             run.notchInto (sections[notchLeft], sections[notchRight], i);
-                                             cache.notchHz = run.notchHz[i];
-                                             cache.notchG = run.notchG[i];
-                                         }
-                                     });
+    const auto cleaned = cleanGrind<true> (engine, inputs, grind,
+                                           [&]
+                                           {
+                                               run.highPassInto (sections[highPassLeft], sections[highPassRight], i);
+                                               cache.highPassHz = run.highPassHz[i];
+                                               cache.highPassG = run.highPassG[i];
+                                               if (engine.cleanupTrack)
+                                               {
+                                                   run.notchInto (sections[notchLeft], sections[notchRight], i);
+                                                   cache.notchHz = run.notchHz[i];
+                                                   cache.notchG = run.notchG[i];
+                                               }
+                                               return CleanupCoefficients { run.highPassG[i], run.highPassH[i],
+                                                                            run.notchG[i], run.notchH[i] };
+                                           });
     const auto tilts = [&]
     {
         cache.tiltNote = run.tiltNote[i];
@@ -552,7 +589,15 @@ EngineFrame renderChunkPostChain (SynthEngine& engine, StereoSample grind, doubl
         cache.subTilt = run.subTilt[i];
         return std::pair { run.grindTilt[i], run.subTilt[i] };
     };
-    return mixPostChain (engine, inputs, cleaned, tilts, knockSignal, delayedSub, false);
+    mixPostChainInto<false> (out, engine, inputs, cleaned, tilts, knockSignal, delayedSub, false);
+}
+
+void finishChunkPostChain (SynthEngine& engine) noexcept
+{
+    if (! engine.cleanupPairsTaken)
+        return;
+    engine.cleanupPairs.giveTo (engine.cleanupSections.data());
+    engine.cleanupPairsTaken = false;
 }
 
 // ---- A one-voice run's samples, their cleanup and tilt worked out before the run's kernel ------
