@@ -423,15 +423,9 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     }
 }
 
-EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow, bool coefficientsAhead) noexcept
+EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow) noexcept
 {
     const auto grind = tail.scaledGrind();
-    if (coefficientsAhead)
-    {
-        EngineFrame out;
-        renderChunkPostChain (*this, out, grind, tail.knockSignal (grind), tail.delayedSub);
-        return out;
-    }
     return renderPostChain (*this, *this, grind, tail.knockSignal (grind), tail.delayedSub, ceilingNow);
 }
 

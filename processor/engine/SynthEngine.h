@@ -355,12 +355,11 @@ private:
         (startModulationRun before the run's first sample). */
     void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
                         bool queueSub = false) noexcept;
-    /** The rest of one sample rendered alone or in a several-voice chunk: grind gains, knock
-        signal and post chain, at the engine's own inputs; without `ceilingNow` it leaves the
-        ceilings to whoever takes its frame on (RunFinisher). A one-voice run's samples take
-        their post chains from RunFinisher. With `coefficientsAhead` (a several-voice chunk's
-        sample) its cleanup and tilt coefficients come from engine.postAhead where they can. */
-    EngineFrame finishSample (const SampleTail& tail, bool ceilingNow, bool coefficientsAhead = false) noexcept;
+    /** The rest of one sample rendered alone: grind gains, knock signal and post chain, at the
+        engine's own inputs; without `ceilingNow` it leaves the ceilings to whoever takes its
+        frame on. A one-voice run's samples take their post chains from RunFinisher, and a
+        several-voice chunk's from renderChunkPostChain (renderSamples). */
+    EngineFrame finishSample (const SampleTail& tail, bool ceilingNow) noexcept;
 
     GrindRun grindRun {};
     std::array<SampleTail, GrindRun::capacity> sampleTails {};
