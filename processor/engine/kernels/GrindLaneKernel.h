@@ -97,12 +97,6 @@ struct LaneMaths
             return B (typename B::register_type (m)) & a;
     }
     static bool any (M m) noexcept { return xsimd::any (m); }
-    static double firstLane (B x) noexcept
-    {
-        alignas (64) double lanesOf[B::size];
-        x.store_aligned (lanesOf);
-        return lanesOf[0];
-    }
 
     // ---- Fused multiply-add ---------------------------------------------------------------------
     //
