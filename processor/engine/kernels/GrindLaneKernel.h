@@ -242,6 +242,14 @@ struct LaneBlock
         return r;
     }
 
+    /** loadRow into x, register by register (a whole Values copied is taken apart through
+        memory). */
+    static void loadRow (Values& x, const double* row) noexcept
+    {
+        for (int b = 0; b < NB; ++b)
+            x.v[b] = B::load_aligned (row + b * W);
+    }
+
     static void storeRow (double* row, const Values& x) noexcept
     {
         for (int b = 0; b < NB; ++b)
@@ -249,13 +257,15 @@ struct LaneBlock
     }
 
     /** sum over j = 0..47 of h_j ring[j] (ring[0] the newest), folded on
-        h_j = h_{47 - j} and spread over four accumulators. */
-    static Values foldedSum (const GrindLaneState::Row* ring, const GrindLaneConstants& fixed) noexcept
+        h_j = h_{47 - j} and spread over four accumulators. The newest `Fresh` values (0 to 2)
+        are given in registers, fresh[0] the newest, and not read from the ring (which may not
+        hold them yet). */
+    template <int Fresh = 0, bool Doubled = false>
+    [[gnu::always_inline]] static inline void foldedSum (const GrindLaneState::Row* ring, const GrindLaneConstants& fixed,
+                                                         Values& sum, const Values* fresh = nullptr) noexcept
     {
+        static_assert (Fresh >= 0 && Fresh <= 2);
         B acc[4][NB];
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < NB; ++b)
-                acc[a][b] = B (0.0);
         // Tap j goes to accumulator j mod 4; the inner loops have fixed counts, so the
         // accumulators stay in registers, and the outer one is unrolled whole.
 #pragma GCC unroll 6
@@ -266,54 +276,114 @@ struct LaneBlock
                 const B h = B::load_aligned (fixed.foldedTapRows[j]);
                 for (int b = 0; b < NB; ++b)
                 {
-                    const B pair = B::load_aligned (ring[j] + b * W) + B::load_aligned (ring[history - 1 - j] + b * W);
-                    acc[a][b] = Maths::fma (h, pair, acc[a][b]);
+                    const B newer = j < Fresh ? fresh[j].v[b] : B::load_aligned (ring[j] + b * W);
+                    const B pair = newer + B::load_aligned (ring[history - 1 - j] + b * W);
+                    acc[a][b] = j0 == 0 ? Maths::fma (h, pair, B (0.0)) : Maths::fma (h, pair, acc[a][b]);
                 }
             }
-        Values r;
         for (int b = 0; b < NB; ++b)
-            r.v[b] = (acc[0][b] + acc[1][b]) + (acc[2][b] + acc[3][b]);
-        return r;
+        {
+            const B total = (acc[0][b] + acc[1][b]) + (acc[2][b] + acc[3][b]);
+            sum.v[b] = Doubled ? B (2.0) * total : total;
+        }
     }
 
-    static void stepBack (int& index, int length) noexcept
+    static int stepBack (int index, int length) noexcept
     {
-        index = index == 0 ? length - 1 : index - 1;
+        return index == 0 ? length - 1 : index - 1;
     }
 
-    /** Interpolation: x in, the even (x[n - 24]) and odd outputs out. */
-    static void interpolate (GrindLaneState::Stage& s, const GrindLaneConstants& fixed, const Values& x, Values& even,
-                             Values& odd) noexcept
+    /** x into a mirrored ring at slot (and slot + 48). */
+    static void write (GrindLaneState::Row* ring, int slot, const Values& x) noexcept
     {
-        stepBack (s.upIndex, history);
-        storeRow (s.up[s.upIndex], x);
-        storeRow (s.up[s.upIndex + history], x);
-        even = loadRow (s.up[s.upIndex + 24]);
-        odd = foldedSum (&s.up[s.upIndex], fixed);
-        for (int b = 0; b < NB; ++b)
-            odd.v[b] = B (2.0) * odd.v[b];
+        storeRow (ring[slot], x);
+        storeRow (ring[slot + history], x);
     }
 
-    /** Decimation of a processed even and odd pair: the even result of 24
-        calls ago at half weight plus the odd results of 1 to 48 calls ago. */
-    static Values decimate (GrindLaneState::Stage& s, const GrindLaneConstants& fixed, const Values& even,
-                            const Values& odd) noexcept
+    /** The outer interpolation of x: the even (x[n - 24]) and odd outputs. */
+    [[gnu::always_inline]] static inline void interpolate (GrindLaneState::Stage& s, const GrindLaneConstants& fixed,
+                                                           const Values& x, Values& even, Values& odd) noexcept
     {
-        const Values sum = foldedSum (&s.odd[s.oddIndex], fixed);
-        stepBack (s.oddIndex, history);
-        storeRow (s.odd[s.oddIndex], odd);
-        storeRow (s.odd[s.oddIndex + history], odd);
+        const int slot = stepBack (s.upIndex, history);
+        s.upIndex = slot;
+        GrindLaneState::Row* const ring = s.up + slot;
+        loadRow (even, ring[24]);
+        foldedSum<1, true> (ring, fixed, odd, &x);
+        write (s.up, slot, x);
+    }
 
-        stepBack (s.evenIndex, GrindLaneState::evenLength);
-        storeRow (s.even[s.evenIndex], even);
-        const int centre = s.evenIndex + 24 >= GrindLaneState::evenLength ? s.evenIndex + 24 - GrindLaneState::evenLength
-                                                                          : s.evenIndex + 24;
-        const Values delayed = loadRow (s.even[centre]);
+    /** The inner interpolation of two inputs in turn, first and second: the four ticks. Both sums
+        and both even ticks are read before either input is written, the inputs from registers;
+        the ring holds the same values afterwards as two calls of interpolate leave. */
+    [[gnu::always_inline]] static inline void interpolatePair (GrindLaneState::Stage& s, const GrindLaneConstants& fixed,
+                                                               const Values& first, const Values& second, Values (&t)[4]) noexcept
+    {
+        const int firstSlot = stepBack (s.upIndex, history);
+        const int secondSlot = stepBack (firstSlot, history);
+        s.upIndex = secondSlot;
+        const Values fresh[2] = { second, first };
+        // The second input's ring starts one slot before the first's: its newest two values
+        // are the two inputs, its oldest the first's next-to-oldest.
+        loadRow (t[0], s.up[firstSlot + 24]);
+        foldedSum<1, true> (s.up + firstSlot, fixed, t[1], fresh + 1);
+        loadRow (t[2], s.up[secondSlot + 24]);
+        foldedSum<2, true> (s.up + secondSlot, fixed, t[3], fresh);
+        write (s.up, firstSlot, first);
+        write (s.up, secondSlot, second);
+    }
 
-        Values r;
+    /** The even ring's step: `even` in at the slot before `slot`, which is returned, and the
+        value 24 calls ago into `delayed`. */
+    [[gnu::always_inline]] static inline int delayEven (GrindLaneState::Stage& s, int slot, const Values& even, Values& delayed) noexcept
+    {
+        constexpr int length = GrindLaneState::evenLength;
+        slot = stepBack (slot, length);
+        // The slot before this one holds the oldest value, written 24 calls ago.
+        const int centre = slot == 0 ? length - 1 : slot - 1;
+        loadRow (delayed, s.even[centre]);
+        storeRow (s.even[slot], even);
+        return slot;
+    }
+
+    /** Decimation of a processed even and odd pair: the even result of 24 calls ago at half
+        weight plus the odd results of 1 to 48 calls ago. */
+    [[gnu::always_inline]] static inline void decimate (GrindLaneState::Stage& s, const GrindLaneConstants& fixed,
+                                                        const Values& even, const Values& odd, double* output) noexcept
+    {
+        Values sum;
+        foldedSum (s.odd + s.oddIndex, fixed, sum);
+        const int slot = stepBack (s.oddIndex, history);
+        s.oddIndex = slot;
+        Values delayed;
+        s.evenIndex = delayEven (s, s.evenIndex, even, delayed);
+        write (s.odd, slot, odd);
         for (int b = 0; b < NB; ++b)
-            r.v[b] = B (0.5) * delayed.v[b] + sum.v[b];
-        return r;
+            (B (0.5) * delayed.v[b] + sum.v[b]).store_aligned (output + b * W);
+    }
+
+    /** The inner decimation of the four ticks, two pairs in turn: the second pair's sum takes
+        the first pair's odd tick from its register. The rings hold the same values afterwards
+        as two calls of decimate leave. */
+    [[gnu::always_inline]] static inline void decimatePair (GrindLaneState::Stage& s, const GrindLaneConstants& fixed,
+                                                            const Values (&t)[4], Values& first, Values& second) noexcept
+    {
+        const int oddSlot = s.oddIndex;
+        const int firstSlot = stepBack (oddSlot, history);
+        const int secondSlot = stepBack (firstSlot, history);
+        Values firstSum, secondSum;
+        foldedSum (s.odd + oddSlot, fixed, firstSum);
+        foldedSum<1> (s.odd + firstSlot, fixed, secondSum, &t[1]);
+        s.oddIndex = secondSlot;
+        Values firstDelayed, secondDelayed;
+        const int evenSlot = delayEven (s, s.evenIndex, t[0], firstDelayed);
+        s.evenIndex = delayEven (s, evenSlot, t[2], secondDelayed);
+        write (s.odd, firstSlot, t[1]);
+        write (s.odd, secondSlot, t[3]);
+        for (int b = 0; b < NB; ++b)
+        {
+            first.v[b] = B (0.5) * firstDelayed.v[b] + firstSum.v[b];
+            second.v[b] = B (0.5) * secondDelayed.v[b] + secondSum.v[b];
+        }
     }
 
     /** rise / step in the live lanes that are not at a midpoint, 0 elsewhere; `midpoint` lies
@@ -488,7 +558,8 @@ struct LaneBlock
             v.driveIntegral.v[b] = Maths::keep (v.live[b], integral[3].v[b]);
         }
         for (int i = 0; i < 4; ++i)
-            t[i] = driven[i];
+            for (int b = 0; b < NB; ++b)
+                t[i].v[b] = driven[i].v[b];
     }
 
     /** The two filter sections, tick after tick: the resonant one with its
@@ -498,9 +569,17 @@ struct LaneBlock
     {
         const auto resonant = sectionTerms<Maths> (fixed, c, true);
         const auto butterworth = sectionTerms<Maths> (fixed, c, false);
-        for (int i = 0; i < 4; ++i)
-            for (int b = 0; b < NB; ++b)
-                t[i].v[b] = filterTick<Maths> (resonant, butterworth, t[i].v[b], v.s1.v[b], v.s2.v[b], v.t1.v[b], v.t2.v[b]);
+        for (int b = 0; b < NB; ++b)
+        {
+            B s1 = v.s1.v[b], s2 = v.s2.v[b], t1 = v.t1.v[b], t2 = v.t2.v[b];
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i)
+                t[i].v[b] = filterTick<Maths> (resonant, butterworth, t[i].v[b], s1, s2, t1, t2);
+            v.s1.v[b] = s1;
+            v.s2.v[b] = s2;
+            v.t1.v[b] = t1;
+            v.t2.v[b] = t2;
+        }
     }
 
     /** The shaper on all four ticks: pre-gain, antiderivative quotient of
@@ -582,14 +661,14 @@ struct LaneBlock
     {
         takeLaneRings (st);
         Voices v;
-        v.driveInput = loadRow (st.driveInput);
-        v.driveIntegral = loadRow (st.driveIntegral);
-        v.s1 = loadRow (st.resonantState1);
-        v.s2 = loadRow (st.resonantState2);
-        v.t1 = loadRow (st.butterworthState1);
-        v.t2 = loadRow (st.butterworthState2);
-        v.shaperInput = loadRow (st.shaperInput);
-        v.shaperIntegral = loadRow (st.shaperIntegral);
+        loadRow (v.driveInput, st.driveInput);
+        loadRow (v.driveIntegral, st.driveIntegral);
+        loadRow (v.s1, st.resonantState1);
+        loadRow (v.s2, st.resonantState2);
+        loadRow (v.t1, st.butterworthState1);
+        loadRow (v.t2, st.butterworthState2);
+        loadRow (v.shaperInput, st.shaperInput);
+        loadRow (v.shaperIntegral, st.shaperIntegral);
         v.count = voices;
         for (int b = 0; b < NB; ++b)
         {
@@ -602,19 +681,19 @@ struct LaneBlock
         // Up to 4x: the interpolators depend only on the input, so all four
         // ticks exist before the filter runs (the inner stage's rings see the
         // same writes in the same order as call by call).
-        Values outerEven, outerOdd;
-        interpolate (st.outer, fixed, loadRow (input), outerEven, outerOdd);
+        Values x, outerEven, outerOdd;
+        loadRow (x, input);
+        interpolate (st.outer, fixed, x, outerEven, outerOdd);
         Ticks t;
-        interpolate (st.inner, fixed, outerEven, t[0], t[1]);
-        interpolate (st.inner, fixed, outerOdd, t[2], t[3]);
+        interpolatePair (st.inner, fixed, outerEven, outerOdd, t);
 
         drive (v, c, t);
         sections (v, fixed, c, t);
         shape<Curve> (v, fixed, c, t);
 
-        const Values first = decimate (st.inner, fixed, t[0], t[1]);
-        const Values second = decimate (st.inner, fixed, t[2], t[3]);
-        storeRow (output, decimate (st.outer, fixed, first, second));
+        Values first, second;
+        decimatePair (st.inner, fixed, t, first, second);
+        decimate (st.outer, fixed, first, second, output);
 
         storeRow (st.driveInput, v.driveInput);
         storeRow (st.driveIntegral, v.driveIntegral);
