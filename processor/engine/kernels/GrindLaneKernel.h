@@ -516,18 +516,22 @@ struct LaneBlock
         }
     }
 
-    /** The filters' input drive on all four ticks. Its antiderivatives depend
-        on the inputs alone, so the four are computed side by side; only the
-        difference quotients chain from tick to tick. */
-    [[gnu::always_inline]] static inline void drive (Voices& v, GrindLaneControls& c, Ticks& t) noexcept
+    /** The filters' input drive on all four ticks, its memory of the tick before them taken
+        from the state and given back. Its antiderivatives depend on the inputs alone, so the
+        four are computed side by side; only the difference quotients chain from tick to tick. */
+    [[gnu::always_inline]] static inline void drive (GrindLaneState& st, const Voices& v, GrindLaneControls& c, Ticks& t) noexcept
     {
         const B gain (c.driveGain), norm (c.driveNormalisation);
         Ticks integral;
+        Values input, inputIntegral;
+        loadRow (input, st.driveInput);
         // After a change of the drive gain, the previous input's antiderivative under the new
         // gain is computed alongside the four ticks'.
-        if (! c.driveIntegralValid)
+        if (c.driveIntegralValid)
+            loadRow (inputIntegral, st.driveIntegral);
+        else
             for (int b = 0; b < NB; ++b)
-                v.driveIntegral.v[b] = Maths::driveIntegral (v.driveInput.v[b], c);
+                inputIntegral.v[b] = Maths::driveIntegral (input.v[b], c);
         c.driveIntegralValid = true;
         evaluateTicks (t, integral, v.count, [&c] (B x) __attribute__ ((always_inline)) { return Maths::driveIntegral (x, c); });
 
@@ -537,8 +541,8 @@ struct LaneBlock
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
             {
-                const B before = i == 0 ? v.driveInput.v[b] : t[i - 1].v[b];
-                const B integralBefore = i == 0 ? v.driveIntegral.v[b] : integral[i - 1].v[b];
+                const B before = i == 0 ? input.v[b] : t[i - 1].v[b];
+                const B integralBefore = i == 0 ? inputIntegral.v[b] : integral[i - 1].v[b];
                 const B step = t[i].v[b] - before;
                 midpoint[i][b] = (xsimd::abs (step) < B (1.0e-6)) & v.live[b];
                 anyMidpoint = anyMidpoint | midpoint[i][b];
@@ -548,14 +552,14 @@ struct LaneBlock
             for (int i = 0; i < 4; ++i)
                 for (int b = 0; b < NB; ++b)
                 {
-                    const B before = i == 0 ? v.driveInput.v[b] : t[i - 1].v[b];
+                    const B before = i == 0 ? input.v[b] : t[i - 1].v[b];
                     driven[i].v[b] = xsimd::select (midpoint[i][b], norm * xsimd::tanh (gain * (before + t[i].v[b]) * B (0.5)),
                                                     driven[i].v[b]);
                 }
         for (int b = 0; b < NB; ++b)
         {
-            v.driveInput.v[b] = t[3].v[b];
-            v.driveIntegral.v[b] = Maths::keep (v.live[b], integral[3].v[b]);
+            t[3].v[b].store_aligned (st.driveInput + b * W);
+            Maths::keep (v.live[b], integral[3].v[b]).store_aligned (st.driveIntegral + b * W);
         }
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
@@ -564,22 +568,25 @@ struct LaneBlock
 
     /** The two filter sections, tick after tick: the resonant one with its
         two Newton steps, then the Butterworth one. The one true recurrence of
-        the voice; the batches run interleaved. */
-    [[gnu::always_inline]] static inline void sections (Voices& v, const GrindLaneConstants& fixed, const GrindLaneControls& c, Ticks& t) noexcept
+        the voice; the batches run interleaved, their states taken from the state
+        rows into registers and given back. */
+    [[gnu::always_inline]] static inline void sections (GrindLaneState& st, const GrindLaneConstants& fixed, const GrindLaneControls& c, Ticks& t) noexcept
     {
         const auto resonant = sectionTerms<Maths> (fixed, c, true);
         const auto butterworth = sectionTerms<Maths> (fixed, c, false);
-        for (int b = 0; b < NB; ++b)
-        {
-            B s1 = v.s1.v[b], s2 = v.s2.v[b], t1 = v.t1.v[b], t2 = v.t2.v[b];
+        Values s1, s2, t1, t2;
+        loadRow (s1, st.resonantState1);
+        loadRow (s2, st.resonantState2);
+        loadRow (t1, st.butterworthState1);
+        loadRow (t2, st.butterworthState2);
 #pragma GCC unroll 4
-            for (int i = 0; i < 4; ++i)
-                t[i].v[b] = filterTick<Maths> (resonant, butterworth, t[i].v[b], s1, s2, t1, t2);
-            v.s1.v[b] = s1;
-            v.s2.v[b] = s2;
-            v.t1.v[b] = t1;
-            v.t2.v[b] = t2;
-        }
+        for (int i = 0; i < 4; ++i)
+            for (int b = 0; b < NB; ++b)
+                t[i].v[b] = filterTick<Maths> (resonant, butterworth, t[i].v[b], s1.v[b], s2.v[b], t1.v[b], t2.v[b]);
+        storeRow (st.resonantState1, s1);
+        storeRow (st.resonantState2, s2);
+        storeRow (st.butterworthState1, t1);
+        storeRow (st.butterworthState2, t2);
     }
 
     /** The shaper on all four ticks: pre-gain, antiderivative quotient of
@@ -660,13 +667,9 @@ struct LaneBlock
                         double* output, int voices) noexcept
     {
         takeLaneRings (st);
+        // The shaper's part of the voices' state; the drive and the sections take theirs from
+        // the state rows themselves.
         Voices v;
-        loadRow (v.driveInput, st.driveInput);
-        loadRow (v.driveIntegral, st.driveIntegral);
-        loadRow (v.s1, st.resonantState1);
-        loadRow (v.s2, st.resonantState2);
-        loadRow (v.t1, st.butterworthState1);
-        loadRow (v.t2, st.butterworthState2);
         loadRow (v.shaperInput, st.shaperInput);
         loadRow (v.shaperIntegral, st.shaperIntegral);
         v.count = voices;
@@ -687,20 +690,14 @@ struct LaneBlock
         Ticks t;
         interpolatePair (st.inner, fixed, outerEven, outerOdd, t);
 
-        drive (v, c, t);
-        sections (v, fixed, c, t);
+        drive (st, v, c, t);
+        sections (st, fixed, c, t);
         shape<Curve> (v, fixed, c, t);
 
         Values first, second;
         decimatePair (st.inner, fixed, t, first, second);
         decimate (st.outer, fixed, first, second, output);
 
-        storeRow (st.driveInput, v.driveInput);
-        storeRow (st.driveIntegral, v.driveIntegral);
-        storeRow (st.resonantState1, v.s1);
-        storeRow (st.resonantState2, v.s2);
-        storeRow (st.butterworthState1, v.t1);
-        storeRow (st.butterworthState2, v.t2);
         storeRow (st.shaperInput, v.shaperInput);
         storeRow (st.shaperIntegral, v.shaperIntegral);
         st.singleRingsCurrent = false;
