@@ -603,46 +603,95 @@ struct LaneBlock
         Ticks scaled, integrals;
         Values scaledBefore, integralBefore;
         for (int b = 0; b < NB; ++b)
-        {
             scaledBefore.v[b] = pre * v.shaperInput.v[b];
-            integralBefore.v[b] = c.shaperIntegralValid ? v.shaperIntegral.v[b] : integral (scaledBefore.v[b]);
-        }
-        for (int i = 0; i < 4; ++i)
+        if (c.shaperIntegralValid)
+            integralBefore = v.shaperIntegral;
+        else
             for (int b = 0; b < NB; ++b)
+                integralBefore.v[b] = integral (scaledBefore.v[b]);
+        // The last tick's input is the memory of the next sample, taken here with the products
+        // (unrolled, so that the copy is not split off into a call to memmove).
+#pragma GCC unroll 4
+        for (int b = 0; b < NB; ++b)
+        {
+            for (int i = 0; i < 4; ++i)
                 scaled[i].v[b] = pre * t[i].v[b];
+            v.shaperInput.v[b] = t[3].v[b];
+        }
         evaluateTicks (scaled, integrals, v.count, integral);
 
+        // The quotients in every live lane (0 in the others); the lanes at a midpoint take the
+        // curve there instead, which only a step below 1e-7 asks for (silence, a held level):
+        // so the masks are not kept, but formed again in that rare case.
         Ticks y;
-        M midpoint[4][NB];
-        M anyMidpoint = M (false);
+        M small[NB];
+        for (int b = 0; b < NB; ++b)
+            small[b] = M (false);
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
             {
                 const B u0 = i == 0 ? scaledBefore.v[b] : scaled[i - 1].v[b];
                 const B g0 = i == 0 ? integralBefore.v[b] : integrals[i - 1].v[b];
                 const B step = scaled[i].v[b] - u0;
-                midpoint[i][b] = (xsimd::abs (step) < B (1.0e-7)) & v.live[b];
-                anyMidpoint = anyMidpoint | midpoint[i][b];
-                y[i].v[b] = quotientOrZero (integrals[i].v[b] - g0, step, v.live[b], midpoint[i][b]);
+                small[b] = small[b] | (xsimd::abs (step) < B (1.0e-7));
+                y[i].v[b] = Maths::keep (v.live[b], (integrals[i].v[b] - g0) / step);
             }
+        M anyMidpoint = small[0] & v.live[0];
+        for (int b = 1; b < NB; ++b)
+            anyMidpoint = anyMidpoint | (small[b] & v.live[b]);
         if (xsimd::any (anyMidpoint))
+        {
+            // Copies, so that the sample's own values stay free to live in registers.
+            MidpointInputs in;
+            in.scaledBefore = scaledBefore;
             for (int i = 0; i < 4; ++i)
-                for (int b = 0; b < NB; ++b)
-                {
-                    const B u0 = i == 0 ? scaledBefore.v[b] : scaled[i - 1].v[b];
-                    const B centre = (scaled[i].v[b] + u0) / B (2.0);
-                    y[i].v[b] = xsimd::select (midpoint[i][b], formulas::shaperCurve<Maths, Curve> (centre + bias) - biasValue, y[i].v[b]);
-                }
+            {
+                in.ticks[i] = t[i];
+                in.quotients[i] = y[i];
+            }
+            for (int b = 0; b < NB; ++b)
+                in.live[b] = v.live[b];
+            takeMidpoints<Curve> (c, in);
+            for (int i = 0; i < 4; ++i)
+                y[i] = in.quotients[i];
+        }
         c.shaperIntegralValid = true;
 
         for (int b = 0; b < NB; ++b)
-        {
-            v.shaperInput.v[b] = t[3].v[b];
             v.shaperIntegral.v[b] = Maths::keep (v.live[b], integrals[3].v[b]);
-        }
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
                 t[i].v[b] = dry * t[i].v[b] + y[i].v[b] * wetGain * mix;
+    }
+
+    /** What the midpoint fallback reads: the previous input after the pre-gain, the four ticks'
+        inputs, the live lanes and the quotients, which it changes where a step is tiny. */
+    struct MidpointInputs
+    {
+        Values scaledBefore;
+        Ticks ticks;
+        M live[NB];
+        Ticks quotients;
+    };
+
+    /** The curve at the midpoint of every live lane's step below 1e-7, in place of its quotient;
+        the steps formed again from the inputs as shapeTicks forms them. Out of line and cold:
+        the sample calls it only when some lane holds still. */
+    template <int Curve>
+    [[gnu::noinline, gnu::cold]] static void takeMidpoints (const GrindLaneControls& c, MidpointInputs& in) noexcept
+    {
+        const B pre (c.preGain), bias (c.bias), biasValue (c.biasValue);
+        for (int i = 0; i < 4; ++i)
+            for (int b = 0; b < NB; ++b)
+            {
+                const B u0 = i == 0 ? in.scaledBefore.v[b] : pre * in.ticks[i - 1].v[b];
+                const B u1 = pre * in.ticks[i].v[b];
+                const B step = u1 - u0;
+                const M midpoint = (xsimd::abs (step) < B (1.0e-7)) & in.live[b];
+                const B centre = (u1 + u0) / B (2.0);
+                in.quotients[i].v[b] = xsimd::select (midpoint, formulas::shaperCurve<Maths, Curve> (centre + bias) - biasValue,
+                                                      in.quotients[i].v[b]);
+            }
     }
 
     /** shapeTicks out of line: with two batches or more, the sample's registers are spent
