@@ -1151,30 +1151,38 @@ struct SingleVoice
         driveTicks (0);
         if (samples > 1)
             upsample (1);
-        for (int q = 0; q < samples; ++q)
+        // Sample q's ticks and the stages between them (none of a sample before the first).
+        const auto step = [&] (int q, auto afterFirst) __attribute__ ((always_inline))
         {
+            constexpr bool before = decltype (afterFirst)::value;
             const auto resonant = sectionTerms<ScalarMaths> (fixed, controls[q], true);
             double* x = ticks[q];
             x[0] = formulas::svfTick<ScalarMaths> (resonant, x[0], s1, s2).lowPass;
-            if (q > 0)
+            if constexpr (before)
                 butterworthTicks (q - 1, 0);
             if (q + 2 < samples)
                 upsample (q + 2);
             x[1] = formulas::svfTick<ScalarMaths> (resonant, x[1], s1, s2).lowPass;
-            if (q > 0)
+            if constexpr (before)
                 butterworthTicks (q - 1, 2);
             if (q + 1 < samples)
                 driveTicks (q + 1);
             x[2] = formulas::svfTick<ScalarMaths> (resonant, x[2], s1, s2).lowPass;
-            if (q > 0)
+            if constexpr (before)
                 shapeTicks (q - 1);
             x[3] = formulas::svfTick<ScalarMaths> (resonant, x[3], s1, s2).lowPass;
-            if (q > 0)
+            if constexpr (before)
+            {
                 decimateTicks (q - 1);
-            // A caller that cleared the lanes meanwhile has them at rest: nothing is written back.
-            if (q > 0 && ! done (q - 1))
+                // A caller that cleared the lanes meanwhile has them at rest: nothing is written back.
+                return done (q - 1);
+            }
+            return true;
+        };
+        step (0, std::false_type {});
+        for (int q = 1; q < samples; ++q)
+            if (! step (q, std::true_type {}))
                 return q;
-        }
         butterworthTicks (samples - 1, 0);
         butterworthTicks (samples - 1, 2);
         shapeTicks (samples - 1);
