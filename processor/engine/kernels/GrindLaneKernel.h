@@ -856,8 +856,9 @@ struct SingleVoice
         else
         {
             const __m256d loaded = _mm256_loadu_pd (ring);
+            // Only lane 0 of the fresh register is taken: its other lanes need not be cleared.
             if constexpr (Fresh == 1)
-                return B (_mm256_blend_pd (loaded, _mm256_castpd128_pd256 (_mm_set_sd (fresh0)), 1));
+                return B (_mm256_blend_pd (loaded, _mm256_castpd128_pd256 (_mm_set1_pd (fresh0)), 1));
             else
                 return B (_mm256_blend_pd (loaded, _mm256_castpd128_pd256 (_mm_set_pd (fresh1, fresh0)), 3));
         }
@@ -1199,69 +1200,118 @@ struct SingleVoice
         withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, fixed, c, input, output); });
     }
 
-    /** render over a run of samples, sample q at controls[q], in three passes: every sample's
-        upsampling and drive, then the filter ticks of all of them, then every sample's shaper and
-        decimation. The passes touch disjoint parts of the state (the interpolators' rings and
-        the drive memory; the sections; the shaper memory and the decimators' rings), so each
-        value is computed by the same operations as sample by sample; only the sections'
-        recurrence stays serial, and the work of the other passes runs side by side across
-        samples. Every sample has the curve of controls[0]; progress (if not null) is told of
-        each sample once its output is written, and returns false where it cleared the lanes,
-        which ends the run there. Returns the samples whose output is written. */
+    /** render over a run of samples, sample q at controls[q]: each sample's upsampling, drive,
+        filter ticks, shaper and decimation in turn, the stages of different samples interleaved.
+        The stages touch disjoint parts of the state (the interpolators' rings, the drive memory,
+        the resonant section, the Butterworth section, the shaper memory, the decimators' rings),
+        and each stage takes the samples in order, so each value is computed by the same
+        operations as sample by sample; only the resonant section's recurrence stays serial, and
+        the other stages run beside it. Every sample has the curve of controls[0]; progress (if
+        not null) is told of each sample once its output is written, and returns false where it
+        cleared the lanes, which ends the run there. Returns the samples whose output is written. */
     template <int Curve>
     static int renderRun (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls* controls,
                           const GrindLaneState::Row* input, GrindLaneState::Row* output, int samples, RunProgress progress,
                           void* context) noexcept
     {
+        // Sample q's four ticks from stage to stage: whole registers where a register stage
+        // reads them next, single doubles where the sections read them.
         alignas (64) double ticks[GrindRun::capacity][4];
         takeSingleRings (st);
         Memory memory (st);
+        const auto loadTicks = [&] (int q) __attribute__ ((always_inline))
+        {
+            Ticks t;
+            for (int k = 0; k < tickBatches; ++k)
+                t.now[k] = B::load_aligned (ticks[q] + k * W);
+            return t;
+        };
         const auto upsample = [&] (int q) __attribute__ ((always_inline))
         {
             double outerEven, outerOdd;
             interpolate (st.outer, st.outerSingle, fixed, input[q][0], outerEven, outerOdd);
             Ticks t;
             interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, t);
+            t.store (ticks[q]);
+        };
+        const auto driveTicks = [&] (int q) __attribute__ ((always_inline))
+        {
+            Ticks t = loadTicks (q);
             drive (memory, controls[q], t);
             t.get (ticks[q]);
         };
-        const auto finish = [&] (int q) __attribute__ ((always_inline))
+        double s1 = st.resonantState1[0], s2 = st.resonantState2[0];
+        double t1 = st.butterworthState1[0], t2 = st.butterworthState2[0];
+        const auto butterworthTicks = [&] (int q, int first) __attribute__ ((always_inline))
+        {
+            const auto butterworth = sectionTerms<ScalarMaths> (fixed, controls[q], false);
+            for (int k = first; k < first + 2; ++k)
+                ticks[q][k] = formulas::svfTick<ScalarMaths, false> (butterworth, ticks[q][k], t1, t2).lowPass;
+        };
+        const auto shapeTicks = [&] (int q) __attribute__ ((always_inline))
         {
             Ticks t;
             t.set (ticks[q]);
             shape<Curve> (memory, fixed, controls[q], t);
+            t.store (ticks[q]);
+        };
+        const auto decimateTicks = [&] (int q) __attribute__ ((always_inline))
+        {
             double shaped[4];
-            t.get (shaped);
+            loadTicks (q).get (shaped);
             double first, second;
             decimatePairs (st.inner, st.innerSingle, fixed, shaped, first, second);
             writeOutput (output[q], decimate (st.outer, st.outerSingle, fixed, first, second));
         };
-
-        // The filter ticks of sample q with the next sample's upsampling, the previous one's
-        // shaper and decimation and what the caller does with its output placed between them,
-        // where they run while the ticks wait.
-        double s1 = st.resonantState1[0], s2 = st.resonantState2[0];
-        double t1 = st.butterworthState1[0], t2 = st.butterworthState2[0];
         const auto done = [&] (int q) { return progress == nullptr || progress (context, q); };
+
+        // The resonant ticks of sample q wait on one another; between them, each in a wait of
+        // its own, the Butterworth ticks of the sample before (two at a time) with the upsampling
+        // two samples on, the drive of the next sample, the shaper of the sample before, then its
+        // decimation and what the caller does with its output. The instructions that each
+        // resonant tick must wait for stay few enough that the next tick is already in the
+        // processor's window when its states are ready, and the Butterworth ticks, a sample
+        // behind, find their inputs there.
         upsample (0);
-        for (int q = 0; q < samples; ++q)
+        driveTicks (0);
+        if (samples > 1)
+            upsample (1);
+        // Sample q's ticks and the stages between them (none of a sample before the first).
+        const auto step = [&] (int q, auto afterFirst) __attribute__ ((always_inline))
         {
+            constexpr bool before = decltype (afterFirst)::value;
             const auto resonant = sectionTerms<ScalarMaths> (fixed, controls[q], true);
-            const auto butterworth = sectionTerms<ScalarMaths> (fixed, controls[q], false);
             double* x = ticks[q];
-            x[0] = filterTick<ScalarMaths> (resonant, butterworth, x[0], s1, s2, t1, t2);
+            x[0] = formulas::svfTick<ScalarMaths> (resonant, x[0], s1, s2).lowPass;
+            if constexpr (before)
+                butterworthTicks (q - 1, 0);
+            if (q + 2 < samples)
+                upsample (q + 2);
+            x[1] = formulas::svfTick<ScalarMaths> (resonant, x[1], s1, s2).lowPass;
+            if constexpr (before)
+                butterworthTicks (q - 1, 2);
             if (q + 1 < samples)
-                upsample (q + 1);
-            x[1] = filterTick<ScalarMaths> (resonant, butterworth, x[1], s1, s2, t1, t2);
-            if (q > 0)
-                finish (q - 1);
-            x[2] = filterTick<ScalarMaths> (resonant, butterworth, x[2], s1, s2, t1, t2);
-            // A caller that cleared the lanes meanwhile has them at rest: nothing is written back.
-            if (q > 0 && ! done (q - 1))
+                driveTicks (q + 1);
+            x[2] = formulas::svfTick<ScalarMaths> (resonant, x[2], s1, s2).lowPass;
+            if constexpr (before)
+                shapeTicks (q - 1);
+            x[3] = formulas::svfTick<ScalarMaths> (resonant, x[3], s1, s2).lowPass;
+            if constexpr (before)
+            {
+                decimateTicks (q - 1);
+                // A caller that cleared the lanes meanwhile has them at rest: nothing is written back.
+                return done (q - 1);
+            }
+            return true;
+        };
+        step (0, std::false_type {});
+        for (int q = 1; q < samples; ++q)
+            if (! step (q, std::true_type {}))
                 return q;
-            x[3] = filterTick<ScalarMaths> (resonant, butterworth, x[3], s1, s2, t1, t2);
-        }
-        finish (samples - 1);
+        butterworthTicks (samples - 1, 0);
+        butterworthTicks (samples - 1, 2);
+        shapeTicks (samples - 1);
+        decimateTicks (samples - 1);
         if (! done (samples - 1))
             return samples;
         memory.writeBack (st);
