@@ -23,6 +23,32 @@ struct ChorusSweepAhead
     int count = 0;
 };
 
+/** The chorus's wet pair worked out ahead for the next samples of a chunk, from the sweep's
+    entries and the quick reads four samples a kernel call (the read points of neighbouring samples
+    lie side by side). Entry k holds for the sample that finds the phase before[k] and its lines
+    written next at positionsLeft[k] and positionsRight[k], at the depth, rate, sample rate and
+    mode the entries were worked out for. With every delay at least capacity + 4 and at most
+    length - 8 the writes of those samples never reach what their reads take; whatever else
+    writes or clears the lines forgets the entries (count 0). */
+struct ChorusReadsAhead
+{
+    static constexpr int capacity = 8;
+    static_assert (capacity % 8 == 0);
+    double before[capacity] {};
+    double phases[capacity] {};
+    double wetLeft[capacity] {};
+    double wetRight[capacity] {};
+    int positionsLeft[capacity] {};
+    int positionsRight[capacity] {};
+    const double* left = nullptr;
+    const double* right = nullptr;
+    int lengthLeft = 0, lengthRight = 0;
+    double depth = 0.0, rateHz = 0.0, sampleRate = 0.0;
+    bool stereo = false;
+    int next = 0;
+    int count = 0;
+};
+
 /** Two-tap chorus on a stereo pair. Each channel is written into its own line;
     the wet signal is the mean of two taps at 12 ms +- 6 ms x depth, one swept by
     sin(2 pi phase), the other by cos(2 pi phase), with phase advancing at the
@@ -47,6 +73,9 @@ struct ChorusSettings
     const EngineKernels* kernels = nullptr;
     // With the quick reads, the sweep from the sines worked out ahead (null: one phase at a time).
     ChorusSweepAhead* sweepAhead = nullptr;
+    // With the sweep ahead, the wet pairs of the next samples worked out with it (null: one
+    // sample at a time). Only where nothing but these samples writes the lines between them.
+    ChorusReadsAhead* readsAhead = nullptr;
 };
 
 /** True when the chorus changes the signal (and its phase runs). */
