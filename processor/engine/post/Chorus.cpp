@@ -131,26 +131,6 @@ void readTapsQuick (const EngineKernels& kernels, const std::vector<double>& lin
     wetLeft = (reads[0] + reads[1]) * 0.5;
     wetRight = (reads[2] + reads[3]) * 0.5;
 }
-/** The entry of the wet pairs ahead for a sample that finds `phase` and its lines written next
-    at these positions, or -1 (and none left). */
-int readsAheadEntry (ChorusReadsAhead& reads, const std::vector<double>& lineLeft, int indexLeft,
-                     const std::vector<double>& lineRight, int indexRight, double phase,
-                     const ChorusSettings& settings) noexcept
-{
-    const int k = reads.next;
-    if (k < reads.count && phase == reads.before[k] && indexLeft == reads.positionsLeft[k]
-        && indexRight == reads.positionsRight[k] && settings.depth == reads.depth && settings.rateHz == reads.rateHz
-        && settings.sampleRate == reads.sampleRate && settings.stereo == reads.stereo && lineLeft.data() == reads.left
-        && lineRight.data() == reads.right && (int) lineLeft.size() == reads.lengthLeft
-        && (int) lineRight.size() == reads.lengthRight)
-    {
-        ++reads.next;
-        return k;
-    }
-    reads.count = 0;
-    return -1;
-}
-
 /** Whether every delay the sweep can reach at these settings (base +- swing, sines within
     -1..1) lies where the pairs can be read ahead. */
 bool readsAheadFit (const std::vector<double>& lineLeft, const std::vector<double>& lineRight,
@@ -257,7 +237,9 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
     if (reads != nullptr)
     {
         // This sample's pair worked out ahead, or (with none) this one's and the next ones'.
-        const int k = readsAheadEntry (*reads, lineLeft, indexLeft, lineRight, indexRight, phase, settings);
+        const int k = reads->take (lineLeft.data(), (int) lineLeft.size(), indexLeft, lineRight.data(),
+                                   (int) lineRight.size(), indexRight, phase, settings.depth, settings.rateHz,
+                                   settings.sampleRate, settings.stereo);
         const double before = phase;
         if (k < 0)
         {

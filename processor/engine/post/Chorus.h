@@ -32,7 +32,7 @@ struct ChorusSweepAhead
     writes or clears the lines forgets the entries (count 0). */
 struct ChorusReadsAhead
 {
-    static constexpr int capacity = 8;
+    static constexpr int capacity = 16;
     static_assert (capacity % 8 == 0);
     double before[capacity] {};
     double phases[capacity] {};
@@ -47,6 +47,25 @@ struct ChorusReadsAhead
     bool stereo = false;
     int next = 0;
     int count = 0;
+
+    /** The next entry, where it is the one for a sample that finds this phase, these lines
+        written next at these positions and these settings (and the entry taken), else -1 (and
+        none left). */
+    int take (const double* lineLeft, int lengthLeftNow, int indexLeft, const double* lineRight, int lengthRightNow,
+              int indexRight, double phase, double depthNow, double rateNow, double sampleRateNow,
+              bool stereoNow) noexcept
+    {
+        const int k = next;
+        if (k < count && phase == before[k] && indexLeft == positionsLeft[k] && indexRight == positionsRight[k]
+            && depthNow == depth && rateNow == rateHz && sampleRateNow == sampleRate && stereoNow == stereo
+            && lineLeft == left && lineRight == right && lengthLeftNow == lengthLeft && lengthRightNow == lengthRight)
+        {
+            next = k + 1;
+            return k;
+        }
+        count = 0;
+        return -1;
+    }
 };
 
 /** Two-tap chorus on a stereo pair. Each channel is written into its own line;
@@ -103,8 +122,23 @@ inline void processChorus (std::vector<double>& lineLeft, int& indexLeft,
     // The lines keep the signal while the chorus rests, for when it starts again.
     writeDelayLine (lineLeft, indexLeft, left);
     writeDelayLine (lineRight, indexRight, right);
-    if (chorusActive (settings))
-        mixChorus (lineLeft, indexLeft, lineRight, indexRight, phase, settings, left, right);
+    if (! chorusActive (settings))
+        return;
+    if (auto* const reads = settings.quickReads && settings.sweepAhead != nullptr ? settings.readsAhead : nullptr)
+    {
+        // The pair worked out ahead for this sample, where it holds.
+        const int k = reads->take (lineLeft.data(), (int) lineLeft.size(), indexLeft, lineRight.data(),
+                                   (int) lineRight.size(), indexRight, phase, settings.depth, settings.rateHz,
+                                   settings.sampleRate, settings.stereo);
+        if (k >= 0)
+        {
+            phase = reads->phases[k];
+            left += (reads->wetLeft[k] - left) * settings.mix;
+            right += (reads->wetRight[k] - right) * settings.mix;
+            return;
+        }
+    }
+    mixChorus (lineLeft, indexLeft, lineRight, indexRight, phase, settings, left, right);
 }
 
 /** The widener's quick reads worked out ahead, two kernel calls (readDelayTaps) for the next
