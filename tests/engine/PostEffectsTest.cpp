@@ -464,12 +464,13 @@ INSTANTIATE_TEST_SUITE_P (Delays, WidenerReadsAhead,
                                              WidenerAheadCase { "heldWithSkippedWrites", [] (int) { return 10.0; }, 3 },
                                              WidenerAheadCase { "swept", [] (int i) { return 12.0 + 7.0 * std::sin (0.01 * i); }, 0 },
                                              // Steps of a few samples around the shortest and the longest delay
-                                             // read ahead (12 and length - 8 samples of the 1,448).
+                                             // read ahead (20 and length - 8 samples of the 1,448), and below.
                                              WidenerAheadCase { "aroundTheLimits",
                                                                 [] (int i)
                                                                 {
-                                                                    const double samples[] { 11.5, 12.0, 12.25, 2.0, 1439.0, 1440.0, 1440.5, 1444.0 };
-                                                                    return samples[(i / 11) % 8] / 48.0;
+                                                                    const double samples[] { 11.5, 12.0, 12.25, 19.5, 20.0, 20.25,
+                                                                                             2.0, 1439.0, 1440.0, 1440.5, 1444.0 };
+                                                                    return samples[(i / 11) % 11] / 48.0;
                                                                 },
                                                                 13 }),
                           velkhorn::test::caseName);

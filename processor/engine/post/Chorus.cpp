@@ -325,19 +325,18 @@ double readAhead (DelayReadsAhead& ahead, const EngineKernels& kernels, const st
 
     const int length = (int) line.size();
     ahead.count = 0;
-    static_assert (DelayReadsAhead::capacity % delayTapCount == 0 && DelayReadsAhead::capacity + 2 <= 12);
-    if (! (length >= 16 && index >= 0 && index < length && delay >= 12.0 && delay <= (double) (length - 8)))
+    constexpr int n = DelayReadsAhead::capacity;
+    static_assert (n % 8 == 0);
+    if (! (length >= 16 && index >= 0 && index < length && delay >= (double) (n + 4) && delay <= (double) (length - 8)))
         return readDelayLineQuick (line, index, delay);
 
-    DelayTap taps[DelayReadsAhead::capacity];
-    for (int k = 0; k < DelayReadsAhead::capacity; ++k)
+    double delays[n];
+    for (int k = 0; k < n; ++k)
     {
-        const int position = index + k < length ? index + k : index + k - length;
-        ahead.positions[k] = position;
-        taps[k] = { line.data(), length, position, delay };
+        ahead.positions[k] = index + k < length ? index + k : index + k - length;
+        delays[k] = delay;
     }
-    for (int k = 0; k < DelayReadsAhead::capacity; k += delayTapCount)
-        kernels.readDelayTaps (taps + k, ahead.reads + k);
+    kernels.readDelayRun (line.data(), length, index, delays, n, ahead.reads);
     ahead.samples = line.data();
     ahead.length = length;
     ahead.delay = delay;

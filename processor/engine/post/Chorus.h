@@ -141,15 +141,16 @@ inline void processChorus (std::vector<double>& lineLeft, int& indexLeft,
     mixChorus (lineLeft, indexLeft, lineRight, indexRight, phase, settings, left, right);
 }
 
-/** The widener's quick reads worked out ahead, two kernel calls (readDelayTaps) for the next
+/** The widener's quick reads worked out ahead, one kernel call (readDelayRun) for the next
     samples: the reads `delay` samples behind the newest sample of the line at `samples` once its
-    write position has reached positions[k]. With the delay within 12 .. length - 8 the writes of
-    those samples never reach what their reads take (the newest read lies at least three samples
-    behind the earliest write, k + 3 <= capacity + 2 <= 12), so an entry holds for the sample
-    that meets its position and delay; whatever else changes the line forgets them (count 0). */
+    write position has reached positions[k]. With the delay within capacity + 4 .. length - 8 the
+    writes of those samples never reach what their reads take (the newest read lies at least
+    three samples behind the earliest write, k + 3 < capacity + 4), so an entry holds for the
+    sample that meets its position and delay; whatever else changes the line forgets them
+    (count 0). */
 struct DelayReadsAhead
 {
-    static constexpr int capacity = 2 * delayTapCount;
+    static constexpr int capacity = 16;
     const double* samples = nullptr;
     int length = 0;
     double delay = 0.0;
