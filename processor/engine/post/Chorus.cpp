@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <numbers>
 
 #include <xsimd/xsimd.hpp>
@@ -173,14 +174,19 @@ bool fillReadsAhead (ChorusReadsAhead& reads, ChorusSweepAhead& ahead, int entry
     }
     const bool fromLeft[delayTapCount] { true, settings.stereo, ! settings.stereo, false };
     const double lowest = (double) (n + 4);
-    bool within = true;
+    // Any delay outside (or not a number) sets a lane of `outside`.
+    __m128d outside = _mm_setzero_pd();
     for (int j = 0; j < delayTapCount; ++j)
     {
-        const double highest = (double) ((fromLeft[j] ? lengthLeft : lengthRight) - 8);
-        for (int k = 0; k < n; ++k)
-            within &= delays[j][k] >= lowest && delays[j][k] <= highest;
+        const __m128d low = _mm_set1_pd (lowest);
+        const __m128d high = _mm_set1_pd ((double) ((fromLeft[j] ? lengthLeft : lengthRight) - 8));
+        for (int k = 0; k < n; k += 2)
+        {
+            const __m128d d = _mm_loadu_pd (&delays[j][k]);
+            outside = _mm_or_pd (outside, _mm_or_pd (_mm_cmpnge_pd (d, low), _mm_cmpnle_pd (d, high)));
+        }
     }
-    if (! within)
+    if (_mm_movemask_pd (outside) != 0)
         return false;
 
     double values[delayTapCount][n];
