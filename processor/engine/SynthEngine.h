@@ -176,6 +176,8 @@ struct SynthEngine
     bool chorusOn = false;
     bool chorusStereo = false;
     ChorusSweepAhead chorusSweep {};
+    // A chunk's wet chorus pairs read ahead (renderChunkPostChain); forgotten at its end.
+    ChorusReadsAhead chorusReads {};
     std::vector<double> haasLine;
     int haasIndex = 0;
     double haasSampleRate = 48000.0;

@@ -109,6 +109,47 @@ TEST (QuickDelayRead, TapsSideBySideGiveTheSameNumbersAsSingleReads)
                 }
 }
 
+/** A run of reads of one line at neighbouring write positions, on every instruction set: the
+    same numbers as single reads, for a swept delay (most registers straight from the line), runs
+    whose positions fold past the line's end, read points across its wrap, clamped delays and
+    delays that are not numbers. */
+TEST (QuickDelayRead, RunsOfNeighbouringReadsGiveTheSameNumbersAsSingleReads)
+{
+    constexpr int length = 2408, count = 16;
+    std::vector<double> line ((size_t) length);
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = std::sin (0.37 * (double) i) + 0.25 * std::cos (1.9 * (double) i);
+
+    struct Sweep
+    {
+        const char* name;
+        double (*delayAt) (int k);
+    };
+    const Sweep sweeps[] {
+        { "slowSweep", [] (int k) { return 1013.37 + 0.013 * k; } },
+        { "fastSweep", [] (int k) { return 600.0 + 1.7 * k; } },
+        { "wholeDelays", [] (int k) { return 576.0 + (double) (k % 3); } },
+        { "clamped", [] (int k) { return k % 2 == 0 ? 0.5 : 1.0e9; } },
+        { "notNumbers", [] (int k) { return k % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : 12.25; } },
+        { "acrossTheWrap", [] (int k) { return 2403.9 - 0.2 * k; } },
+    };
+    for (const auto set : runnableSets())
+        for (const auto& sweep : sweeps)
+            for (const int first : { 0, 1, 5, 700, length - count / 2, length - 1 })
+            {
+                double delays[count], reads[count];
+                for (int k = 0; k < count; ++k)
+                    delays[k] = sweep.delayAt (k);
+                engineKernels (set).readDelayRun (line.data(), length, first, delays, count, reads);
+                for (int k = 0; k < count; ++k)
+                {
+                    const int position = (first + k) % length;
+                    ASSERT_EQ (reads[k], readDelayLineQuick (line, position, delays[k]))
+                        << engineKernels (set).name << ", " << sweep.name << ", read " << k << " at " << position;
+                }
+            }
+}
+
 //==============================================================================
 struct PairCase
 {

@@ -290,12 +290,18 @@ TEST (Chorus, PhaseAdvancesAtRateAndFolds)
 
 /** The sweep worked out ahead against the quick sweep one phase at a time: the rate (Hz) for
     each sample, and every `jumpEvery`th sample's phase set from outside before it (as a
-    recovery or a resting chorus leaves it). */
+    recovery or a resting chorus leaves it); the mode switched every `modeEvery` samples. With
+    `readsAhead` the wet pairs are read ahead too, at the depth for each sample, and every
+    `restEvery`th sample only writes the lines (its mix at 0). */
 struct SweepAheadCase
 {
     const char* name;
     double (*rateAt) (int sample);
     int jumpEvery;
+    int modeEvery = 1;
+    bool readsAhead = false;
+    double (*depthAt) (int sample) = [] (int) { return 0.8; };
+    int restEvery = 0;
 };
 
 class ChorusSweepsAhead : public ::testing::TestWithParam<SweepAheadCase> {};
@@ -309,14 +315,15 @@ TEST_P (ChorusSweepsAhead, GiveTheSameNumbersAsOnePhaseAtATime)
         sizeDelayLine (lines[k], indexes[k], 0.05, 48000.0);
     const auto input = makeSignal (5000, false);
     ChorusSweepAhead ahead;
+    ChorusReadsAhead reads;
     double phase = 0.0, plainPhase = 0.0;
     for (int i = 0; i < (int) input.left.size(); ++i)
     {
         ChorusSettings settings;
         settings.on = true;
-        settings.mix = 0.7;
-        settings.depth = 0.8;
-        settings.stereo = i % 2 == 0;
+        settings.mix = c.restEvery > 0 && i % c.restEvery == c.restEvery - 1 ? 0.0 : 0.7;
+        settings.depth = c.depthAt (i);
+        settings.stereo = i / c.modeEvery % 2 == 0;
         settings.quickReads = true;
         settings.rateHz = c.rateAt (i);
         if (c.jumpEvery > 0 && i % c.jumpEvery == c.jumpEvery - 1)
@@ -325,6 +332,7 @@ TEST_P (ChorusSweepsAhead, GiveTheSameNumbersAsOnePhaseAtATime)
         double plainLeft = left, plainRight = right;
         processChorus (lines[2], indexes[2], lines[3], indexes[3], plainPhase, settings, plainLeft, plainRight);
         settings.sweepAhead = &ahead;
+        settings.readsAhead = c.readsAhead ? &reads : nullptr;
         processChorus (lines[0], indexes[0], lines[1], indexes[1], phase, settings, left, right);
         ASSERT_EQ (phase, plainPhase) << i;
         ASSERT_EQ (left, plainLeft) << i;
@@ -337,7 +345,20 @@ INSTANTIATE_TEST_SUITE_P (Rates, ChorusSweepsAhead,
                                              SweepAheadCase { "heldWithJumps", [] (int) { return 3.0; }, 45 },
                                              SweepAheadCase { "movedEveryFewSamples", [] (int i) { return 0.4 + 0.25 * (i / 7 % 5); }, 0 },
                                              // Fast enough that the phase folds within one set of entries.
-                                             SweepAheadCase { "foldingWithJumps", [] (int i) { return i / 100 % 2 == 0 ? 2000.0 : 1900.0; }, 13 }),
+                                             SweepAheadCase { "foldingWithJumps", [] (int i) { return i / 100 % 2 == 0 ? 2000.0 : 1900.0; }, 13 },
+                                             // The wet pairs read ahead as well.
+                                             SweepAheadCase { "readAheadHeld", [] (int) { return 0.4; }, 0, 5000, true },
+                                             SweepAheadCase { "readAheadModeEverySample", [] (int) { return 0.4; }, 0, 1, true },
+                                             SweepAheadCase { "readAheadModeAndRateMoving", [] (int i) { return 0.4 + 0.25 * (i / 7 % 5); }, 0, 300, true },
+                                             SweepAheadCase { "readAheadWithJumps", [] (int) { return 3.0; }, 45, 1000, true },
+                                             SweepAheadCase { "readAheadFolding", [] (int i) { return i / 100 % 2 == 0 ? 2000.0 : 1900.0; }, 13, 700, true },
+                                             SweepAheadCase { "readAheadDepthMoving", [] (int) { return 0.4; }, 0, 2000, true,
+                                                              [] (int i) { return 0.3 + 0.1 * (i / 11 % 6); } },
+                                             SweepAheadCase { "readAheadResting", [] (int) { return 0.4; }, 0, 2000, true,
+                                                              [] (int) { return 0.8; }, 5 },
+                                             // Delays beyond what the lines let be read ahead.
+                                             SweepAheadCase { "readAheadTooDeep", [] (int) { return 5.0; }, 0, 2000, true,
+                                                              [] (int i) { return i / 500 % 2 == 0 ? 2.5 : 0.9; } }),
                           velkhorn::test::caseName);
 
 //==============================================================================
@@ -443,12 +464,13 @@ INSTANTIATE_TEST_SUITE_P (Delays, WidenerReadsAhead,
                                              WidenerAheadCase { "heldWithSkippedWrites", [] (int) { return 10.0; }, 3 },
                                              WidenerAheadCase { "swept", [] (int i) { return 12.0 + 7.0 * std::sin (0.01 * i); }, 0 },
                                              // Steps of a few samples around the shortest and the longest delay
-                                             // read ahead (12 and length - 8 samples of the 1,448).
+                                             // read ahead (20 and length - 8 samples of the 1,448), and below.
                                              WidenerAheadCase { "aroundTheLimits",
                                                                 [] (int i)
                                                                 {
-                                                                    const double samples[] { 11.5, 12.0, 12.25, 2.0, 1439.0, 1440.0, 1440.5, 1444.0 };
-                                                                    return samples[(i / 11) % 8] / 48.0;
+                                                                    const double samples[] { 11.5, 12.0, 12.25, 19.5, 20.0, 20.25,
+                                                                                             2.0, 1439.0, 1440.0, 1440.5, 1444.0 };
+                                                                    return samples[(i / 11) % 11] / 48.0;
                                                                 },
                                                                 13 }),
                           velkhorn::test::caseName);

@@ -15,7 +15,7 @@ constexpr EngineKernels sse2Kernels {
       renderVoicesSse2, renderVoicesSse2 },
     renderOneVoiceRunSse2, readVoicesSse2, stepCeilingsSse2, stepCeilingRunSse2, saturateSse2, stepSaturatorRunSse2, stepSectionPairSse2, stepCleanupSse2,
     stepCleanupPairsSse2, stepCleanupOverlappedSse2, readDelayTapsSse2, computePostRunCoefficientsSse2, modulateRunSse2,
-    sweepSinesSse2
+    sweepSinesSse2, readDelayRunSse2
 };
 
 // One voice with its four ticks in one register; two to four voices in one register, five to
@@ -26,7 +26,7 @@ constexpr EngineKernels avx2Kernels {
       renderVoicesAvx2, renderVoicesAvx2 },
     renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx2, stepCeilingRunAvx2, saturateAvx2, stepSaturatorRunAvx2, stepSectionPairAvx2, stepCleanupAvx2,
     stepCleanupPairsAvx2, stepCleanupOverlappedAvx2, readDelayTapsAvx2, computePostRunCoefficientsAvx2, modulateRunAvx2,
-    sweepSinesAvx2
+    sweepSinesAvx2, readDelayRunAvx2
 };
 
 // Up to four voices cost half as much in an AVX2 register as in an eight-lane one, so they stay
@@ -38,7 +38,7 @@ constexpr EngineKernels avx512Kernels {
       renderVoicesAvx512, renderVoicesAvx512 },
     renderOneVoiceRunAvx2, readVoicesAvx512, stepCeilingsAvx512, stepCeilingRunAvx512, saturateAvx2, stepSaturatorRunAvx512, stepSectionPairAvx2, stepCleanupAvx2,
     stepCleanupPairsAvx2, stepCleanupOverlappedAvx2, readDelayTapsAvx2, computePostRunCoefficientsAvx512, modulateRunAvx2,
-    sweepSinesAvx2
+    sweepSinesAvx2, readDelayRunAvx2
 };
 
 struct Support

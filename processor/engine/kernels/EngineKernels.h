@@ -105,6 +105,12 @@ using ModulateRun = void (*) (ModulationRun& run, double sampleRate) noexcept;
     quick sweep's number for that phase (post/Chorus.cpp). */
 using SweepSines = void (*) (const double* phases, double* sines, double* cosines, int count) noexcept;
 
+/** `count` quick reads (a multiple of 8) of one line of `length` samples (16 or more), read k
+    with the line written next at `first` + k (folded once into it) and delays[k] behind its
+    newest sample, each readDelayLineQuick's number. */
+using ReadDelayRun = void (*) (const double* samples, int length, int first, const double* delays, int count,
+                               double* reads) noexcept;
+
 struct EngineKernels
 {
     InstructionSet instructionSet;
@@ -127,6 +133,7 @@ struct EngineKernels
     ComputePostRunCoefficients computePostRunCoefficients;
     ModulateRun modulateRun;
     SweepSines sweepSines;
+    ReadDelayRun readDelayRun;
 };
 
 /** Whether this processor and its system run the instruction set (found once, at load time). */
@@ -187,6 +194,8 @@ void computePostRunCoefficientsAvx512 (PostRunCoefficients&, int, int) noexcept;
 void modulateRunSse2 (ModulationRun&, double) noexcept;
 void modulateRunAvx2 (ModulationRun&, double) noexcept;
 void sweepSinesSse2 (const double*, double*, double*, int) noexcept;
+void readDelayRunSse2 (const double*, int, int, const double*, int, double*) noexcept;
 void sweepSinesAvx2 (const double*, double*, double*, int) noexcept;
+void readDelayRunAvx2 (const double*, int, int, const double*, int, double*) noexcept;
 } // namespace kernels
 } // namespace velkhorn::engine

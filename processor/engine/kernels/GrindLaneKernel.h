@@ -1557,6 +1557,46 @@ void readDelayTaps (const DelayTap* taps, double* reads) noexcept
     }
 }
 
+/** `count` quick reads (a multiple of W) of one line of `length` samples (16 or more): read k
+    taken with the line written next at first + k (folded once into the line; first in
+    0..length - 1) and delays[k] behind its newest sample, W a register, lane for lane the
+    operations of readDelayLineQuick. Neighbouring reads of a slowly swept delay lie side by
+    side in the line, so a register's six columns are most often loaded straight from it. */
+template <class Arch>
+void readDelayRun (const double* samples, int length, int first, const double* delays, int count,
+                   double* reads) noexcept
+{
+    using Maths = LaneMaths<Arch>;
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    const B n ((double) length);
+    const B steps = lanesFrom<B, 0> ([] (int j) { return (double) j; });
+    for (int i = 0; i < count; i += W)
+    {
+        // The write positions folded into the line, and the newest sample before each.
+        const B unfolded = B ((double) (first + i)) + steps;
+        const B position = xsimd::select (unfolded >= n, unfolded - n, unfolded);
+        const B x = quickTapPoint<Maths> (n, position - B (1.0), B::load_unaligned (delays + i));
+        alignas (16) std::int32_t whole[W];
+        const B t = x - truncatedToInts (x, whole);
+        bool together = whole[0] >= 2 && whole[W - 1] + 3 < length;
+        for (int j = 1; j < W; ++j)
+            together = together && whole[j] == whole[0] + j;
+        if (together)
+        {
+            const double* const from = samples + (whole[0] - 2);
+            quickLagrangeSix (t, [from] (int k) { return B::load_unaligned (from + k); }).store_unaligned (reads + i);
+            continue;
+        }
+        double wrapped[W][6];
+        const double* window[W];
+        for (int j = 0; j < W; ++j)
+            window[j] = quickTapWindow (samples, length, whole[j], wrapped[j]);
+        const auto column = [&] (int k) { return lanesFrom<B, 0> ([&] (int j) { return window[j][k]; }); };
+        quickLagrangeSix (t, column).store_unaligned (reads + i);
+    }
+}
+
 /** One saturator's step (LogCoshSaturator::process) with this file's scalar policy. */
 [[gnu::always_inline]] inline double saturate (LogCoshSaturator& saturator, double u) noexcept
 {

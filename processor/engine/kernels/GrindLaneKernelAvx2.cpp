@@ -88,6 +88,12 @@ void sweepSinesAvx2 (const double* phases, double* sines, double* cosines, int c
     laneKernelAvx2::sweepSines<Arch> (phases, sines, cosines, count);
 }
 
+void readDelayRunAvx2 (const double* samples, int length, int first, const double* delays, int count,
+                       double* reads) noexcept
+{
+    laneKernelAvx2::readDelayRun<Arch> (samples, length, first, delays, count, reads);
+}
+
 void computePostRunCoefficientsAvx2 (PostRunCoefficients& run, int from, int to) noexcept
 {
     laneKernelAvx2::computePostRunCoefficients<Arch> (run, from, to);

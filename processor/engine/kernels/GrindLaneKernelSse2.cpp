@@ -79,6 +79,12 @@ void sweepSinesSse2 (const double* phases, double* sines, double* cosines, int c
     laneKernelSse2::sweepSines<Arch> (phases, sines, cosines, count);
 }
 
+void readDelayRunSse2 (const double* samples, int length, int first, const double* delays, int count,
+                       double* reads) noexcept
+{
+    laneKernelSse2::readDelayRun<Arch> (samples, length, first, delays, count, reads);
+}
+
 void computePostRunCoefficientsSse2 (PostRunCoefficients& run, int from, int to) noexcept
 {
     laneKernelSse2::computePostRunCoefficients<Arch> (run, from, to);

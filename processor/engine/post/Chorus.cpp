@@ -4,7 +4,9 @@
 #include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/post/DelayLine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <numbers>
 
 #include <xsimd/xsimd.hpp>
@@ -44,26 +46,31 @@ void quickSweep (double phase, double& sine, double& cosine) noexcept
     cosine = lanes[1];
 }
 
+/** The sweep's entries afresh from `phase`, the phases on as advanceChorusPhase moves them. */
+void refillSweep (ChorusSweepAhead& ahead, const EngineKernels& kernels, double phase,
+                  const ChorusSettings& settings) noexcept
+{
+    ahead.phases[0] = phase;
+    for (int i = 1; i < ChorusSweepAhead::capacity; ++i)
+    {
+        double next = ahead.phases[i - 1];
+        advanceChorusPhase (next, settings);
+        ahead.phases[i] = next;
+    }
+    kernels.sweepSines (ahead.phases, ahead.sines, ahead.cosines, ChorusSweepAhead::capacity);
+    ahead.rateHz = settings.rateHz;
+    ahead.sampleRate = settings.sampleRate;
+    ahead.next = 0;
+    ahead.count = ChorusSweepAhead::capacity;
+}
+
 /** The sweep at `phase` from the entries worked out ahead: the next entry where it holds this
-    phase, else entries afresh from it, the phases on as advanceChorusPhase moves them. */
+    phase, else entries afresh from it. */
 void sweepAheadAt (ChorusSweepAhead& ahead, const EngineKernels& kernels, double phase, const ChorusSettings& settings,
                    double& sine, double& cosine) noexcept
 {
     if (! (ahead.next < ahead.count && ahead.phases[ahead.next] == phase))
-    {
-        ahead.phases[0] = phase;
-        for (int i = 1; i < ChorusSweepAhead::capacity; ++i)
-        {
-            double next = ahead.phases[i - 1];
-            advanceChorusPhase (next, settings);
-            ahead.phases[i] = next;
-        }
-        kernels.sweepSines (ahead.phases, ahead.sines, ahead.cosines, ChorusSweepAhead::capacity);
-        ahead.rateHz = settings.rateHz;
-        ahead.sampleRate = settings.sampleRate;
-        ahead.next = 0;
-        ahead.count = ChorusSweepAhead::capacity;
-    }
+        refillSweep (ahead, kernels, phase, settings);
     sine = ahead.sines[ahead.next];
     cosine = ahead.cosines[ahead.next];
     ++ahead.next;
@@ -125,6 +132,92 @@ void readTapsQuick (const EngineKernels& kernels, const std::vector<double>& lin
     wetLeft = (reads[0] + reads[1]) * 0.5;
     wetRight = (reads[2] + reads[3]) * 0.5;
 }
+/** Whether every delay the sweep can reach at these settings (base +- swing, sines within
+    -1..1) lies where the pairs can be read ahead. */
+bool readsAheadFit (const std::vector<double>& lineLeft, const std::vector<double>& lineRight,
+                    const ChorusSettings& settings) noexcept
+{
+    const double base = 0.012 * settings.sampleRate;
+    const double swing = std::abs (0.006 * settings.sampleRate * settings.depth);
+    const double shortest = (double) std::min (lineLeft.size(), lineRight.size());
+    return base - swing >= (double) (ChorusReadsAhead::capacity + 4) && base + swing <= shortest - 8.0;
+}
+
+/** The wet pairs of this sample and the next ChorusReadsAhead::capacity - 1 from the sweep's
+    entries `entry` on (this sample's first, its phase left before it at `before`), where there
+    are enough of them and every delay lets them be read ahead; the sweep's entries they take are
+    passed. True where entry 0 (this sample's) holds its pair. */
+bool fillReadsAhead (ChorusReadsAhead& reads, ChorusSweepAhead& ahead, int entry, const EngineKernels& kernels,
+                     const std::vector<double>& lineLeft, int indexLeft, const std::vector<double>& lineRight,
+                     int indexRight, double before, const ChorusSettings& settings) noexcept
+{
+    constexpr int n = ChorusReadsAhead::capacity;
+    static_assert (n % 8 == 0);
+    const int lengthLeft = (int) lineLeft.size(), lengthRight = (int) lineRight.size();
+    if (entry + n > ahead.count || ! (lengthLeft >= 16 && lengthRight >= 16)
+        || ! ((unsigned) indexLeft < (unsigned) lengthLeft && (unsigned) indexRight < (unsigned) lengthRight))
+        return false;
+
+    const double base = 0.012 * settings.sampleRate;
+    const double swing = 0.006 * settings.sampleRate * settings.depth;
+    // The delays of the taps readTapsQuick takes, in its order: left at dSin and dCos, then the
+    // right's two (each channel's from its own line in stereo).
+    double delays[delayTapCount][n];
+    for (int k = 0; k < n; ++k)
+    {
+        const double dSin = base + swing * ahead.sines[entry + k];
+        const double dCos = base + swing * ahead.cosines[entry + k];
+        delays[0][k] = dSin;
+        delays[1][k] = dCos;
+        delays[2][k] = settings.stereo ? 2.0 * base - dSin : dCos;
+        delays[3][k] = settings.stereo ? 2.0 * base - dCos : dSin;
+    }
+    const bool fromLeft[delayTapCount] { true, settings.stereo, ! settings.stereo, false };
+    const double lowest = (double) (n + 4);
+    // Any delay outside (or not a number) sets a lane of `outside`.
+    __m128d outside = _mm_setzero_pd();
+    for (int j = 0; j < delayTapCount; ++j)
+    {
+        const __m128d low = _mm_set1_pd (lowest);
+        const __m128d high = _mm_set1_pd ((double) ((fromLeft[j] ? lengthLeft : lengthRight) - 8));
+        for (int k = 0; k < n; k += 2)
+        {
+            const __m128d d = _mm_loadu_pd (&delays[j][k]);
+            outside = _mm_or_pd (outside, _mm_or_pd (_mm_cmpnge_pd (d, low), _mm_cmpnle_pd (d, high)));
+        }
+    }
+    if (_mm_movemask_pd (outside) != 0)
+        return false;
+
+    double values[delayTapCount][n];
+    for (int j = 0; j < delayTapCount; ++j)
+        kernels.readDelayRun (fromLeft[j] ? lineLeft.data() : lineRight.data(), fromLeft[j] ? lengthLeft : lengthRight,
+                              fromLeft[j] ? indexLeft : indexRight, delays[j], n, values[j]);
+    int positionLeft = indexLeft, positionRight = indexRight;
+    for (int k = 0; k < n; ++k)
+    {
+        reads.wetLeft[k] = (values[0][k] + values[1][k]) * 0.5;
+        reads.wetRight[k] = (values[2][k] + values[3][k]) * 0.5;
+        reads.positionsLeft[k] = positionLeft;
+        reads.positionsRight[k] = positionRight;
+        reads.before[k] = k == 0 ? before : ahead.phases[entry + k - 1];
+        reads.phases[k] = ahead.phases[entry + k];
+        positionLeft = positionLeft + 1 < lengthLeft ? positionLeft + 1 : 0;
+        positionRight = positionRight + 1 < lengthRight ? positionRight + 1 : 0;
+    }
+    reads.left = lineLeft.data();
+    reads.right = lineRight.data();
+    reads.lengthLeft = lengthLeft;
+    reads.lengthRight = lengthRight;
+    reads.depth = settings.depth;
+    reads.rateHz = settings.rateHz;
+    reads.sampleRate = settings.sampleRate;
+    reads.stereo = settings.stereo;
+    reads.next = 1;
+    reads.count = n;
+    ahead.next = entry + n;
+    return true;
+}
 } // namespace
 
 void advanceChorusPhase (double& phase, const ChorusSettings& settings) noexcept
@@ -146,7 +239,46 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
     double sinP, cosP;
     const auto& kernels = settings.kernels != nullptr ? *settings.kernels : shippedEngineKernels();
     auto* const ahead = settings.quickReads ? settings.sweepAhead : nullptr;
-    if (ahead != nullptr && ahead->next > 0 && ahead->next < ahead->count && phase == ahead->phases[ahead->next - 1]
+    auto* const reads = ahead != nullptr ? settings.readsAhead : nullptr;
+    if (reads != nullptr)
+    {
+        // This sample's pair worked out ahead, or (with none) this one's and the next ones'.
+        const int k = reads->take (lineLeft.data(), (int) lineLeft.size(), indexLeft, lineRight.data(),
+                                   (int) lineRight.size(), indexRight, phase, settings.depth, settings.rateHz,
+                                   settings.sampleRate, settings.stereo);
+        const double before = phase;
+        if (k < 0)
+        {
+            if (! (ahead->next > 0 && ahead->next < ahead->count && phase == ahead->phases[ahead->next - 1]
+                   && settings.rateHz == ahead->rateHz && settings.sampleRate == ahead->sampleRate))
+            {
+                advanceChorusPhase (phase, settings);
+                if (! (ahead->next < ahead->count && ahead->phases[ahead->next] == phase))
+                    refillSweep (*ahead, kernels, phase, settings);
+            }
+            else
+                phase = ahead->phases[ahead->next];
+            // Entries for this sample and the next ones: afresh from its phase where too few are
+            // left and the delays' range lets the pairs be worked out ahead.
+            if (ahead->next + ChorusReadsAhead::capacity > ahead->count
+                && readsAheadFit (lineLeft, lineRight, settings))
+                refillSweep (*ahead, kernels, phase, settings);
+        }
+        if (k >= 0
+            || fillReadsAhead (*reads, *ahead, ahead->next, kernels, lineLeft, indexLeft, lineRight, indexRight, before,
+                               settings))
+        {
+            const int entry = k >= 0 ? k : 0;
+            phase = reads->phases[entry];
+            left += (reads->wetLeft[entry] - left) * settings.mix;
+            right += (reads->wetRight[entry] - right) * settings.mix;
+            return;
+        }
+        sinP = ahead->sines[ahead->next];
+        cosP = ahead->cosines[ahead->next];
+        ++ahead->next;
+    }
+    else if (ahead != nullptr && ahead->next > 0 && ahead->next < ahead->count && phase == ahead->phases[ahead->next - 1]
         && settings.rateHz == ahead->rateHz && settings.sampleRate == ahead->sampleRate)
     {
         // The phase at the entry before, at the rate the entries moved by: the next entry's is
@@ -199,19 +331,18 @@ double readAhead (DelayReadsAhead& ahead, const EngineKernels& kernels, const st
 
     const int length = (int) line.size();
     ahead.count = 0;
-    static_assert (DelayReadsAhead::capacity % delayTapCount == 0 && DelayReadsAhead::capacity + 2 <= 12);
-    if (! (length >= 16 && index >= 0 && index < length && delay >= 12.0 && delay <= (double) (length - 8)))
+    constexpr int n = DelayReadsAhead::capacity;
+    static_assert (n % 8 == 0);
+    if (! (length >= 16 && index >= 0 && index < length && delay >= (double) (n + 4) && delay <= (double) (length - 8)))
         return readDelayLineQuick (line, index, delay);
 
-    DelayTap taps[DelayReadsAhead::capacity];
-    for (int k = 0; k < DelayReadsAhead::capacity; ++k)
+    double delays[n];
+    for (int k = 0; k < n; ++k)
     {
-        const int position = index + k < length ? index + k : index + k - length;
-        ahead.positions[k] = position;
-        taps[k] = { line.data(), length, position, delay };
+        ahead.positions[k] = index + k < length ? index + k : index + k - length;
+        delays[k] = delay;
     }
-    for (int k = 0; k < DelayReadsAhead::capacity; k += delayTapCount)
-        kernels.readDelayTaps (taps + k, ahead.reads + k);
+    kernels.readDelayRun (line.data(), length, index, delays, n, ahead.reads);
     ahead.samples = line.data();
     ahead.length = length;
     ahead.delay = delay;

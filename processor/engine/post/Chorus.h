@@ -23,6 +23,51 @@ struct ChorusSweepAhead
     int count = 0;
 };
 
+/** The chorus's wet pair worked out ahead for the next samples of a chunk, from the sweep's
+    entries and the quick reads four samples a kernel call (the read points of neighbouring samples
+    lie side by side). Entry k holds for the sample that finds the phase before[k] and its lines
+    written next at positionsLeft[k] and positionsRight[k], at the depth, rate, sample rate and
+    mode the entries were worked out for. With every delay at least capacity + 4 and at most
+    length - 8 the writes of those samples never reach what their reads take; whatever else
+    writes or clears the lines forgets the entries (count 0). */
+struct ChorusReadsAhead
+{
+    static constexpr int capacity = 16;
+    static_assert (capacity % 8 == 0);
+    double before[capacity] {};
+    double phases[capacity] {};
+    double wetLeft[capacity] {};
+    double wetRight[capacity] {};
+    int positionsLeft[capacity] {};
+    int positionsRight[capacity] {};
+    const double* left = nullptr;
+    const double* right = nullptr;
+    int lengthLeft = 0, lengthRight = 0;
+    double depth = 0.0, rateHz = 0.0, sampleRate = 0.0;
+    bool stereo = false;
+    int next = 0;
+    int count = 0;
+
+    /** The next entry, where it is the one for a sample that finds this phase, these lines
+        written next at these positions and these settings (and the entry taken), else -1 (and
+        none left). */
+    int take (const double* lineLeft, int lengthLeftNow, int indexLeft, const double* lineRight, int lengthRightNow,
+              int indexRight, double phase, double depthNow, double rateNow, double sampleRateNow,
+              bool stereoNow) noexcept
+    {
+        const int k = next;
+        if (k < count && phase == before[k] && indexLeft == positionsLeft[k] && indexRight == positionsRight[k]
+            && depthNow == depth && rateNow == rateHz && sampleRateNow == sampleRate && stereoNow == stereo
+            && lineLeft == left && lineRight == right && lengthLeftNow == lengthLeft && lengthRightNow == lengthRight)
+        {
+            next = k + 1;
+            return k;
+        }
+        count = 0;
+        return -1;
+    }
+};
+
 /** Two-tap chorus on a stereo pair. Each channel is written into its own line;
     the wet signal is the mean of two taps at 12 ms +- 6 ms x depth, one swept by
     sin(2 pi phase), the other by cos(2 pi phase), with phase advancing at the
@@ -47,6 +92,9 @@ struct ChorusSettings
     const EngineKernels* kernels = nullptr;
     // With the quick reads, the sweep from the sines worked out ahead (null: one phase at a time).
     ChorusSweepAhead* sweepAhead = nullptr;
+    // With the sweep ahead, the wet pairs of the next samples worked out with it (null: one
+    // sample at a time). Only where nothing but these samples writes the lines between them.
+    ChorusReadsAhead* readsAhead = nullptr;
 };
 
 /** True when the chorus changes the signal (and its phase runs). */
@@ -74,19 +122,35 @@ inline void processChorus (std::vector<double>& lineLeft, int& indexLeft,
     // The lines keep the signal while the chorus rests, for when it starts again.
     writeDelayLine (lineLeft, indexLeft, left);
     writeDelayLine (lineRight, indexRight, right);
-    if (chorusActive (settings))
-        mixChorus (lineLeft, indexLeft, lineRight, indexRight, phase, settings, left, right);
+    if (! chorusActive (settings))
+        return;
+    if (auto* const reads = settings.quickReads && settings.sweepAhead != nullptr ? settings.readsAhead : nullptr)
+    {
+        // The pair worked out ahead for this sample, where it holds.
+        const int k = reads->take (lineLeft.data(), (int) lineLeft.size(), indexLeft, lineRight.data(),
+                                   (int) lineRight.size(), indexRight, phase, settings.depth, settings.rateHz,
+                                   settings.sampleRate, settings.stereo);
+        if (k >= 0)
+        {
+            phase = reads->phases[k];
+            left += (reads->wetLeft[k] - left) * settings.mix;
+            right += (reads->wetRight[k] - right) * settings.mix;
+            return;
+        }
+    }
+    mixChorus (lineLeft, indexLeft, lineRight, indexRight, phase, settings, left, right);
 }
 
-/** The widener's quick reads worked out ahead, two kernel calls (readDelayTaps) for the next
+/** The widener's quick reads worked out ahead, one kernel call (readDelayRun) for the next
     samples: the reads `delay` samples behind the newest sample of the line at `samples` once its
-    write position has reached positions[k]. With the delay within 12 .. length - 8 the writes of
-    those samples never reach what their reads take (the newest read lies at least three samples
-    behind the earliest write, k + 3 <= capacity + 2 <= 12), so an entry holds for the sample
-    that meets its position and delay; whatever else changes the line forgets them (count 0). */
+    write position has reached positions[k]. With the delay within capacity + 4 .. length - 8 the
+    writes of those samples never reach what their reads take (the newest read lies at least
+    three samples behind the earliest write, k + 3 < capacity + 4), so an entry holds for the
+    sample that meets its position and delay; whatever else changes the line forgets them
+    (count 0). */
 struct DelayReadsAhead
 {
-    static constexpr int capacity = 2 * delayTapCount;
+    static constexpr int capacity = 16;
     const double* samples = nullptr;
     int length = 0;
     double delay = 0.0;

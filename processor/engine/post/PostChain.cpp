@@ -105,6 +105,7 @@ void clearGrindEffects (SynthEngine& engine) noexcept
     clearDelayLine (engine.chorusLineRight, engine.chorusIndexRight);
     clearDelayLine (engine.haasLine, engine.haasIndex);
     engine.haasAhead.count = 0;
+    engine.chorusReads.count = 0;
     // What a run kept for the lines would be cleared with them.
     engine.quietLines.count = 0;
 }
@@ -304,6 +305,7 @@ void preparePostChain (SynthEngine& engine)
     // The rate may be new: every cached coefficient is computed afresh.
     engine.postCoefficients = {};
     engine.haasAhead.count = 0;
+    engine.chorusReads.count = 0;
     engine.postAheadCount = 0;
 
     setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
@@ -322,6 +324,7 @@ void clearPostChainFilters (SynthEngine& engine) noexcept
     engine.cleanupPairsTaken = false;
     // The lines are cleared with the filters: nothing read from them ahead holds.
     engine.haasAhead.count = 0;
+    engine.chorusReads.count = 0;
 }
 
 namespace
@@ -386,7 +389,7 @@ namespace
     the sum, the output gain, the runaway check and the ceilings. A one-voice run's sample
     (RunSample) whose run neither the chorus nor the widener reads keeps its pair for their lines
     instead, which the run writes at its end. */
-template <bool RunSample, class Inputs, class Tilts>
+template <bool RunSample, bool Chunk = false, class Inputs, class Tilts>
 [[gnu::always_inline]] inline void mixPostChainInto (EngineFrame& out, SynthEngine& engine, const Inputs& inputs,
                                                      StereoSample cleaned, Tilts&& tilts, double knockSignal,
                                                      double delayedSub, bool ceilingNow) noexcept
@@ -404,6 +407,9 @@ template <bool RunSample, class Inputs, class Tilts>
         // widener's reads worked out ahead; a sample rendered alone takes its own.
         if (! ceilingNow)
             chorus.sweepAhead = &engine.chorusSweep;
+        // Within a chunk nothing else writes the chorus's lines: its wet pairs are read ahead.
+        if constexpr (Chunk)
+            chorus.readsAhead = &engine.chorusReads;
         processChorus (engine.chorusLineLeft, engine.chorusIndexLeft, engine.chorusLineRight, engine.chorusIndexRight,
                        engine.chorusPhase, chorus, left, right);
         right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate, inputs.haasDelayMs,
@@ -557,7 +563,7 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
                                                        sections[notchLeft].coefficient, sections[notchLeft].normaliser
                                                    };
                                                });
-        mixPostChainInto<false> (out, engine, inputs, cleaned, [&] { return tiltGainsAt (engine, inputs, tiltNote); },
+        mixPostChainInto<false, true> (out, engine, inputs, cleaned, [&] { return tiltGainsAt (engine, inputs, tiltNote); },
                                  knockSignal, delayedSub, false);
         return;
     }
@@ -589,11 +595,13 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
         cache.subTilt = run.subTilt[i];
         return std::pair { run.grindTilt[i], run.subTilt[i] };
     };
-    mixPostChainInto<false> (out, engine, inputs, cleaned, tilts, knockSignal, delayedSub, false);
+    mixPostChainInto<false, true> (out, engine, inputs, cleaned, tilts, knockSignal, delayedSub, false);
 }
 
 void finishChunkPostChain (SynthEngine& engine) noexcept
 {
+    // What follows the chunk may write the chorus's lines otherwise.
+    engine.chorusReads.count = 0;
     if (! engine.cleanupPairsTaken)
         return;
     engine.cleanupPairs.giveTo (engine.cleanupSections.data());
