@@ -339,12 +339,16 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
 
 // Inside each of its callers (all below), each of which knows whether it has a run.
 [[gnu::always_inline]] inline void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
-                                                               GrindRun* run, SampleTail& tail, bool queueSub) noexcept
+                                                               GrindRun* run, SampleTail& tail, bool queueSub,
+                                                               bool pitchHeld) noexcept
 {
     applySmoothedValues (s, sameAsLastSample);
 
-    // Pitch, then the modulation sources and targets.
-    renderPitch (*this);
+    // Pitch (of a held one only the phase moves), then the modulation sources and targets.
+    if (pitchHeld)
+        advanceMainPhase();
+    else
+        renderPitch (*this);
     // A run's samples (one voice's, or a chunk of several voices' queuing their sub) take the
     // modulation their run found.
     if (run != nullptr || queueSub)
@@ -467,6 +471,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
         const int length = std::min (count - start, GrindRun::capacity);
         startModulationRun (*this, held ? nullptr : smoothed + start, length);
         RunFinisher finisher { *this, frames + start, length };
+        const bool pitchHeld = pitchHolds();
         if (unisonCount != 1)
         {
             // Several voices render sample by sample (their kernels' lanes already run side by
@@ -474,7 +479,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             for (int i = 0; i < length; ++i)
             {
                 SampleTail tail;
-                advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true);
+                advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true, pitchHeld);
                 const auto before = runawayRecoveries;
                 const auto grind = tail.scaledGrind();
                 renderChunkPostChain (*this, frames[start + i], grind, tail.knockSignal (grind), tail.delayedSub);
@@ -489,7 +494,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             // what follows it with the next sample's), while the kernel goes on with the next.
             run.restart();
             for (int i = 0; i < length; ++i)
-                advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i]);
+                advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i], false, pitchHeld);
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
             RunFinisher::finishThrough (&finisher, GrindRun::capacity);

@@ -21,6 +21,8 @@
 #include "processor/engine/grind/WavetableReader.h"
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -255,6 +257,30 @@ struct SynthEngine
     /** Pitch of the current sample: glided note plus bend, as a MIDI note number. */
     double pitch() const noexcept { return currentNote + bendSemitones; }
 
+    /** Whether renderPitch moves nothing but the main phase: a note on its target (each glide
+        step gives the target again) whose pitch f0 and the increment were found for. Only note
+        events change that, so it holds over the samples between two of them. */
+    bool pitchHolds() const noexcept
+    {
+        return std::bit_cast<std::uint64_t> (currentNote) == std::bit_cast<std::uint64_t> (targetNote)
+               && std::isfinite (currentNote) && pitch() == fundamentalPitch && fundamentalHz == fundamentalPitchHz;
+    }
+
+    /** The main phase one increment on, wrapped into the cycle (renderPitch's last step). f0 is
+        not clamped: a pitch far above the rate folds back through the floor. */
+    void advanceMainPhase() noexcept
+    {
+        mainPhase += mainIncrement;
+        if (mainPhase >= 1.0 || mainPhase < 0.0)
+        {
+            const double whole = std::floor (mainPhase);
+            mainPhase -= whole;
+            mainCycles += (std::int64_t) whole;
+            if (! (mainPhase >= 0.0 && mainPhase < 1.0))
+                mainPhase = 0.0;
+        }
+    }
+
     /** Optional diagnostic tap, off unless a caller points it at its own array: every rendered
         sample appends the amp envelope's value (velocity included, before its latency ring)
         while there is room. Shows where a note starts, seen from inside the engine. */
@@ -354,7 +380,7 @@ private:
         several voices' samples); either way the sample takes the modulation its run found
         (startModulationRun before the run's first sample). */
     void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
-                        bool queueSub = false) noexcept;
+                        bool queueSub = false, bool pitchHeld = false) noexcept;
     /** The rest of one sample rendered alone: grind gains, knock signal and post chain, at the
         engine's own inputs; without `ceilingNow` it leaves the ceilings to whoever takes its
         frame on. A one-voice run's samples take their post chains from RunFinisher, and a

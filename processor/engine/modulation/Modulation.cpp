@@ -59,16 +59,7 @@ void renderPitch (SynthEngine& engine) noexcept
         engine.mainIncrement = engine.oscillatorRate > 0.0 ? engine.fundamentalHz / engine.oscillatorRate : 0.0;
     }
 
-    // f0 is not clamped: a pitch far above the rate folds back through the floor.
-    engine.mainPhase += engine.mainIncrement;
-    if (engine.mainPhase >= 1.0 || engine.mainPhase < 0.0)
-    {
-        const double whole = std::floor (engine.mainPhase);
-        engine.mainPhase -= whole;
-        engine.mainCycles += (std::int64_t) whole;
-        if (! (engine.mainPhase >= 0.0 && engine.mainPhase < 1.0))
-            engine.mainPhase = 0.0;
-    }
+    engine.advanceMainPhase();
 }
 
 void renderModulation (SynthEngine& engine, double envelope, double wheel) noexcept
