@@ -340,7 +340,7 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
 // Inside each of its callers (all below), each of which knows whether it has a run.
 [[gnu::always_inline]] inline void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
                                                                GrindRun* run, SampleTail& tail, bool queueSub,
-                                                               bool pitchHeld) noexcept
+                                                               bool pitchHeld, OneVoiceChunk* chunk) noexcept
 {
     applySmoothedValues (s, sameAsLastSample);
 
@@ -367,16 +367,24 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
         tail.grind = {};
         // Most samples of a run: no drop runs (its ratio is 1), the amp envelope sounds, and the
         // one voice played alone at the sample before too; queued here, as queueGrindVoices
-        // would.
-        if (! (dropSemitones > 0.0 && dropEnvelope > 0.0) && ! ampEnvelope.isIdle()
-            && queuesOneVoice (grindLanes, *run, unisonCount))
+        // would. What the chunk's sample before found of that (all but the envelope) holds.
+        const bool oneVoice = (chunk != nullptr && chunk->queuesOneVoice)
+                              || (! (dropSemitones > 0.0 && dropEnvelope > 0.0)
+                                  && queuesOneVoice (grindLanes, *run, unisonCount));
+        if (oneVoice && ! ampEnvelope.isIdle())
         {
             grindCleared = false;
             tail.grindSlot = queueOneVoice (grindLanes, *run, voices[0], wavetableReader, mainPhase, fundamentalHz, 1.0,
-                                            cutoffHz);
+                                            cutoffHz, chunk != nullptr && chunk->tableSourceKept);
+            if (chunk != nullptr)
+                *chunk = { chunk->held, true, chunk->held };
         }
         else
+        {
             tail.grindSlot = queueGrindVoices (*this, *run);
+            if (chunk != nullptr)
+                chunk->queuesOneVoice = false;
+        }
     }
     else
     {
@@ -493,8 +501,11 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             // all, each sample's rest done as its voices are rendered (the cleanup's notch pair and
             // what follows it with the next sample's), while the kernel goes on with the next.
             run.restart();
+            OneVoiceChunk chunk;
+            chunk.held = held;
             for (int i = 0; i < length; ++i)
-                advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i], false, pitchHeld);
+                advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i], false, pitchHeld,
+                               &chunk);
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
             RunFinisher::finishThrough (&finisher, GrindRun::capacity);

@@ -379,8 +379,18 @@ private:
         saturator's step is queued in subRun in a run, or where `queueSub` asks for it (a chunk of
         several voices' samples); either way the sample takes the modulation its run found
         (startModulationRun before the run's first sample). */
+    /** What one voice's samples of a chunk found at the sample before (advanceSample): while the
+        smoothed values are held (no drop can start) and the one voice queued alone, it still
+        does (only another path's queueing moves the lanes' voice count), and its kept table
+        read is of the reader's table, which changes only between chunks. */
+    struct OneVoiceChunk
+    {
+        bool queuesOneVoice = false;
+        bool tableSourceKept = false;
+        bool held = false;
+    };
     void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
-                        bool queueSub = false, bool pitchHeld = false) noexcept;
+                        bool queueSub = false, bool pitchHeld = false, OneVoiceChunk* chunk = nullptr) noexcept;
     /** The rest of one sample rendered alone: grind gains, knock signal and post chain, at the
         engine's own inputs; without `ceilingNow` it leaves the ceilings to whoever takes its
         frame on. A one-voice run's samples take their post chains from RunFinisher, and a

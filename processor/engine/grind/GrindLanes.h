@@ -407,10 +407,13 @@ inline bool queuesOneVoice (const GrindLanes& lanes, const GrindRun& run, int co
 }
 
 /** queueGrindLanes for one voice that played alone at the sample before too (queuesOneVoice):
-    the same cutoff, mip level, phase and queued read, without the several voices' bookkeeping. */
+    the same cutoff, mip level, phase and queued read, without the several voices' bookkeeping.
+    `tableSourceKept` tells that the kept table read is of the reader's table and rate (a
+    keptTableRead since they last changed), so that only the position can have moved. */
 [[gnu::always_inline]] inline int queueOneVoice (GrindLanes& lanes, GrindRun& run, UnisonVoice& v,
                                                  const WavetableReader& reader, double mainPhase,
-                                                 double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+                                                 double fundamentalHz, double dropRatio, double cutoffHz,
+                                                 bool tableSourceKept = false) noexcept
 {
     auto& c = lanes.settings;
     const double limited = limitVoiceCutoff (cutoffHz, v.filterBaseRate);
@@ -419,7 +422,9 @@ inline bool queuesOneVoice (const GrindLanes& lanes, const GrindRun& run, int co
         c.cutoffHz = limited;
         updateLaneCutoff (c);
     }
-    const GrindTableRead& table = keptTableRead (lanes, reader);
+    const GrindTableRead& table = tableSourceKept && reader.position == lanes.tablePosition
+                                      ? lanes.table
+                                      : keptTableRead (lanes, reader);
     followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);
 
     const auto [readPhase, frequency] = advanceVoiceRead (v, 0, mainPhase, fundamentalHz);
