@@ -337,6 +337,36 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     ++smoothedVersion;
 }
 
+// renderModulation for the next sample of the run, the modulation envelope and wheel advanced
+// with it; the run's first sample finds every sample's targets. Inside advanceSample, where the
+// sample's queueing reads at once what it sets.
+[[gnu::always_inline]] inline void SynthEngine::renderRunModulation() noexcept
+{
+    auto& run = modulationRun;
+    if (run.next == 0)
+        startRunTargets (*this);
+    const int i = run.next++;
+    cutoffHz = run.cutoffHz[i];
+    wavetableReader.position = run.position[i];
+    // On the lanes a resonance and drive as they already stand change nothing.
+    const double resonance = run.resonance[i], driveDb = run.driveDb[i];
+    if (! (reference == nullptr && resonance == lastResonance && laneShaperDriveIs (grindLanes, driveDb)))
+        applyGrindModulation (*this, resonance, driveDb);
+    grindLanes.settings.cutoffAhead = { run.limitedHz[i], run.damping[i], run.g[i], run.resonantNormaliser[i],
+                                        run.butterworthNormaliser[i] };
+}
+
+// Most samples whose sub queues: a sounding sine, no table read waiting; queued here as
+// renderSubOscillator queues it, which takes every other.
+[[gnu::always_inline]] inline double SynthEngine::queueSubSample (int slot) noexcept
+{
+    if (subWave != 0 || subRun.table != nullptr || (subEnvelope.isIdle() && ! (delayedSubEnvelope > 0.0)))
+        return renderSubOscillator (*this, slot);
+    subCleared = false;
+    subRun.queueSine (subSaturator, subOscillatorPhase(), slot);
+    return subGain;
+}
+
 // Inside each of its callers (all below), each of which knows whether it has a run.
 [[gnu::always_inline]] inline void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
                                                                GrindRun* run, SampleTail& tail, bool queueSub,
@@ -352,7 +382,7 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     // A run's samples (one voice's, or a chunk of several voices' queuing their sub) take the
     // modulation their run found.
     if (run != nullptr || queueSub)
-        renderRunModulation (*this);
+        renderRunModulation();
     else
     {
         const double envelope = modEnvelope.advance();
@@ -402,7 +432,7 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     rings[ringKnock][slot] = knockAmount > 0.0 ? renderKnock (*this) : 0.0;
     tail.delayedKnock = rings[ringKnock][delayedSlot];
 
-    rings[ringSub][slot] = renderSubOscillator (*this, run != nullptr || queueSub ? (int) slot : -1);
+    rings[ringSub][slot] = run != nullptr || queueSub ? queueSubSample ((int) slot) : renderSubOscillator (*this, -1);
 
     tail.grindScale = unisonGain * grindGain;
 

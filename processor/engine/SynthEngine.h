@@ -266,6 +266,24 @@ struct SynthEngine
                && std::isfinite (currentNote) && pitch() == fundamentalPitch && fundamentalHz == fundamentalPitchHz;
     }
 
+    /** The sub's phase in its cycle at this sample: the main phase (an octave down, one sub cycle
+        over two main cycles: the odd main cycle is the second half of the sub's, so the two stay
+        locked), moved on by the knock's. */
+    double subOscillatorPhase() const noexcept
+    {
+        double phase = mainPhase;
+        if (subDivider == 2)
+        {
+            const auto odd = (double) (((mainCycles % 2) + 2) % 2);
+            phase = (mainPhase + odd) * 0.5;
+        }
+        phase = knockPhase + phase;
+        // A phase inside the cycle is its own wrap (the knock's is 0 while it is off).
+        if (! (phase > 0.0 && phase < 1.0))
+            phase = wrapPhase (phase);
+        return phase;
+    }
+
     /** The main phase one increment on, wrapped into the cycle (renderPitch's last step). f0 is
         not clamped: a pitch far above the rate folds back through the floor. */
     void advanceMainPhase() noexcept
@@ -391,6 +409,10 @@ private:
     };
     void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
                         bool queueSub = false, bool pitchHeld = false, OneVoiceChunk* chunk = nullptr) noexcept;
+    /** The next sample of the open modulation run takes its targets. */
+    void renderRunModulation() noexcept;
+    /** renderSubOscillator of a sample whose saturator step waits in subRun (at ring slot `slot`). */
+    double queueSubSample (int slot) noexcept;
     /** The rest of one sample rendered alone: grind gains, knock signal and post chain, at the
         engine's own inputs; without `ceilingNow` it leaves the ceilings to whoever takes its
         frame on. A one-voice run's samples take their post chains from RunFinisher, and a

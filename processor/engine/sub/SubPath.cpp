@@ -122,18 +122,7 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     }
     engine.subCleared = false;
 
-    // An octave down runs one sub cycle over two main cycles: the odd main cycle
-    // is the second half of the sub's, so the two stay locked.
-    double phase = engine.mainPhase;
-    if (engine.subDivider == 2)
-    {
-        const auto odd = (double) (((engine.mainCycles % 2) + 2) % 2);
-        phase = (engine.mainPhase + odd) * 0.5;
-    }
-    phase = engine.knockPhase + phase;
-    // A phase inside the cycle is its own wrap (the knock's is 0 while it is off).
-    if (! (phase > 0.0 && phase < 1.0))
-        phase = wrapPhase (phase);
+    const double phase = engine.subOscillatorPhase();
 
     // In a run the sine waits for the run's end as well, read there with the run's others.
     if (runSlot >= 0 && engine.subWave == 0)
