@@ -356,14 +356,27 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
                                         run.butterworthNormaliser[i] };
 }
 
-// Most samples whose sub queues: a sounding sine, no table read waiting; queued here as
-// renderSubOscillator queues it, which takes every other.
+// Most samples whose sub queues: a sounding sine with no table read waiting, or a sounding table
+// read at the mip level its frequency keeps, with no sine waiting; queued here as
+// renderSubOscillator queues them, which takes every other.
 [[gnu::always_inline]] inline double SynthEngine::queueSubSample (int slot) noexcept
 {
-    if (subWave != 0 || subRun.table != nullptr || (subEnvelope.isIdle() && ! (delayedSubEnvelope > 0.0)))
+    if (subEnvelope.isIdle() && ! (delayedSubEnvelope > 0.0))
+        return renderSubOscillator (*this, slot);
+    if (subWave == 0)
+    {
+        if (subRun.table != nullptr)
+            return renderSubOscillator (*this, slot);
+        subCleared = false;
+        subRun.queueSine (subSaturator, subOscillatorPhase(), slot);
+        return subGain;
+    }
+    const double subHz = fundamentalHz / (double) subDivider;
+    if (! (subTable.size() >= subTableSize && subHz == subLevel.frequencyHz && subSampleRate == subLevel.sampleRate
+           && ! (subRun.sinesWaiting() && ! subRun.tableReadsWaiting())))
         return renderSubOscillator (*this, slot);
     subCleared = false;
-    subRun.queueSine (subSaturator, subOscillatorPhase(), slot);
+    subRun.queueTableRead (subSaturator, subTable.data(), subOscillatorPhase(), subLevel.level, slot);
     return subGain;
 }
 

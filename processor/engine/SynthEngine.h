@@ -82,6 +82,8 @@ struct SynthEngine
     std::int64_t mainCycles = 0;
     WavetableReader wavetableReader {};
     std::vector<float> subTable;
+    /** The band-limited sub table reads only once it holds its 11 levels of one 2048-sample cycle. */
+    static constexpr std::size_t subTableSize = 11 * 2048;
     double subSampleRate = 48000.0;
     int subWave = 0;
     int subDivider = 1;

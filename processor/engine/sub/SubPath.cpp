@@ -17,9 +17,6 @@ namespace velkhorn::engine
 {
 namespace
 {
-constexpr int subTableLevels = 11;
-constexpr int subTableCycle = 2048;
-
 // Transients below this are over: they land on exactly 0.
 constexpr double knockFloor = 0.0001;
 
@@ -139,7 +136,7 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     {
         wave = engine.shippedForms() ? formulas::sineOfCycle<ScalarMaths> (phase) : std::sin (2.0 * std::numbers::pi * phase);
     }
-    else if (engine.subTable.size() >= (size_t) (subTableLevels * subTableCycle))
+    else if (engine.subTable.size() >= SynthEngine::subTableSize)
     {
         const double subHz = engine.fundamentalHz / (double) engine.subDivider;
         // In a run the table waits for the run's end too, at the mip level its frequency keeps.
