@@ -418,15 +418,16 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
         {
             grindCleared = false;
             tail.grindSlot = queueOneVoice (grindLanes, *run, voices[0], wavetableReader, mainPhase, fundamentalHz, 1.0,
-                                            cutoffHz, chunk != nullptr && chunk->tableSourceKept);
+                                            cutoffHz, chunk != nullptr && chunk->tableSourceKept,
+                                            chunk != nullptr && chunk->levelKept);
             if (chunk != nullptr)
-                *chunk = { chunk->held, true, chunk->held };
+                *chunk = { chunk->held, true, chunk->held && pitchHeld, chunk->held };
         }
         else
         {
             tail.grindSlot = queueGrindVoices (*this, *run);
             if (chunk != nullptr)
-                chunk->queuesOneVoice = false;
+                chunk->queuesOneVoice = chunk->levelKept = false;
         }
     }
     else

@@ -402,11 +402,13 @@ private:
     /** What one voice's samples of a chunk found at the sample before (advanceSample): while the
         smoothed values are held (no drop can start) and the one voice queued alone, it still
         does (only another path's queueing moves the lanes' voice count), and its kept table
-        read is of the reader's table, which changes only between chunks. */
+        read is of the reader's table, which changes only between chunks; with a held pitch too,
+        its shared level and detune follow what they followed then. */
     struct OneVoiceChunk
     {
         bool queuesOneVoice = false;
         bool tableSourceKept = false;
+        bool levelKept = false;
         bool held = false;
     };
     void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
