@@ -57,9 +57,9 @@ void renderModulation (SynthEngine& engine, double envelope, double wheel) noexc
     each sample's smoothed values (null where all are the first's). The run is open until its
     samples have taken their modulation. */
 void startModulationRun (SynthEngine& engine, const SmoothedValues* smoothed, int count) noexcept;
-/** renderModulation for the next sample of the run, the modulation envelope and wheel
-    advanced with it; the run's first sample finds every sample's targets. */
-void renderRunModulation (SynthEngine& engine) noexcept;
+/** The run's first sample (SynthEngine::renderRunModulation, which gives each sample the
+    modulation of its run): every sample's targets, and what the last leaves for the editor. */
+void startRunTargets (SynthEngine& engine) noexcept;
 
 // ---- GrindPath.cpp: wavetable, unison voices with oversampled filter and shaper --------------
 

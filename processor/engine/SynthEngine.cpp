@@ -337,18 +337,65 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     ++smoothedVersion;
 }
 
+// renderModulation for the next sample of the run, the modulation envelope and wheel advanced
+// with it; the run's first sample finds every sample's targets. Inside advanceSample, where the
+// sample's queueing reads at once what it sets.
+[[gnu::always_inline]] inline void SynthEngine::renderRunModulation() noexcept
+{
+    auto& run = modulationRun;
+    if (run.next == 0)
+        startRunTargets (*this);
+    const int i = run.next++;
+    cutoffHz = run.cutoffHz[i];
+    wavetableReader.position = run.position[i];
+    // On the lanes a resonance and drive as they already stand change nothing.
+    const double resonance = run.resonance[i], driveDb = run.driveDb[i];
+    if (! (reference == nullptr && resonance == lastResonance && laneShaperDriveIs (grindLanes, driveDb)))
+        applyGrindModulation (*this, resonance, driveDb);
+    grindLanes.settings.cutoffAhead = { run.limitedHz[i], run.damping[i], run.g[i], run.resonantNormaliser[i],
+                                        run.butterworthNormaliser[i] };
+}
+
+// Most samples whose sub queues: a sounding sine with no table read waiting, or a sounding table
+// read at the mip level its frequency keeps, with no sine waiting; queued here as
+// renderSubOscillator queues them, which takes every other.
+[[gnu::always_inline]] inline double SynthEngine::queueSubSample (int slot) noexcept
+{
+    if (subEnvelope.isIdle() && ! (delayedSubEnvelope > 0.0))
+        return renderSubOscillator (*this, slot);
+    if (subWave == 0)
+    {
+        if (subRun.table != nullptr)
+            return renderSubOscillator (*this, slot);
+        subCleared = false;
+        subRun.queueSine (subSaturator, subOscillatorPhase(), slot);
+        return subGain;
+    }
+    const double subHz = fundamentalHz / (double) subDivider;
+    if (! (subTable.size() >= subTableSize && subHz == subLevel.frequencyHz && subSampleRate == subLevel.sampleRate
+           && ! (subRun.sinesWaiting() && ! subRun.tableReadsWaiting())))
+        return renderSubOscillator (*this, slot);
+    subCleared = false;
+    subRun.queueTableRead (subSaturator, subTable.data(), subOscillatorPhase(), subLevel.level, slot);
+    return subGain;
+}
+
 // Inside each of its callers (all below), each of which knows whether it has a run.
 [[gnu::always_inline]] inline void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
-                                                               GrindRun* run, SampleTail& tail, bool queueSub) noexcept
+                                                               GrindRun* run, SampleTail& tail, bool queueSub,
+                                                               bool pitchHeld, OneVoiceChunk* chunk) noexcept
 {
     applySmoothedValues (s, sameAsLastSample);
 
-    // Pitch, then the modulation sources and targets.
-    renderPitch (*this);
+    // Pitch (of a held one only the phase moves), then the modulation sources and targets.
+    if (pitchHeld)
+        advanceMainPhase();
+    else
+        renderPitch (*this);
     // A run's samples (one voice's, or a chunk of several voices' queuing their sub) take the
     // modulation their run found.
     if (run != nullptr || queueSub)
-        renderRunModulation (*this);
+        renderRunModulation();
     else
     {
         const double envelope = modEnvelope.advance();
@@ -363,16 +410,25 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
         tail.grind = {};
         // Most samples of a run: no drop runs (its ratio is 1), the amp envelope sounds, and the
         // one voice played alone at the sample before too; queued here, as queueGrindVoices
-        // would.
-        if (! (dropSemitones > 0.0 && dropEnvelope > 0.0) && ! ampEnvelope.isIdle()
-            && queuesOneVoice (grindLanes, *run, unisonCount))
+        // would. What the chunk's sample before found of that (all but the envelope) holds.
+        const bool oneVoice = (chunk != nullptr && chunk->queuesOneVoice)
+                              || (! (dropSemitones > 0.0 && dropEnvelope > 0.0)
+                                  && queuesOneVoice (grindLanes, *run, unisonCount));
+        if (oneVoice && ! ampEnvelope.isIdle())
         {
             grindCleared = false;
             tail.grindSlot = queueOneVoice (grindLanes, *run, voices[0], wavetableReader, mainPhase, fundamentalHz, 1.0,
-                                            cutoffHz);
+                                            cutoffHz, chunk != nullptr && chunk->tableSourceKept,
+                                            chunk != nullptr && chunk->levelKept);
+            if (chunk != nullptr)
+                *chunk = { chunk->held, true, chunk->held && pitchHeld, chunk->held };
         }
         else
+        {
             tail.grindSlot = queueGrindVoices (*this, *run);
+            if (chunk != nullptr)
+                chunk->queuesOneVoice = chunk->levelKept = false;
+        }
     }
     else
     {
@@ -390,7 +446,7 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     rings[ringKnock][slot] = knockAmount > 0.0 ? renderKnock (*this) : 0.0;
     tail.delayedKnock = rings[ringKnock][delayedSlot];
 
-    rings[ringSub][slot] = renderSubOscillator (*this, run != nullptr || queueSub ? (int) slot : -1);
+    rings[ringSub][slot] = run != nullptr || queueSub ? queueSubSample ((int) slot) : renderSubOscillator (*this, -1);
 
     tail.grindScale = unisonGain * grindGain;
 
@@ -467,6 +523,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
         const int length = std::min (count - start, GrindRun::capacity);
         startModulationRun (*this, held ? nullptr : smoothed + start, length);
         RunFinisher finisher { *this, frames + start, length };
+        const bool pitchHeld = pitchHolds();
         if (unisonCount != 1)
         {
             // Several voices render sample by sample (their kernels' lanes already run side by
@@ -474,7 +531,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             for (int i = 0; i < length; ++i)
             {
                 SampleTail tail;
-                advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true);
+                advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true, pitchHeld);
                 const auto before = runawayRecoveries;
                 const auto grind = tail.scaledGrind();
                 renderChunkPostChain (*this, frames[start + i], grind, tail.knockSignal (grind), tail.delayedSub);
@@ -488,8 +545,11 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             // all, each sample's rest done as its voices are rendered (the cleanup's notch pair and
             // what follows it with the next sample's), while the kernel goes on with the next.
             run.restart();
+            OneVoiceChunk chunk;
+            chunk.held = held;
             for (int i = 0; i < length; ++i)
-                advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i]);
+                advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i], false, pitchHeld,
+                               &chunk);
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
             RunFinisher::finishThrough (&finisher, GrindRun::capacity);

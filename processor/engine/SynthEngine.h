@@ -21,6 +21,8 @@
 #include "processor/engine/grind/WavetableReader.h"
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -80,6 +82,8 @@ struct SynthEngine
     std::int64_t mainCycles = 0;
     WavetableReader wavetableReader {};
     std::vector<float> subTable;
+    /** The band-limited sub table reads only once it holds its 11 levels of one 2048-sample cycle. */
+    static constexpr std::size_t subTableSize = 11 * 2048;
     double subSampleRate = 48000.0;
     int subWave = 0;
     int subDivider = 1;
@@ -257,6 +261,48 @@ struct SynthEngine
     /** Pitch of the current sample: glided note plus bend, as a MIDI note number. */
     double pitch() const noexcept { return currentNote + bendSemitones; }
 
+    /** Whether renderPitch moves nothing but the main phase: a note on its target (each glide
+        step gives the target again) whose pitch f0 and the increment were found for. Only note
+        events change that, so it holds over the samples between two of them. */
+    bool pitchHolds() const noexcept
+    {
+        return std::bit_cast<std::uint64_t> (currentNote) == std::bit_cast<std::uint64_t> (targetNote)
+               && std::isfinite (currentNote) && pitch() == fundamentalPitch && fundamentalHz == fundamentalPitchHz;
+    }
+
+    /** The sub's phase in its cycle at this sample: the main phase (an octave down, one sub cycle
+        over two main cycles: the odd main cycle is the second half of the sub's, so the two stay
+        locked), moved on by the knock's. */
+    double subOscillatorPhase() const noexcept
+    {
+        double phase = mainPhase;
+        if (subDivider == 2)
+        {
+            const auto odd = (double) (((mainCycles % 2) + 2) % 2);
+            phase = (mainPhase + odd) * 0.5;
+        }
+        phase = knockPhase + phase;
+        // A phase inside the cycle is its own wrap (the knock's is 0 while it is off).
+        if (! (phase > 0.0 && phase < 1.0))
+            phase = wrapPhase (phase);
+        return phase;
+    }
+
+    /** The main phase one increment on, wrapped into the cycle (renderPitch's last step). f0 is
+        not clamped: a pitch far above the rate folds back through the floor. */
+    void advanceMainPhase() noexcept
+    {
+        mainPhase += mainIncrement;
+        if (mainPhase >= 1.0 || mainPhase < 0.0)
+        {
+            const double whole = std::floor (mainPhase);
+            mainPhase -= whole;
+            mainCycles += (std::int64_t) whole;
+            if (! (mainPhase >= 0.0 && mainPhase < 1.0))
+                mainPhase = 0.0;
+        }
+    }
+
     /** Optional diagnostic tap, off unless a caller points it at its own array: every rendered
         sample appends the amp envelope's value (velocity included, before its latency ring)
         while there is room. Shows where a note starts, seen from inside the engine. */
@@ -355,8 +401,24 @@ private:
         saturator's step is queued in subRun in a run, or where `queueSub` asks for it (a chunk of
         several voices' samples); either way the sample takes the modulation its run found
         (startModulationRun before the run's first sample). */
+    /** What one voice's samples of a chunk found at the sample before (advanceSample): while the
+        smoothed values are held (no drop can start) and the one voice queued alone, it still
+        does (only another path's queueing moves the lanes' voice count), and its kept table
+        read is of the reader's table, which changes only between chunks; with a held pitch too,
+        its shared level and detune follow what they followed then. */
+    struct OneVoiceChunk
+    {
+        bool queuesOneVoice = false;
+        bool tableSourceKept = false;
+        bool levelKept = false;
+        bool held = false;
+    };
     void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
-                        bool queueSub = false) noexcept;
+                        bool queueSub = false, bool pitchHeld = false, OneVoiceChunk* chunk = nullptr) noexcept;
+    /** The next sample of the open modulation run takes its targets. */
+    void renderRunModulation() noexcept;
+    /** renderSubOscillator of a sample whose saturator step waits in subRun (at ring slot `slot`). */
+    double queueSubSample (int slot) noexcept;
     /** The rest of one sample rendered alone: grind gains, knock signal and post chain, at the
         engine's own inputs; without `ceilingNow` it leaves the ceilings to whoever takes its
         frame on. A one-voice run's samples take their post chains from RunFinisher, and a

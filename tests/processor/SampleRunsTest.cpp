@@ -469,6 +469,13 @@ INSTANTIATE_TEST_SUITE_P (
                        MovingCase { "subLevelEverySample", velkhorn::engine::smoothSubLevel, -12.0, 6.0 },
                        MovingCase { "heldOnSse2", -1, 0.0, 0.0, 1, GrindRenderer::lanesSse2 },
                        MovingCase { .name = "lfoAndWheelHeld", .depths = lfoAndWheelDepths(), .wheelRun = 10, .held = true },
+                       // Held values through what a held chunk's samples do not ask again: a drop
+                       // at each note start that ends inside a chunk, a gliding pitch, the
+                       // triangle sub an octave down.
+                       MovingCase { .name = "dropAtEachNoteHeld", .depths = { { velkhorn::engine::smoothGrindDrop, 12.0 } },
+                                    .held = true },
+                       MovingCase { .name = "legatoGlideHeld", .legatoGlideMs = 90.0, .held = true },
+                       MovingCase { .name = "triangleSubOctaveDownHeld", .held = true, .subWave = 1, .subDivider = 2 },
                        MovingCase { .name = "lfoAndWheelHeldOnSse2", .renderer = GrindRenderer::lanesSse2,
                                     .depths = lfoAndWheelDepths(), .wheelRun = 10, .held = true },
                        MovingCase { .name = "lfoToCutoffEverySample", .smoothed = velkhorn::engine::smoothLfoToCut, .from = -24.0,

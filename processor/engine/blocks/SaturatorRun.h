@@ -101,11 +101,12 @@ struct SaturatorRun
 
     /** After the waiting sines were read into their steps' inputs (from sinesFrom to count):
         each step that follows one starts from it, and a pending previous input of the saturator
-        is the last. */
+        is the last. Only a segment's first step keeps its before (rebuildSegments gives every
+        later one the input before it), so only those among the waiting take theirs here. */
     void sinesRead (LogCoshSaturator& saturator) noexcept
     {
-        for (int j = sinesFrom; j < count; ++j)
-            if (followsSine[j])
+        for (int s = segments - 1; s >= 0 && segmentStart[s] >= sinesFrom; --s)
+            if (const int j = segmentStart[s]; followsSine[j])
                 before[j] = input[j - 1];
         if (inputPending)
             saturator.previousInput = input[count - 1];

@@ -407,10 +407,15 @@ inline bool queuesOneVoice (const GrindLanes& lanes, const GrindRun& run, int co
 }
 
 /** queueGrindLanes for one voice that played alone at the sample before too (queuesOneVoice):
-    the same cutoff, mip level, phase and queued read, without the several voices' bookkeeping. */
+    the same cutoff, mip level, phase and queued read, without the several voices' bookkeeping.
+    `tableSourceKept` tells that the kept table read is of the reader's table and rate (a
+    keptTableRead since they last changed), so that only the position can have moved;
+    `levelKept` that the shared level and the voice's detune already follow this sample's
+    frequency, table rate and detune (the voice queued so at the sample before, and none moved). */
 [[gnu::always_inline]] inline int queueOneVoice (GrindLanes& lanes, GrindRun& run, UnisonVoice& v,
                                                  const WavetableReader& reader, double mainPhase,
-                                                 double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+                                                 double fundamentalHz, double dropRatio, double cutoffHz,
+                                                 bool tableSourceKept = false, bool levelKept = false) noexcept
 {
     auto& c = lanes.settings;
     const double limited = limitVoiceCutoff (cutoffHz, v.filterBaseRate);
@@ -419,12 +424,16 @@ inline bool queuesOneVoice (const GrindLanes& lanes, const GrindRun& run, int co
         c.cutoffHz = limited;
         updateLaneCutoff (c);
     }
-    const GrindTableRead& table = keptTableRead (lanes, reader);
-    followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);
+    const GrindTableRead& table = tableSourceKept && reader.position == lanes.tablePosition
+                                      ? lanes.table
+                                      : keptTableRead (lanes, reader);
+    if (! levelKept)
+        followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);
 
     const auto [readPhase, frequency] = advanceVoiceRead (v, 0, mainPhase, fundamentalHz);
     v.cutoffHz = limited;
-    followDetune (lanes, v, 0);
+    if (! levelKept)
+        followDetune (lanes, v, 0);
 
     const int q = run.count++;
     queueRead (lanes, run, q, table, readPhase, frequency * dropRatio, lanes.sharedLevel + 0.0);

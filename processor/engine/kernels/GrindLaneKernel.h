@@ -1759,8 +1759,15 @@ void stepSaturatorRun (LogCoshSaturator& saturator, SaturatorRun& run) noexcept
         formulas::logCoshIntegral<Maths> (B::load_aligned (&run.input[i]), B::load_aligned (&run.gain[i]),
                                           B::load_aligned (&run.scale[i]))
             .store_aligned (&f[W + i]);
-    for (int j = 1; j < count; ++j)
-        run.integralBefore[j] = run.chained[j] ? f[W + j - 1] : run.integralBefore[j];
+    // Every later step of a segment chains (rebuildSegments): its F before is the F of the step
+    // before it, a whole segment's at once; a segment's first step only where it chains.
+    for (int s = 0; s < run.segments; ++s)
+    {
+        const int from = run.segmentStart[s], to = s + 1 < run.segments ? run.segmentStart[s + 1] : count;
+        if (from > 0 && run.chained[from])
+            run.integralBefore[from] = f[W + from - 1];
+        std::copy (f + W + from, f + W + to - 1, run.integralBefore + from + 1);
+    }
     for (int i = 0; i < padded; i += W)
         formulas::logCoshMean<Maths> (B::load_aligned (&run.input[i]), B::load_aligned (&run.before[i]),
                                       B::load_aligned (&f[W + i]), B::load_aligned (&run.integralBefore[i]),

@@ -59,16 +59,7 @@ void renderPitch (SynthEngine& engine) noexcept
         engine.mainIncrement = engine.oscillatorRate > 0.0 ? engine.fundamentalHz / engine.oscillatorRate : 0.0;
     }
 
-    // f0 is not clamped: a pitch far above the rate folds back through the floor.
-    engine.mainPhase += engine.mainIncrement;
-    if (engine.mainPhase >= 1.0 || engine.mainPhase < 0.0)
-    {
-        const double whole = std::floor (engine.mainPhase);
-        engine.mainPhase -= whole;
-        engine.mainCycles += (std::int64_t) whole;
-        if (! (engine.mainPhase >= 0.0 && engine.mainPhase < 1.0))
-            engine.mainPhase = 0.0;
-    }
+    engine.advanceMainPhase();
 }
 
 void renderModulation (SynthEngine& engine, double envelope, double wheel) noexcept
@@ -179,7 +170,8 @@ void fillModulationRun (SynthEngine& engine) noexcept
     engine.lfo.advanceInto (run.in[ModulationRun::lfoRow], count);
 }
 
-/** The run's first sample: every sample's targets, and what the last leaves for the editor. */
+} // namespace
+
 [[gnu::noinline]] void startRunTargets (SynthEngine& engine) noexcept
 {
     auto& run = engine.modulationRun;
@@ -190,24 +182,6 @@ void fillModulationRun (SynthEngine& engine) noexcept
         engine.modulationOffsets[i] = run.lastOffsets[i];
     engine.cutoffHzOfNote.quick = true;
     engine.cutoffHzOfNote (run.lastCutoffNote);
-}
-} // namespace
-
-void renderRunModulation (SynthEngine& engine) noexcept
-{
-    auto& run = engine.modulationRun;
-    if (run.next == 0)
-        startRunTargets (engine);
-    const int i = run.next++;
-    engine.cutoffHz = run.cutoffHz[i];
-    engine.wavetableReader.position = run.position[i];
-    // On the lanes a resonance and drive as they already stand change nothing.
-    const double resonance = run.resonance[i], driveDb = run.driveDb[i];
-    if (! (engine.reference == nullptr && resonance == engine.lastResonance
-           && laneShaperDriveIs (engine.grindLanes, driveDb)))
-        applyGrindModulation (engine, resonance, driveDb);
-    engine.grindLanes.settings.cutoffAhead = { run.limitedHz[i], run.damping[i], run.g[i], run.resonantNormaliser[i],
-                                               run.butterworthNormaliser[i] };
 }
 
 } // namespace velkhorn::engine

@@ -17,9 +17,6 @@ namespace velkhorn::engine
 {
 namespace
 {
-constexpr int subTableLevels = 11;
-constexpr int subTableCycle = 2048;
-
 // Transients below this are over: they land on exactly 0.
 constexpr double knockFloor = 0.0001;
 
@@ -122,18 +119,7 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     }
     engine.subCleared = false;
 
-    // An octave down runs one sub cycle over two main cycles: the odd main cycle
-    // is the second half of the sub's, so the two stay locked.
-    double phase = engine.mainPhase;
-    if (engine.subDivider == 2)
-    {
-        const auto odd = (double) (((engine.mainCycles % 2) + 2) % 2);
-        phase = (engine.mainPhase + odd) * 0.5;
-    }
-    phase = engine.knockPhase + phase;
-    // A phase inside the cycle is its own wrap (the knock's is 0 while it is off).
-    if (! (phase > 0.0 && phase < 1.0))
-        phase = wrapPhase (phase);
+    const double phase = engine.subOscillatorPhase();
 
     // In a run the sine waits for the run's end as well, read there with the run's others.
     if (runSlot >= 0 && engine.subWave == 0)
@@ -150,7 +136,7 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     {
         wave = engine.shippedForms() ? formulas::sineOfCycle<ScalarMaths> (phase) : std::sin (2.0 * std::numbers::pi * phase);
     }
-    else if (engine.subTable.size() >= (size_t) (subTableLevels * subTableCycle))
+    else if (engine.subTable.size() >= SynthEngine::subTableSize)
     {
         const double subHz = engine.fundamentalHz / (double) engine.subDivider;
         // In a run the table waits for the run's end too, at the mip level its frequency keeps.
