@@ -202,22 +202,6 @@ void prewarpLaneCutoff (GrindLaneSettings& c) noexcept
     updateLaneSections (c.controls);
 }
 
-GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
-{
-    GrindTableRead r;
-    if (reader.bank == nullptr || reader.bank->frameCount <= 0)
-        return r;
-    r.samples = reader.bank->samples.data();
-    r.frames = reader.bank->frameCount;
-    const double position = std::isfinite (reader.position) ? std::clamp (reader.position, 0.0, 1.0) : 0.0;
-    const double e = (double) (r.frames - 1) * position;
-    r.frameA = (int) e;
-    r.frameB = std::min (r.frames - 1, r.frameA + 1);
-    r.mix = e - (double) r.frameA;
-    r.sampleRate = reader.sampleRate;
-    return r;
-}
-
 // ---- Kernels ---------------------------------------------------------------------------------------
 
 const EngineKernels& engineKernelsFor (GrindRenderer renderer) noexcept
@@ -249,6 +233,7 @@ GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& sha
 
     m.curve = static_cast<int> (shaper.curve);
     c.shaperDriveGain = shaper.driveGain;
+    c.shaperFlavour = shaperFlavourFactor (shaper.curve);
     m.preGain = shaper.preGain;
     m.bias = shaper.bias;
     m.biasValue = shaper.biasValue;
@@ -301,7 +286,8 @@ void setLaneShaperCurve (GrindLanes& lanes, ShaperCurve curve) noexcept
     c.curve = static_cast<int> (curve);
     c.biasValue = shaperCurve (curve, c.bias);
     c.biasIntegral = shaperAntiderivative (curve, c.bias);
-    c.preGain = lanes.settings.shaperDriveGain * shaperFlavourFactor (curve);
+    lanes.settings.shaperFlavour = shaperFlavourFactor (curve);
+    c.preGain = lanes.settings.shaperDriveGain * lanes.settings.shaperFlavour;
     c.shaperIntegralValid = false;
 }
 
@@ -332,7 +318,7 @@ void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
     auto& c = lanes.settings.controls;
     // 10^(dB / 20) as one exp: a modulated drive asks for it every sample.
     lanes.settings.shaperDriveGain = std::exp (decibels * (std::numbers::ln10 / 20.0));
-    const double preGain = lanes.settings.shaperDriveGain * shaperFlavourFactor (static_cast<ShaperCurve> (c.curve));
+    const double preGain = lanes.settings.shaperDriveGain * lanes.settings.shaperFlavour;
     if (preGain != c.preGain)
     {
         c.preGain = preGain;
@@ -359,8 +345,9 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
     auto& c = lanes.settings.controls;
     c.resonantDamping = resonantDampingOf<ScalarMaths> (VoiceFilter {}, resonance,
                                                         [] (double x, double e) { return std::pow (x, e); });
-    // The Butterworth section's normaliser depends on the cutoff alone.
-    c.resonantNormaliser = 1.0 / sectionDenominator (c.g, c.resonantDamping);
+    // The Butterworth section's normaliser depends on the cutoff alone; the resonant one follows
+    // at the sample's cutoff terms, which a moving cutoff finds anew anyway.
+    lanes.settings.resonantNormaliserDue = true;
 }
 
 namespace
@@ -433,6 +420,7 @@ namespace
         c.cutoffHz = limited;
         updateLaneCutoff (c);
     }
+    settleResonantNormaliser (c);
 
     GrindTableRead& table = keptTableRead (lanes, reader);
     followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);

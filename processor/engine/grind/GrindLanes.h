@@ -5,6 +5,7 @@
 #include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/grind/WavetableReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -155,6 +156,10 @@ struct GrindLaneSettings
     double prewarpScale = 3.141592653589793 / 192000.0; // pi / filterRate
     double cutoffHz = 1000.0;     // after limiting
     double shaperDriveGain = 1.0;
+    double shaperFlavour = 0.523; // shaperFlavourFactor of the current curve
+    /** The resonance moved and resonantNormaliser is not yet for it: the sample's cutoff terms
+        bring it with them where the cutoff moves too, else settleResonantNormaliser finds it. */
+    bool resonantNormaliserDue = false;
 
     /** The cutoff's terms found ahead (a one-voice run's modulation finds them for each sample)
         for a limited cutoff and the resonant damping they were found with: where the cutoff
@@ -320,13 +325,29 @@ void storeGrindLanes (GrindLanes& lanes, UnisonVoices& voices) noexcept;
 
 /** The cutoff's terms for the lanes' limited cutoff, worked out (no terms found ahead for it). */
 void prewarpLaneCutoff (GrindLaneSettings& settings) noexcept;
-/** The bank and frame morph of the reader's current sample, shared by every voice's read. */
-GrindTableRead tableReadOf (const WavetableReader& reader) noexcept;
+/** The bank and frame morph of the reader's current sample, shared by every voice's read
+    (inline where the lanes keep it, so that it is written straight into their copy). */
+[[gnu::always_inline]] inline GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
+{
+    GrindTableRead r;
+    if (reader.bank == nullptr || reader.bank->frameCount <= 0)
+        return r;
+    r.samples = reader.bank->samples.data();
+    r.frames = reader.bank->frameCount;
+    const double position = std::isfinite (reader.position) ? std::clamp (reader.position, 0.0, 1.0) : 0.0;
+    const double e = (double) (r.frames - 1) * position;
+    r.frameA = (int) e;
+    r.frameB = std::min (r.frames - 1, r.frameA + 1);
+    r.mix = e - (double) r.frameA;
+    r.sampleRate = reader.sampleRate;
+    return r;
+}
 
 /** The terms of the lanes' limited cutoff: those its modulation found ahead where they are
     for it (a run's every sample), else worked out. */
 [[gnu::always_inline]] inline void updateLaneCutoff (GrindLaneSettings& c) noexcept
 {
+    c.resonantNormaliserDue = false;
     const auto& ahead = c.cutoffAhead;
     if (c.cutoffHz == ahead.cutoffHz && c.controls.resonantDamping == ahead.damping)
     {
@@ -336,6 +357,17 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept;
         return;
     }
     prewarpLaneCutoff (c);
+}
+
+/** The resonant section's normaliser for the current cutoff and resonance, where the resonance
+    moved since the cutoff's terms were last found (a sample whose cutoff stays). */
+[[gnu::always_inline]] inline void settleResonantNormaliser (GrindLaneSettings& c) noexcept
+{
+    if (! c.resonantNormaliserDue)
+        return;
+    c.resonantNormaliserDue = false;
+    const double g = c.controls.g;
+    c.controls.resonantNormaliser = 1.0 / sectionDenominator (g, c.controls.resonantDamping);
 }
 
 /** tableReadOf the reader, made again only where what it depends on moved. */
@@ -419,6 +451,7 @@ inline bool queuesOneVoice (const GrindLanes& lanes, const GrindRun& run, int co
         c.cutoffHz = limited;
         updateLaneCutoff (c);
     }
+    settleResonantNormaliser (c);
     const GrindTableRead& table = keptTableRead (lanes, reader);
     followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);
 
