@@ -523,6 +523,18 @@ GrindPair panVoices (const double* output, int count, Gains&& gain) noexcept
     }
     return pair;
 }
+
+/** The first `count` voices' outputs summed at their pan gains, left and right side by side (each
+    voice's gains lie next to each other in its record), for a count known here. */
+template <int count>
+[[gnu::always_inline]] inline GrindPair panLanes (const double* output, const UnisonVoices& voices) noexcept
+{
+    static_assert (offsetof (UnisonVoice, gainRight) == offsetof (UnisonVoice, gainLeft) + sizeof (double));
+    __m128d pair = _mm_setzero_pd();
+    for (int k = 0; k < count; ++k)
+        pair = pair + _mm_set1_pd (output[k]) * _mm_loadu_pd (&voices[(size_t) k].gainLeft);
+    return { _mm_cvtsd_f64 (pair), _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair)) };
+}
 } // namespace
 
 GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
@@ -535,13 +547,16 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     alignas (64) double output[GrindLaneState::laneCount];
     readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, input);
     lanes.kernels->renderVoices[count] (lanes.state, lanes.settings.constants, lanes.settings.controls, input, output, count);
-
-    // Left and right side by side: each voice's gains lie next to each other in its record.
-    static_assert (offsetof (UnisonVoice, gainRight) == offsetof (UnisonVoice, gainLeft) + sizeof (double));
-    __m128d pair = _mm_setzero_pd();
-    for (int k = 0; k < count; ++k)
-        pair = pair + _mm_set1_pd (output[k]) * _mm_loadu_pd (&voices[(size_t) k].gainLeft);
-    return { _mm_cvtsd_f64 (pair), _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair)) };
+    switch (count)
+    {
+        case 1: return panLanes<1> (output, voices);
+        case 2: return panLanes<2> (output, voices);
+        case 3: return panLanes<3> (output, voices);
+        case 4: return panLanes<4> (output, voices);
+        case 5: return panLanes<5> (output, voices);
+        case 6: return panLanes<6> (output, voices);
+        default: return panLanes<maxUnisonVoices> (output, voices);
+    }
 }
 
 namespace
