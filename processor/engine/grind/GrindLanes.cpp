@@ -202,6 +202,32 @@ void prewarpLaneCutoff (GrindLaneSettings& c) noexcept
     updateLaneSections (c.controls);
 }
 
+namespace
+{
+/** tableReadOf, inline where the several voices' reads keep it (written straight into the lanes'
+    copy); the one-voice queue calls the function, which keeps its loop small. */
+[[gnu::always_inline]] inline GrindTableRead tableReadHere (const WavetableReader& reader) noexcept
+{
+    GrindTableRead r;
+    if (reader.bank == nullptr || reader.bank->frameCount <= 0)
+        return r;
+    r.samples = reader.bank->samples.data();
+    r.frames = reader.bank->frameCount;
+    const double position = std::isfinite (reader.position) ? std::clamp (reader.position, 0.0, 1.0) : 0.0;
+    const double e = (double) (r.frames - 1) * position;
+    r.frameA = (int) e;
+    r.frameB = std::min (r.frames - 1, r.frameA + 1);
+    r.mix = e - (double) r.frameA;
+    r.sampleRate = reader.sampleRate;
+    return r;
+}
+} // namespace
+
+GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
+{
+    return tableReadHere (reader);
+}
+
 // ---- Kernels ---------------------------------------------------------------------------------------
 
 const EngineKernels& engineKernelsFor (GrindRenderer renderer) noexcept
@@ -260,6 +286,7 @@ void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double ba
     setLaneFilterRate (c, 4.0 * baseRate);
     c.cutoffHz = limitVoiceCutoff (c.cutoffHz, baseRate);
     updateLaneCutoff (c);
+    c.resonantNormaliserDue = false;
     clearGrindLanes (lanes);
 }
 
@@ -345,9 +372,17 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
     auto& c = lanes.settings.controls;
     c.resonantDamping = resonantDampingOf<ScalarMaths> (VoiceFilter {}, resonance,
                                                         [] (double x, double e) { return std::pow (x, e); });
-    // The Butterworth section's normaliser depends on the cutoff alone; the resonant one follows
-    // at the sample's cutoff terms, which a moving cutoff finds anew anyway.
-    lanes.settings.resonantNormaliserDue = true;
+    // The Butterworth section's normaliser depends on the cutoff alone. With several voices (or none
+    // yet) the resonant one follows at the sample's cutoff terms, which a moving cutoff finds anew
+    // anyway: the lanes leave that voice count only through readLaneInputs, which settles it. One
+    // voice's queue does not look again, so it takes its normaliser here.
+    if (lanes.liveVoices != 1)
+    {
+        lanes.settings.resonantNormaliserDue = true;
+        return;
+    }
+    lanes.settings.resonantNormaliserDue = false;
+    c.resonantNormaliser = 1.0 / sectionDenominator (c.g, c.resonantDamping);
 }
 
 namespace
@@ -419,10 +454,12 @@ namespace
     {
         c.cutoffHz = limited;
         updateLaneCutoff (c);
+        c.resonantNormaliserDue = false;
     }
-    settleResonantNormaliser (c);
+    else
+        settleResonantNormaliser (c);
 
-    GrindTableRead& table = keptTableRead (lanes, reader);
+    GrindTableRead& table = keptTableRead<tableReadHere> (lanes, reader);
     followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);
     // Lanes past the count read phase 0 at frequency 0, which reads 0.
     GrindVoiceReads& reads = lanes.reads;

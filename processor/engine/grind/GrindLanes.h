@@ -5,7 +5,6 @@
 #include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/grind/WavetableReader.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -157,8 +156,9 @@ struct GrindLaneSettings
     double cutoffHz = 1000.0;     // after limiting
     double shaperDriveGain = 1.0;
     double shaperFlavour = 0.523; // shaperFlavourFactor of the current curve
-    /** The resonance moved and resonantNormaliser is not yet for it: the sample's cutoff terms
-        bring it with them where the cutoff moves too, else settleResonantNormaliser finds it. */
+    /** The resonance moved (with other than one voice live) and resonantNormaliser is not yet
+        for it: the sample's cutoff terms bring it with them where the cutoff moves too, else
+        settleResonantNormaliser finds it. */
     bool resonantNormaliserDue = false;
 
     /** The cutoff's terms found ahead (a one-voice run's modulation finds them for each sample)
@@ -325,29 +325,13 @@ void storeGrindLanes (GrindLanes& lanes, UnisonVoices& voices) noexcept;
 
 /** The cutoff's terms for the lanes' limited cutoff, worked out (no terms found ahead for it). */
 void prewarpLaneCutoff (GrindLaneSettings& settings) noexcept;
-/** The bank and frame morph of the reader's current sample, shared by every voice's read
-    (inline where the lanes keep it, so that it is written straight into their copy). */
-[[gnu::always_inline]] inline GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
-{
-    GrindTableRead r;
-    if (reader.bank == nullptr || reader.bank->frameCount <= 0)
-        return r;
-    r.samples = reader.bank->samples.data();
-    r.frames = reader.bank->frameCount;
-    const double position = std::isfinite (reader.position) ? std::clamp (reader.position, 0.0, 1.0) : 0.0;
-    const double e = (double) (r.frames - 1) * position;
-    r.frameA = (int) e;
-    r.frameB = std::min (r.frames - 1, r.frameA + 1);
-    r.mix = e - (double) r.frameA;
-    r.sampleRate = reader.sampleRate;
-    return r;
-}
+/** The bank and frame morph of the reader's current sample, shared by every voice's read. */
+GrindTableRead tableReadOf (const WavetableReader& reader) noexcept;
 
 /** The terms of the lanes' limited cutoff: those its modulation found ahead where they are
     for it (a run's every sample), else worked out. */
 [[gnu::always_inline]] inline void updateLaneCutoff (GrindLaneSettings& c) noexcept
 {
-    c.resonantNormaliserDue = false;
     const auto& ahead = c.cutoffAhead;
     if (c.cutoffHz == ahead.cutoffHz && c.controls.resonantDamping == ahead.damping)
     {
@@ -370,7 +354,9 @@ void prewarpLaneCutoff (GrindLaneSettings& settings) noexcept;
     c.controls.resonantNormaliser = 1.0 / sectionDenominator (g, c.controls.resonantDamping);
 }
 
-/** tableReadOf the reader, made again only where what it depends on moved. */
+/** tableReadOf the reader (or `read`, which gives the same), made again only where what it
+    depends on moved. */
+template <GrindTableRead (*read) (const WavetableReader&) noexcept = tableReadOf>
 [[gnu::always_inline]] inline GrindTableRead& keptTableRead (GrindLanes& lanes, const WavetableReader& reader) noexcept
 {
     const bool empty = reader.bank == nullptr || reader.bank->frameCount <= 0;
@@ -379,7 +365,7 @@ void prewarpLaneCutoff (GrindLaneSettings& settings) noexcept;
     if (! (samples == lanes.tableSamples && frames == lanes.tableFrames && reader.position == lanes.tablePosition
            && reader.sampleRate == lanes.tableRate))
     {
-        lanes.table = tableReadOf (reader);
+        lanes.table = read (reader);
         ++lanes.tableVersion;
         lanes.tableSamples = samples;
         lanes.tableFrames = frames;
@@ -451,7 +437,6 @@ inline bool queuesOneVoice (const GrindLanes& lanes, const GrindRun& run, int co
         c.cutoffHz = limited;
         updateLaneCutoff (c);
     }
-    settleResonantNormaliser (c);
     const GrindTableRead& table = keptTableRead (lanes, reader);
     followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);
 
