@@ -202,7 +202,11 @@ void prewarpLaneCutoff (GrindLaneSettings& c) noexcept
     updateLaneSections (c.controls);
 }
 
-GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
+namespace
+{
+/** tableReadOf, inline where the several voices' reads keep it (written straight into the lanes'
+    copy); the one-voice queue calls the function, which keeps its loop small. */
+[[gnu::always_inline]] inline GrindTableRead tableReadHere (const WavetableReader& reader) noexcept
 {
     GrindTableRead r;
     if (reader.bank == nullptr || reader.bank->frameCount <= 0)
@@ -216,6 +220,12 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
     r.mix = e - (double) r.frameA;
     r.sampleRate = reader.sampleRate;
     return r;
+}
+} // namespace
+
+GrindTableRead tableReadOf (const WavetableReader& reader) noexcept
+{
+    return tableReadHere (reader);
 }
 
 // ---- Kernels ---------------------------------------------------------------------------------------
@@ -249,6 +259,7 @@ GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& sha
 
     m.curve = static_cast<int> (shaper.curve);
     c.shaperDriveGain = shaper.driveGain;
+    c.shaperFlavour = shaperFlavourFactor (shaper.curve);
     m.preGain = shaper.preGain;
     m.bias = shaper.bias;
     m.biasValue = shaper.biasValue;
@@ -275,6 +286,7 @@ void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double ba
     setLaneFilterRate (c, 4.0 * baseRate);
     c.cutoffHz = limitVoiceCutoff (c.cutoffHz, baseRate);
     updateLaneCutoff (c);
+    c.resonantNormaliserDue = false;
     clearGrindLanes (lanes);
 }
 
@@ -301,7 +313,8 @@ void setLaneShaperCurve (GrindLanes& lanes, ShaperCurve curve) noexcept
     c.curve = static_cast<int> (curve);
     c.biasValue = shaperCurve (curve, c.bias);
     c.biasIntegral = shaperAntiderivative (curve, c.bias);
-    c.preGain = lanes.settings.shaperDriveGain * shaperFlavourFactor (curve);
+    lanes.settings.shaperFlavour = shaperFlavourFactor (curve);
+    c.preGain = lanes.settings.shaperDriveGain * lanes.settings.shaperFlavour;
     c.shaperIntegralValid = false;
 }
 
@@ -332,7 +345,7 @@ void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
     auto& c = lanes.settings.controls;
     // 10^(dB / 20) as one exp: a modulated drive asks for it every sample.
     lanes.settings.shaperDriveGain = std::exp (decibels * (std::numbers::ln10 / 20.0));
-    const double preGain = lanes.settings.shaperDriveGain * shaperFlavourFactor (static_cast<ShaperCurve> (c.curve));
+    const double preGain = lanes.settings.shaperDriveGain * lanes.settings.shaperFlavour;
     if (preGain != c.preGain)
     {
         c.preGain = preGain;
@@ -359,7 +372,16 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
     auto& c = lanes.settings.controls;
     c.resonantDamping = resonantDampingOf<ScalarMaths> (VoiceFilter {}, resonance,
                                                         [] (double x, double e) { return std::pow (x, e); });
-    // The Butterworth section's normaliser depends on the cutoff alone.
+    // The Butterworth section's normaliser depends on the cutoff alone. With several voices (or none
+    // yet) the resonant one follows at the sample's cutoff terms, which a moving cutoff finds anew
+    // anyway: the lanes leave that voice count only through readLaneInputs, which settles it. One
+    // voice's queue does not look again, so it takes its normaliser here.
+    if (lanes.liveVoices != 1)
+    {
+        lanes.settings.resonantNormaliserDue = true;
+        return;
+    }
+    lanes.settings.resonantNormaliserDue = false;
     c.resonantNormaliser = 1.0 / sectionDenominator (c.g, c.resonantDamping);
 }
 
@@ -432,9 +454,12 @@ namespace
     {
         c.cutoffHz = limited;
         updateLaneCutoff (c);
+        c.resonantNormaliserDue = false;
     }
+    else
+        settleResonantNormaliser (c);
 
-    GrindTableRead& table = keptTableRead (lanes, reader);
+    GrindTableRead& table = keptTableRead<tableReadHere> (lanes, reader);
     followSharedLevel (lanes, fundamentalHz * dropRatio, table.sampleRate);
     // Lanes past the count read phase 0 at frequency 0, which reads 0.
     GrindVoiceReads& reads = lanes.reads;
@@ -535,6 +560,18 @@ GrindPair panVoices (const double* output, int count, Gains&& gain) noexcept
     }
     return pair;
 }
+
+/** The first `count` voices' outputs summed at their pan gains, left and right side by side (each
+    voice's gains lie next to each other in its record), for a count known here. */
+template <int count>
+[[gnu::always_inline]] inline GrindPair panLanes (const double* output, const UnisonVoices& voices) noexcept
+{
+    static_assert (offsetof (UnisonVoice, gainRight) == offsetof (UnisonVoice, gainLeft) + sizeof (double));
+    __m128d pair = _mm_setzero_pd();
+    for (int k = 0; k < count; ++k)
+        pair = pair + _mm_set1_pd (output[k]) * _mm_loadu_pd (&voices[(size_t) k].gainLeft);
+    return { _mm_cvtsd_f64 (pair), _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair)) };
+}
 } // namespace
 
 GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
@@ -547,13 +584,16 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
     alignas (64) double output[GrindLaneState::laneCount];
     readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, input);
     lanes.kernels->renderVoices[count] (lanes.state, lanes.settings.constants, lanes.settings.controls, input, output, count);
-
-    // Left and right side by side: each voice's gains lie next to each other in its record.
-    static_assert (offsetof (UnisonVoice, gainRight) == offsetof (UnisonVoice, gainLeft) + sizeof (double));
-    __m128d pair = _mm_setzero_pd();
-    for (int k = 0; k < count; ++k)
-        pair = pair + _mm_set1_pd (output[k]) * _mm_loadu_pd (&voices[(size_t) k].gainLeft);
-    return { _mm_cvtsd_f64 (pair), _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair)) };
+    switch (count)
+    {
+        case 1: return panLanes<1> (output, voices);
+        case 2: return panLanes<2> (output, voices);
+        case 3: return panLanes<3> (output, voices);
+        case 4: return panLanes<4> (output, voices);
+        case 5: return panLanes<5> (output, voices);
+        case 6: return panLanes<6> (output, voices);
+        default: return panLanes<maxUnisonVoices> (output, voices);
+    }
 }
 
 namespace

@@ -155,6 +155,11 @@ struct GrindLaneSettings
     double prewarpScale = 3.141592653589793 / 192000.0; // pi / filterRate
     double cutoffHz = 1000.0;     // after limiting
     double shaperDriveGain = 1.0;
+    double shaperFlavour = 0.523; // shaperFlavourFactor of the current curve
+    /** The resonance moved (with other than one voice live) and resonantNormaliser is not yet
+        for it: the sample's cutoff terms bring it with them where the cutoff moves too, else
+        settleResonantNormaliser finds it. */
+    bool resonantNormaliserDue = false;
 
     /** The cutoff's terms found ahead (a one-voice run's modulation finds them for each sample)
         for a limited cutoff and the resonant damping they were found with: where the cutoff
@@ -338,7 +343,20 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept;
     prewarpLaneCutoff (c);
 }
 
-/** tableReadOf the reader, made again only where what it depends on moved. */
+/** The resonant section's normaliser for the current cutoff and resonance, where the resonance
+    moved since the cutoff's terms were last found (a sample whose cutoff stays). */
+[[gnu::always_inline]] inline void settleResonantNormaliser (GrindLaneSettings& c) noexcept
+{
+    if (! c.resonantNormaliserDue)
+        return;
+    c.resonantNormaliserDue = false;
+    const double g = c.controls.g;
+    c.controls.resonantNormaliser = 1.0 / sectionDenominator (g, c.controls.resonantDamping);
+}
+
+/** tableReadOf the reader (or `read`, which gives the same), made again only where what it
+    depends on moved. */
+template <GrindTableRead (*read) (const WavetableReader&) noexcept = tableReadOf>
 [[gnu::always_inline]] inline GrindTableRead& keptTableRead (GrindLanes& lanes, const WavetableReader& reader) noexcept
 {
     const bool empty = reader.bank == nullptr || reader.bank->frameCount <= 0;
@@ -347,7 +365,7 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept;
     if (! (samples == lanes.tableSamples && frames == lanes.tableFrames && reader.position == lanes.tablePosition
            && reader.sampleRate == lanes.tableRate))
     {
-        lanes.table = tableReadOf (reader);
+        lanes.table = read (reader);
         ++lanes.tableVersion;
         lanes.tableSamples = samples;
         lanes.tableFrames = frames;

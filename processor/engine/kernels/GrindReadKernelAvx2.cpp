@@ -59,9 +59,10 @@ struct TapRows<Arch>
 void kernels::readVoicesAvx2 (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
 {
     // One or two voices fill a register of two: the four-lane gathers and turns would be half idle.
+    // Built here, the two-lane form rounds in one instruction and keeps its operands in place.
     if (count <= 2)
     {
-        readVoicesSse2 (table, voices, output, count);
+        readKernelAvx2::VoiceReadLanes<xsimd::sse4_2>::read (table, voices, output, count);
         return;
     }
     readKernelAvx2::VoiceReadLanes<readKernelAvx2::Arch>::read (table, voices, output, count);
