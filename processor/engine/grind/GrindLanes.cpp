@@ -516,21 +516,12 @@ void readQueued (GrindLanes& lanes, GrindRun& run) noexcept
         alignas (64) double output[width];
         // The samples take the run's table reads in order (their indices never fall), so eight
         // share one where the eighth takes it.
-        if (q + width <= run.count && run.readTable[q + width - 1] == table)
-        {
-            std::copy_n (run.readPhase + q, width, reads.phase);
-            std::copy_n (run.readFrequency + q, width, reads.frequencyHz);
-            std::copy_n (run.readLevel + q, width, reads.level);
-            lanes.kernels->readVoices (run.tables[table], reads, output, width);
-            // The one-voice kernel reads lane 0 of its inputs alone.
-            for (int l = 0; l < width; ++l)
-                run.input[q + l][0] = output[l];
-            q += width;
-            continue;
-        }
         int end = q + 1;
-        while (end < run.count && end - q < width && run.readTable[end] == table)
-            ++end;
+        if (q + width <= run.count && run.readTable[q + width - 1] == table)
+            end = q + width;
+        else
+            while (end < run.count && end - q < width && run.readTable[end] == table)
+                ++end;
         const int lanesRead = end - q;
         for (int l = 0; l < width; ++l)
         {
@@ -540,6 +531,7 @@ void readQueued (GrindLanes& lanes, GrindRun& run) noexcept
             reads.level[l] = live ? run.readLevel[q + l] : 0.0;
         }
         lanes.kernels->readVoices (run.tables[table], reads, output, lanesRead);
+        // The one-voice kernel reads lane 0 of its inputs alone.
         for (int l = 0; l < lanesRead; ++l)
             run.input[q + l][0] = output[l];
         q = end;
