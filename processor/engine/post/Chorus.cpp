@@ -270,8 +270,7 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
         {
             const int entry = k >= 0 ? k : 0;
             phase = reads->phases[entry];
-            left += (reads->wetLeft[entry] - left) * settings.mix;
-            right += (reads->wetRight[entry] - right) * settings.mix;
+            blendChorusWet (left, right, reads->wetLeft[entry], reads->wetRight[entry], settings.mix);
             return;
         }
         sinP = ahead->sines[ahead->next];
@@ -314,8 +313,7 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
     else
         readTaps (lineLeft, indexLeft, lineRight, indexRight, settings.stereo, base, dSin, dCos, wetLeft, wetRight);
 
-    left += (wetLeft - left) * settings.mix;
-    right += (wetRight - right) * settings.mix;
+    blendChorusWet (left, right, wetLeft, wetRight, settings.mix);
 }
 
 namespace

@@ -97,6 +97,13 @@ struct ChorusSettings
     ChorusReadsAhead* readsAhead = nullptr;
 };
 
+/** The dry pair moved toward the chorus's wet pair by the mix. */
+inline void blendChorusWet (double& left, double& right, double wetLeft, double wetRight, double mix) noexcept
+{
+    left += (wetLeft - left) * mix;
+    right += (wetRight - right) * mix;
+}
+
 /** True when the chorus changes the signal (and its phase runs). */
 inline bool chorusActive (const ChorusSettings& settings) noexcept
 {
@@ -133,8 +140,7 @@ inline void processChorus (std::vector<double>& lineLeft, int& indexLeft,
         if (k >= 0)
         {
             phase = reads->phases[k];
-            left += (reads->wetLeft[k] - left) * settings.mix;
-            right += (reads->wetRight[k] - right) * settings.mix;
+            blendChorusWet (left, right, reads->wetLeft[k], reads->wetRight[k], settings.mix);
             return;
         }
     }
