@@ -35,6 +35,9 @@ PluginProcessor::PluginProcessor (velkhorn::engine::GrindRenderer grindRenderer,
     for (auto& value : liveModulation)
         value.store (0.0f, std::memory_order_relaxed);
 
+    for (auto* parameter : getParameters())
+        parameter->addListener (&toldChanges);
+
     for (const auto& entry : RawParameterSet::entries())
         rawParameters.*entry.field = apvts.getRawParameterValue (entry.id);
 
@@ -48,6 +51,8 @@ PluginProcessor::~PluginProcessor()
     // lock, so the processor goes only once it is done.
     const juce::ScopedLock lock (hostTelling->lock);
     hostTelling->processor = nullptr;
+    for (auto* parameter : getParameters())
+        parameter->removeListener (&toldChanges);
 }
 
 const juce::String PluginProcessor::getName() const

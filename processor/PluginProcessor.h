@@ -143,6 +143,16 @@ private:
 
     // Parameters a preset load changed without telling the host yet, by host index.
     std::array<std::atomic<bool>, velkhorn::parameters::parameterCount> untoldChanges {};
+    /** Hears every change a listener is told of (the host's own, or one the host is told of as
+        it happens): the host knows that value, so a quiet change of it before is not told after. */
+    struct ToldChanges final : juce::AudioProcessorParameter::Listener
+    {
+        explicit ToldChanges (PluginProcessor& p) : processor (p) {}
+        void parameterValueChanged (int parameterIndex, float) override;
+        void parameterGestureChanged (int, bool) override {}
+        PluginProcessor& processor;
+    };
+    ToldChanges toldChanges { *this };
     /** What a delayed message to the host shares with the processor, which may be gone by then. */
     struct HostTelling
     {
@@ -151,6 +161,7 @@ private:
         std::atomic<int> latestRequest { 0 };
     };
     std::shared_ptr<HostTelling> hostTelling { std::make_shared<HostTelling>() };
+    static void tellHostWhenDue (std::shared_ptr<HostTelling> telling, int request, double dueMilliseconds);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -120,16 +120,38 @@ void PluginProcessor::installWithoutTellingHost (const juce::ValueTree& state)
 void PluginProcessor::tellHostLater()
 {
     const int request = ++hostTelling->latestRequest;
-    juce::MessageManager::callAsync ([telling = hostTelling, request]
+    const double due = juce::Time::getMillisecondCounterHiRes() + hostSettleMilliseconds;
+    juce::MessageManager::callAsync ([telling = hostTelling, request, due] { tellHostWhenDue (telling, request, due); });
+}
+
+void PluginProcessor::tellHostWhenDue (std::shared_ptr<HostTelling> telling, int request, double dueMilliseconds)
+{
+    // Only the latest of several program changes in a row is told.
+    if (telling->latestRequest.load() != request)
+        return;
+
+    // A timer started while the timer thread sleeps counts from its last wake-up, and may come
+    // much too early: the wait is measured here, and taken up again for what is left of it.
+    const double wait = dueMilliseconds - juce::Time::getMillisecondCounterHiRes();
+    if (wait > 0.0)
     {
-        // Only the latest of several program changes in a row is told.
-        juce::Timer::callAfterDelay (hostSettleMilliseconds, [telling, request]
+        juce::Timer::callAfterDelay ((int) std::ceil (wait), [telling, request, dueMilliseconds]
         {
-            const juce::ScopedLock lock (telling->lock);
-            if (telling->processor != nullptr)
-                telling->processor->tellHostOfQuietChanges (request);
+            tellHostWhenDue (telling, request, dueMilliseconds);
         });
-    });
+        return;
+    }
+
+    const juce::ScopedLock lock (telling->lock);
+    if (telling->processor != nullptr)
+        telling->processor->tellHostOfQuietChanges (request);
+}
+
+void PluginProcessor::ToldChanges::parameterValueChanged (int parameterIndex, float)
+{
+    // Any thread, the audio thread too: a flag, nothing more.
+    if (parameterIndex >= 0 && parameterIndex < (int) processor.untoldChanges.size())
+        processor.untoldChanges[(size_t) parameterIndex].store (false);
 }
 
 void PluginProcessor::tellHostOfQuietChanges (int request)
@@ -138,7 +160,7 @@ void PluginProcessor::tellHostOfQuietChanges (int request)
     // runs) makes this telling stale: it stops there, before another old value goes out.
     const auto superseded = [this, request] { return hostTelling->latestRequest.load() != request; };
 
-    // Each parameter's value as it stands now, so whatever the host changed since is what it hears back.
+    // Each value the host has not heard of since, as it stands now.
     const auto& parameters = getParameters();
     for (int i = 0; i < parameters.size() && i < (int) untoldChanges.size(); ++i)
     {

@@ -33,12 +33,14 @@ struct HostEar final : juce::AudioProcessorListener
         int index;
         float value;
         bool onMessageThread;
+        double milliseconds;
     };
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
         const juce::ScopedLock lock (section);
-        told.push_back ({ index, value, juce::MessageManager::getInstance()->isThisTheMessageThread() });
+        told.push_back ({ index, value, juce::MessageManager::getInstance()->isThisTheMessageThread(),
+                          juce::Time::getMillisecondCounterHiRes() });
     }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
@@ -135,8 +137,10 @@ TEST_F (ProgramsAndStateNotice, FromTheHostsOwnThreadTheValuesPlayAtOnceAndAreTo
     expected[(size_t) hostIndexOf ("outTrim")] = -20.0f;
 
     // The host changes the program and, straight after, a value of its own.
-    std::thread host ([this]
+    double changed = 0.0;
+    std::thread host ([this, &changed]
     {
+        changed = juce::Time::getMillisecondCounterHiRes();
         processor.setCurrentProgram (6);
         setPlain (processor, "outTrim", -20.0f);
     });
@@ -145,32 +149,34 @@ TEST_F (ProgramsAndStateNotice, FromTheHostsOwnThreadTheValuesPlayAtOnceAndAreTo
     // Played and saved at once, before the message loop has run; only the host's own change was heard.
     EXPECT_EQ (playedValues (processor), expected);
     EXPECT_EQ (processor.getCurrentProgram(), 6);
-    {
-        PluginProcessor restored;
-        const auto blob = stateOf (processor);
-        restored.setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_EQ (playedValues (restored), expected);
-    }
+    const auto savedAtOnce = stateOf (processor);
     for (const auto& told : ear.heard())
         EXPECT_EQ (told.index, hostIndexOf ("outTrim"));
     ear.forget();
 
-    // Once the host's calls have settled, the message thread tells every value the program
-    // changed, as it stands now, and the program change.
+    // Once the host's calls have settled (the whole wait, however early the timer thread
+    // wakes), the message thread tells every value the program changed, as it stands now,
+    // and the program change; not the host's own change, which the host knows.
     runMessageLoopFor (PluginProcessor::hostSettleMilliseconds + 150);
     std::array<int, params::parameterCount> times {};
     for (const auto& told : ear.heard())
     {
         EXPECT_TRUE (told.onMessageThread);
+        EXPECT_GE (told.milliseconds - changed, PluginProcessor::hostSettleMilliseconds - 1.0);
         ++times[(size_t) told.index];
         const auto* parameter = processor.getParameterTree().getParameter (params::parameterIds[(size_t) told.index]);
         EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (told.value), expected[(size_t) told.index])
             << params::parameterIds[(size_t) told.index];
     }
     for (size_t i = 0; i < times.size(); ++i)
-        EXPECT_EQ (times[i], before[i] != program[i] ? 1 : 0) << params::parameterIds[i];
+        EXPECT_EQ (times[i], before[i] != program[i] && (int) i != hostIndexOf ("outTrim") ? 1 : 0) << params::parameterIds[i];
+    EXPECT_NE (before[(size_t) hostIndexOf ("outTrim")], program[(size_t) hostIndexOf ("outTrim")]);
     EXPECT_GE (ear.programChanges.load(), 1);
     EXPECT_EQ (playedValues (processor), expected);
+
+    PluginProcessor restored;
+    restored.setStateInformation (savedAtOnce.getData(), (int) savedAtOnce.getSize());
+    EXPECT_EQ (playedValues (restored), expected);
 }
 
 TEST_F (ProgramsAndStateNotice, SeveralProgramChangesInARowTellTheLastValuesOnce)
