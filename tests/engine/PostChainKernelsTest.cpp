@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -419,4 +420,107 @@ TEST (QuickPrewarp, StaysWithinOneUnitInTheLastPlaceOfTan)
     EXPECT_TRUE (std::isnan (quickPrewarp (std::numeric_limits<double>::quiet_NaN())));
 }
 
+} // namespace
+
+//==============================================================================
+// A one-voice run's cleanup and tilt coefficients, every sample side by side: each sample's
+// numbers are those of its own inputs, whatever its neighbours are (beyond the series' reach,
+// not a number) and wherever the run starts, and follow tan and 2^x up to rounding.
+namespace
+{
+struct PostRunCase
+{
+    const char* name;
+    int from, to;
+    // Sample `odd`'s frequency (the notch's, the high-pass's a whole tone lower) and tilt note, the
+    // rest gliding from 55 Hz and note 33.
+    int odd;
+    double oddHz, oddNote;
+};
+
+/** The run's inputs for case c: a glide with one odd sample. */
+PostRunCoefficients postRunInputs (const PostRunCase& c)
+{
+    PostRunCoefficients run;
+    run.sampleRate = 48000.0;
+    run.tiltPivot = 45.0;
+    run.cleanup = run.notch = run.tilt = true;
+    for (int i = 0; i < PostRunCoefficients::capacity; ++i)
+    {
+        const bool odd = i == c.odd;
+        run.notchHz[i] = odd ? c.oddHz : 55.0 + 0.75 * i;
+        run.highPassHz[i] = 0.8908987181403393 * run.notchHz[i];
+        run.tiltNote[i] = odd ? c.oddNote : 33.0 + 0.125 * i;
+        run.tiltGrindDb[i] = -1.5;
+        run.tiltSubDb[i] = -3.0 + 0.01 * i;
+    }
+    return run;
+}
+
+/** The same run with every sample's inputs those of sample i. */
+PostRunCoefficients runOfOneSample (const PostRunCoefficients& inputs, int i)
+{
+    auto run = inputs;
+    for (int k = 0; k < PostRunCoefficients::capacity; ++k)
+    {
+        run.notchHz[k] = inputs.notchHz[i];
+        run.highPassHz[k] = inputs.highPassHz[i];
+        run.tiltNote[k] = inputs.tiltNote[i];
+        run.tiltGrindDb[k] = inputs.tiltGrindDb[i];
+        run.tiltSubDb[k] = inputs.tiltSubDb[i];
+    }
+    return run;
+}
+
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+class PostRunKernel : public ::testing::TestWithParam<PostRunCase> {};
+
+TEST_P (PostRunKernel, EachSampleTakesTheNumbersOfItsOwnInputs)
+{
+    const auto& c = GetParam();
+    for (const auto set : runnableSets())
+    {
+        SCOPED_TRACE (std::string ("instruction set ") + std::to_string ((int) set));
+        const auto compute = engineKernels (set).computePostRunCoefficients;
+        auto run = postRunInputs (c);
+        compute (run, c.from, c.to);
+        for (int i = c.from; i < c.to; ++i)
+        {
+            auto alone = runOfOneSample (run, i);
+            compute (alone, 0, PostRunCoefficients::capacity);
+            const std::pair<double, double> outputs[] = {
+                { run.highPassG[i], alone.highPassG[0] }, { run.highPassH[i], alone.highPassH[0] },
+                { run.notchG[i], alone.notchG[0] },       { run.notchH[i], alone.notchH[0] },
+                { run.grindTilt[i], alone.grindTilt[0] }, { run.subTilt[i], alone.subTilt[0] }
+            };
+            for (size_t k = 0; k < std::size (outputs); ++k)
+                ASSERT_TRUE (sameBits (outputs[k].first, outputs[k].second))
+                    << "sample " << i << " output " << k << ": " << outputs[k].first << " vs " << outputs[k].second;
+
+            if (std::isnan (run.notchHz[i]) || std::isnan (run.tiltNote[i]))
+                continue;
+            const double g = std::tan (std::numbers::pi * run.notchHz[i] / run.sampleRate);
+            EXPECT_NEAR (run.notchG[i], g, 4.0e-16 * g) << "sample " << i;
+            EXPECT_NEAR (run.notchH[i], 1.0 / (g * g + 0.5 * g + 1.0), 1.0e-15) << "sample " << i;
+            const double tilt = std::exp2 ((run.tiltNote[i] - 45.0) * run.tiltSubDb[i] / 12.0 / 6.020599913279624);
+            EXPECT_NEAR (run.subTilt[i], tilt, 1.0e-15 * tilt) << "sample " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, PostRunKernel,
+    ::testing::Values (PostRunCase { "wholeRun", 0, 64, -1, 0.0, 0.0 },
+                       PostRunCase { "restAfterARecovery", 13, 64, -1, 0.0, 0.0 },
+                       PostRunCase { "shortRun", 0, 23, -1, 0.0, 0.0 },
+                       PostRunCase { "oneCutoffBeyondTheSeries", 0, 64, 37, 9000.0, 40.0 },
+                       PostRunCase { "cutoffBeyondTheSeriesBeforeTheStart", 9, 64, 8, 9000.0, 40.0 },
+                       PostRunCase { "tiltNoteFarAway", 0, 64, 5, 80.0, 1.0e6 },
+                       PostRunCase { "notANumber", 0, 64, 50, std::numeric_limits<double>::quiet_NaN(),
+                                     std::numeric_limits<double>::quiet_NaN() }),
+    velkhorn::test::caseName);
 } // namespace

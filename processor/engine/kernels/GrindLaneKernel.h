@@ -2036,19 +2036,52 @@ VELKHORN_FORMULA typename Maths::T quickExp2Lanes (typename Maths::T x) noexcept
     return formulas::exp2Series<Maths> (x);
 }
 
-/** A stereo pair's g = tan (pi hz / rate) and h = 1 / (g^2 + R g + 1), a register of samples. */
+/** f of the arguments of samples start .. to - 1 (whole registers, `argument` of the first
+    sample of each), each register's result handed to `take`: by the series alone where every
+    argument lies within `limit` (a loop without calls, whose constants stay in registers), else
+    each register as `quick` takes it (the series where all its lanes lie within, each lane
+    alone otherwise: the same numbers). */
+template <class Maths, class Argument, class Series, class Quick, class Take>
+VELKHORN_FORMULA void seriesOverRun (int start, int to, Argument&& argument, double limit, Series&& series,
+                                     Quick&& quick, Take&& take) noexcept
+{
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    alignas (64) double arguments[PostRunCoefficients::capacity];
+    auto inside = B (0.0) == B (0.0);
+    for (int i = start; i < to; i += W)
+    {
+        const B x = argument (i);
+        x.store_aligned (arguments + i);
+        inside = inside & (xsimd::abs (x) <= B (limit));
+    }
+    if (xsimd::all (inside))
+        for (int i = start; i < to; i += W)
+            take (i, series (B::load_aligned (arguments + i)));
+    else
+        for (int i = start; i < to; i += W)
+            take (i, quick (B::load_aligned (arguments + i)));
+}
+
+/** A stereo pair's g = tan (pi hz / rate) and h = 1 / (g^2 + R g + 1) of samples start .. to - 1. */
 template <class Maths>
-VELKHORN_FORMULA void sectionCoefficientLanes (const double* hz, double* g, double* h, typename Maths::T rate,
-                                               typename Maths::T damping) noexcept
+VELKHORN_FORMULA void sectionCoefficientRun (const double* hz, double* g, double* h, int start, int to,
+                                             typename Maths::T rate, typename Maths::T damping) noexcept
 {
     using B = typename Maths::T;
-    const B gs = quickPrewarpLanes<Maths> (prewarpArgument (B::load_aligned (hz), rate));
-    gs.store_aligned (g);
-    (B (1.0) / sectionDenominator (gs, damping)).store_aligned (h);
+    seriesOverRun<Maths> (
+        start, to, [&] (int i) { return prewarpArgument (B::load_aligned (hz + i), rate); }, formulas::prewarpSeriesLimit,
+        [] (B x) { return formulas::prewarpSeries<Maths> (x); }, [] (B x) { return quickPrewarpLanes<Maths> (x); },
+        [&] (int i, B gs)
+        {
+            gs.store_aligned (g + i);
+            (B (1.0) / sectionDenominator (gs, damping)).store_aligned (h + i);
+        });
 }
 
 /** PostRunCoefficients: samples from .. to - 1 (and those before `from` in its first register,
-    whose inputs give their own numbers again), W a register. */
+    whose inputs give their own numbers again), W a register; each output over the samples in a
+    loop of its own. */
 template <class Arch>
 void computePostRunCoefficients (PostRunCoefficients& run, int from, int to) noexcept
 {
@@ -2057,21 +2090,25 @@ void computePostRunCoefficients (PostRunCoefficients& run, int from, int to) noe
     constexpr int W = (int) B::size;
     static_assert (PostRunCoefficients::capacity % W == 0);
     const B rate (run.sampleRate), pivot (run.tiltPivot);
-    const B highPassDamping (run.highPassDamping), notchDamping (run.notchDamping);
-    for (int i = from - from % W; i < to; i += W)
+    const int start = from - from % W;
+    if (run.cleanup)
     {
-        if (run.cleanup)
+        sectionCoefficientRun<Maths> (run.highPassHz, run.highPassG, run.highPassH, start, to, rate, B (run.highPassDamping));
+        if (run.notch)
+            sectionCoefficientRun<Maths> (run.notchHz, run.notchG, run.notchH, start, to, rate, B (run.notchDamping));
+    }
+    if (run.tilt)
+    {
+        const auto gains = [&] (const double* dbPerOctave, double* gain)
         {
-            sectionCoefficientLanes<Maths> (run.highPassHz + i, run.highPassG + i, run.highPassH + i, rate, highPassDamping);
-            if (run.notch)
-                sectionCoefficientLanes<Maths> (run.notchHz + i, run.notchG + i, run.notchH + i, rate, notchDamping);
-        }
-        if (run.tilt)
-        {
-            const B note = B::load_aligned (run.tiltNote + i);
-            quickExp2Lanes<Maths> (tiltOctaves (note, pivot, B::load_aligned (run.tiltGrindDb + i))).store_aligned (run.grindTilt + i);
-            quickExp2Lanes<Maths> (tiltOctaves (note, pivot, B::load_aligned (run.tiltSubDb + i))).store_aligned (run.subTilt + i);
-        }
+            seriesOverRun<Maths> (
+                start, to,
+                [&] (int i) { return tiltOctaves (B::load_aligned (run.tiltNote + i), pivot, B::load_aligned (dbPerOctave + i)); },
+                formulas::exp2SeriesLimit, [] (B x) { return formulas::exp2Series<Maths> (x); },
+                [] (B x) { return quickExp2Lanes<Maths> (x); }, [gain] (int i, B g) { g.store_aligned (gain + i); });
+        };
+        gains (run.tiltGrindDb, run.grindTilt);
+        gains (run.tiltSubDb, run.subTilt);
     }
 }
 
