@@ -2113,7 +2113,10 @@ void computePostRunCoefficients (PostRunCoefficients& run, int from, int to) noe
 }
 
 /** A run's modulation targets (ModulationRun), W samples a register: the matrix of
-    applyModulation with the cutoff note in Hz through quickNoteToHz, in the same operations. */
+    applyModulation with the cutoff note in Hz through quickNoteToHz, in the same operations.
+    The run is first taken through the series of 2^x and tan alone (a loop without calls, whose
+    constants stay in registers); where any of its arguments lay beyond their reach, it is taken
+    again through the quick forms, which give the same numbers wherever the series reach. */
 template <class Arch>
 void modulateRun (ModulationRun& run, double sampleRate) noexcept
 {
@@ -2129,63 +2132,84 @@ void modulateRun (ModulationRun& run, double sampleRate) noexcept
         for (int j = count; j < padded; ++j)
             run.in[r][j] = run.in[r][count - 1];
 
-    using Inputs = ModulationInputs<B>;
-    // The rows after the depths, in the order of ModulationRun::Row.
-    constexpr B Inputs::*named[] = { &Inputs::cutoffSemis, &Inputs::keytrack, &Inputs::resonance, &Inputs::position,
-                                     &Inputs::driveDb,     &Inputs::lfo,      &Inputs::envelope,  &Inputs::wheel,
-                                     &Inputs::pitch };
-    static_assert (std::size (named) == ModulationRun::rowCount - modulationDepthCount);
-    Inputs in;
-    const auto loadInputs = [&] (int first, int last, int i)
+    using Row = ModulationRun::Row;
+    ModulationInputs<B> in;
+    const auto loadBases = [&] (int i)
     {
-        for (int r = first; r < last; ++r)
+        const auto row = [&] (int r) { return run.held ? B (run.in[r][0]) : B::load_aligned (&run.in[r][i]); };
+        for (int k = 0; k < modulationDepthCount; ++k)
+            in.depths[k] = row (k);
+        in.cutoffSemis = row (Row::cutoffSemisRow);
+        in.keytrack = row (Row::keytrackRow);
+        in.resonance = row (Row::resonanceRow);
+        in.position = row (Row::positionRow);
+        in.driveDb = row (Row::driveRow);
+    };
+    const auto loadSources = [&] (int i)
+    {
+        in.lfo = B::load_aligned (&run.in[Row::lfoRow][i]);
+        in.envelope = B::load_aligned (&run.in[Row::envelopeRow][i]);
+        in.wheel = B::load_aligned (&run.in[Row::wheelRow][i]);
+        in.pitch = B::load_aligned (&run.in[Row::pitchRow][i]);
+    };
+    const auto renderTargets = [&] (auto&& exp2, auto&& prewarp) __attribute__ ((always_inline))
+    {
+        loadBases (0);
+        const auto hzOfNote = [&] (B note) { return noteToHzWith (note, exp2); };
+        for (int i = 0; i < padded; i += W)
         {
-            const B value = run.held && r < ModulationRun::lfoRow ? B (run.in[r][0]) : B::load_aligned (&run.in[r][i]);
-            if (r < modulationDepthCount)
-                in.depths[r] = value;
-            else
-                in.*named[r - modulationDepthCount] = value;
+            if (! run.held && i > 0)
+                loadBases (i);
+            loadSources (i);
+            const auto t = formulas::modulationTargets<Maths> (in, sampleRate, hzOfNote);
+            t.cutoffHz.store_aligned (&run.cutoffHz[i]);
+            t.position.store_aligned (&run.position[i]);
+            t.resonance.store_aligned (&run.resonance[i]);
+            t.driveDb.store_aligned (&run.driveDb[i]);
+
+            // The voice filter's terms of the cutoff, as updateLaneCutoff finds them.
+            const B limited = limitVoiceCutoffOf<Maths> (t.cutoffHz, run.cutoffBaseRate);
+            const B g = prewarp (limited * B (run.prewarpScale));
+            const B damping = resonantDampingOf<Maths> (VoiceFilter {}, t.resonance, [] (B x, double e)
+                                                        { return byLane (x, [e] (double lane) { return std::pow (lane, e); }); });
+            const B resonant = sectionDenominator (g, damping);
+            const B butterworth = sectionDenominator (g, B (std::numbers::sqrt2));
+            const B inverse = B (1.0) / (resonant * butterworth);
+            limited.store_aligned (&run.limitedHz[i]);
+            damping.store_aligned (&run.damping[i]);
+            g.store_aligned (&run.g[i]);
+            (butterworth * inverse).store_aligned (&run.resonantNormaliser[i]);
+            (resonant * inverse).store_aligned (&run.butterworthNormaliser[i]);
+            if (i + W >= count)
+            {
+                const int last = count - 1 - i;
+                alignas (64) double lanesOf[W];
+                t.cutoffNote.store_aligned (lanesOf);
+                run.lastCutoffNote = lanesOf[last];
+                for (int k = 0; k < 4; ++k)
+                {
+                    t.offsets[k].store_aligned (lanesOf);
+                    run.lastOffsets[k] = lanesOf[last];
+                }
+                break;
+            }
         }
     };
-    if (run.held)
-        loadInputs (0, ModulationRun::lfoRow, 0);
-    const auto hzOfNote = [] (B note) { return noteToHzWith (note, [] (B x) { return quickExp2Lanes<Maths> (x); }); };
-    for (int i = 0; i < padded; i += W)
-    {
-        loadInputs (run.held ? (int) ModulationRun::lfoRow : 0, ModulationRun::rowCount, i);
-        const auto t = formulas::modulationTargets<Maths> (in, sampleRate, hzOfNote);
-        t.cutoffHz.store_aligned (&run.cutoffHz[i]);
-        t.position.store_aligned (&run.position[i]);
-        t.resonance.store_aligned (&run.resonance[i]);
-        t.driveDb.store_aligned (&run.driveDb[i]);
 
-        // The voice filter's terms of the cutoff, as updateLaneCutoff finds them.
-        const B limited = limitVoiceCutoffOf<Maths> (t.cutoffHz, run.cutoffBaseRate);
-        const B g = quickPrewarpLanes<Maths> (limited * B (run.prewarpScale));
-        const B damping = resonantDampingOf<Maths> (VoiceFilter {}, t.resonance, [] (B x, double e)
-                                                    { return byLane (x, [e] (double lane) { return std::pow (lane, e); }); });
-        const B resonant = sectionDenominator (g, damping);
-        const B butterworth = sectionDenominator (g, B (std::numbers::sqrt2));
-        const B inverse = B (1.0) / (resonant * butterworth);
-        limited.store_aligned (&run.limitedHz[i]);
-        damping.store_aligned (&run.damping[i]);
-        g.store_aligned (&run.g[i]);
-        (butterworth * inverse).store_aligned (&run.resonantNormaliser[i]);
-        (resonant * inverse).store_aligned (&run.butterworthNormaliser[i]);
-        if (i + W >= count)
+    auto inside = B (0.0) == B (0.0);
+    renderTargets (
+        [&inside] (B x)
         {
-            const int last = count - 1 - i;
-            alignas (64) double lanesOf[W];
-            t.cutoffNote.store_aligned (lanesOf);
-            run.lastCutoffNote = lanesOf[last];
-            for (int k = 0; k < 4; ++k)
-            {
-                t.offsets[k].store_aligned (lanesOf);
-                run.lastOffsets[k] = lanesOf[last];
-            }
-            break;
-        }
-    }
+            inside = inside & (xsimd::abs (x) <= B (formulas::exp2SeriesLimit));
+            return formulas::exp2Series<Maths> (x);
+        },
+        [&inside] (B x)
+        {
+            inside = inside & (xsimd::abs (x) <= B (formulas::prewarpSeriesLimit));
+            return formulas::prewarpSeries<Maths> (x);
+        });
+    if (! xsimd::all (inside))
+        renderTargets ([] (B x) { return quickExp2Lanes<Maths> (x); }, [] (B x) { return quickPrewarpLanes<Maths> (x); });
 }
 
 } // namespace
