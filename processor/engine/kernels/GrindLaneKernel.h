@@ -2133,10 +2133,14 @@ void modulateRun (ModulationRun& run, double sampleRate) noexcept
             run.in[r][j] = run.in[r][count - 1];
 
     using Row = ModulationRun::Row;
+    // The run's settings, which none of its stores can move.
+    const bool held = run.held;
+    const double baseRate = run.cutoffBaseRate;
+    const B prewarpScale (run.prewarpScale);
     ModulationInputs<B> in;
     const auto loadBases = [&] (int i)
     {
-        const auto row = [&] (int r) { return run.held ? B (run.in[r][0]) : B::load_aligned (&run.in[r][i]); };
+        const auto row = [&] (int r) { return held ? B (run.in[r][0]) : B::load_aligned (&run.in[r][i]); };
         for (int k = 0; k < modulationDepthCount; ++k)
             in.depths[k] = row (k);
         in.cutoffSemis = row (Row::cutoffSemisRow);
@@ -2158,7 +2162,7 @@ void modulateRun (ModulationRun& run, double sampleRate) noexcept
         const auto hzOfNote = [&] (B note) { return noteToHzWith (note, exp2); };
         for (int i = 0; i < padded; i += W)
         {
-            if (! run.held && i > 0)
+            if (! held && i > 0)
                 loadBases (i);
             loadSources (i);
             const auto t = formulas::modulationTargets<Maths> (in, sampleRate, hzOfNote);
@@ -2168,8 +2172,8 @@ void modulateRun (ModulationRun& run, double sampleRate) noexcept
             t.driveDb.store_aligned (&run.driveDb[i]);
 
             // The voice filter's terms of the cutoff, as updateLaneCutoff finds them.
-            const B limited = limitVoiceCutoffOf<Maths> (t.cutoffHz, run.cutoffBaseRate);
-            const B g = prewarp (limited * B (run.prewarpScale));
+            const B limited = limitVoiceCutoffOf<Maths> (t.cutoffHz, baseRate);
+            const B g = prewarp (limited * prewarpScale);
             const B damping = resonantDampingOf<Maths> (VoiceFilter {}, t.resonance, [] (B x, double e)
                                                         { return byLane (x, [e] (double lane) { return std::pow (lane, e); }); });
             const B resonant = sectionDenominator (g, damping);
