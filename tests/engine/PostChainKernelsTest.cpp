@@ -5,6 +5,8 @@
 // sections up to rounding, however hot the input; every table's ceilings follow the single
 // saturator up to rounding, and the quick prewarp std::tan.
 #include "processor/engine/kernels/EngineKernels.h"
+#include "processor/engine/modulation/ModulationMatrix.h"
+#include "processor/engine/modulation/ModulationRun.h"
 #include "processor/engine/post/DelayLine.h"
 #include "reference/LiteralVoices.h"
 #include "processor/engine/blocks/SvfSection.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -419,4 +422,206 @@ TEST (QuickPrewarp, StaysWithinOneUnitInTheLastPlaceOfTan)
     EXPECT_TRUE (std::isnan (quickPrewarp (std::numeric_limits<double>::quiet_NaN())));
 }
 
+} // namespace
+
+//==============================================================================
+// A one-voice run's cleanup and tilt coefficients, every sample side by side: each sample's
+// numbers are those of its own inputs, whatever its neighbours are (beyond the series' reach,
+// not a number) and wherever the run starts, and follow tan and 2^x up to rounding.
+namespace
+{
+struct PostRunCase
+{
+    const char* name;
+    int from, to;
+    // Sample `odd`'s frequency (the notch's, the high-pass's a whole tone lower) and tilt note, the
+    // rest gliding from 55 Hz and note 33.
+    int odd;
+    double oddHz, oddNote;
+};
+
+/** The run's inputs for case c: a glide with one odd sample. */
+PostRunCoefficients postRunInputs (const PostRunCase& c)
+{
+    PostRunCoefficients run;
+    run.sampleRate = 48000.0;
+    run.tiltPivot = 45.0;
+    run.cleanup = run.notch = run.tilt = true;
+    for (int i = 0; i < PostRunCoefficients::capacity; ++i)
+    {
+        const bool odd = i == c.odd;
+        run.notchHz[i] = odd ? c.oddHz : 55.0 + 0.75 * i;
+        run.highPassHz[i] = 0.8908987181403393 * run.notchHz[i];
+        run.tiltNote[i] = odd ? c.oddNote : 33.0 + 0.125 * i;
+        run.tiltGrindDb[i] = -1.5;
+        run.tiltSubDb[i] = -3.0 + 0.01 * i;
+    }
+    return run;
+}
+
+/** The same run with every sample's inputs those of sample i. */
+PostRunCoefficients runOfOneSample (const PostRunCoefficients& inputs, int i)
+{
+    auto run = inputs;
+    for (int k = 0; k < PostRunCoefficients::capacity; ++k)
+    {
+        run.notchHz[k] = inputs.notchHz[i];
+        run.highPassHz[k] = inputs.highPassHz[i];
+        run.tiltNote[k] = inputs.tiltNote[i];
+        run.tiltGrindDb[k] = inputs.tiltGrindDb[i];
+        run.tiltSubDb[k] = inputs.tiltSubDb[i];
+    }
+    return run;
+}
+
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+class PostRunKernel : public ::testing::TestWithParam<PostRunCase> {};
+
+TEST_P (PostRunKernel, EachSampleTakesTheNumbersOfItsOwnInputs)
+{
+    const auto& c = GetParam();
+    for (const auto set : runnableSets())
+    {
+        SCOPED_TRACE (std::string ("instruction set ") + std::to_string ((int) set));
+        const auto compute = engineKernels (set).computePostRunCoefficients;
+        auto run = postRunInputs (c);
+        compute (run, c.from, c.to);
+        for (int i = c.from; i < c.to; ++i)
+        {
+            auto alone = runOfOneSample (run, i);
+            compute (alone, 0, PostRunCoefficients::capacity);
+            const std::pair<double, double> outputs[] = {
+                { run.highPassG[i], alone.highPassG[0] }, { run.highPassH[i], alone.highPassH[0] },
+                { run.notchG[i], alone.notchG[0] },       { run.notchH[i], alone.notchH[0] },
+                { run.grindTilt[i], alone.grindTilt[0] }, { run.subTilt[i], alone.subTilt[0] }
+            };
+            for (size_t k = 0; k < std::size (outputs); ++k)
+                ASSERT_TRUE (sameBits (outputs[k].first, outputs[k].second))
+                    << "sample " << i << " output " << k << ": " << outputs[k].first << " vs " << outputs[k].second;
+
+            if (std::isnan (run.notchHz[i]) || std::isnan (run.tiltNote[i]))
+                continue;
+            const double g = std::tan (std::numbers::pi * run.notchHz[i] / run.sampleRate);
+            EXPECT_NEAR (run.notchG[i], g, 4.0e-16 * g) << "sample " << i;
+            EXPECT_NEAR (run.notchH[i], 1.0 / (g * g + 0.5 * g + 1.0), 1.0e-15) << "sample " << i;
+            const double tilt = std::exp2 ((run.tiltNote[i] - 45.0) * run.tiltSubDb[i] / 12.0 / 6.020599913279624);
+            EXPECT_NEAR (run.subTilt[i], tilt, 1.0e-15 * tilt) << "sample " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, PostRunKernel,
+    ::testing::Values (PostRunCase { "wholeRun", 0, 64, -1, 0.0, 0.0 },
+                       PostRunCase { "restAfterARecovery", 13, 64, -1, 0.0, 0.0 },
+                       PostRunCase { "shortRun", 0, 23, -1, 0.0, 0.0 },
+                       PostRunCase { "oneCutoffBeyondTheSeries", 0, 64, 37, 9000.0, 40.0 },
+                       PostRunCase { "cutoffBeyondTheSeriesBeforeTheStart", 9, 64, 8, 9000.0, 40.0 },
+                       PostRunCase { "tiltNoteFarAway", 0, 64, 5, 80.0, 1.0e6 },
+                       PostRunCase { "notANumber", 0, 64, 50, std::numeric_limits<double>::quiet_NaN(),
+                                     std::numeric_limits<double>::quiet_NaN() }),
+    velkhorn::test::caseName);
+} // namespace
+
+//==============================================================================
+// A run's modulation targets, every sample side by side: each sample's numbers are those of a
+// run of its own inputs, whether any cutoff of the run lies beyond the series' reach or not, and
+// follow the matrix, std::exp2 and std::tan up to rounding.
+namespace
+{
+struct ModulationRunCase
+{
+    const char* name;
+    int count;
+    // Sample `odd`'s envelope (its cutoff 48 semitones up at 1, held at 0.45 of the rate), the rest's a slow rise from 0.
+    int odd;
+    double oddEnvelope;
+};
+
+ModulationRun modulationRunInputs (const ModulationRunCase& c)
+{
+    ModulationRun run {};
+    run.count = c.count;
+    run.held = true;
+    run.cutoffBaseRate = 48000.0;
+    run.prewarpScale = std::numbers::pi / 192000.0;
+    for (int r = 0; r < ModulationRun::rowCount; ++r)
+        std::fill (std::begin (run.in[r]), std::end (run.in[r]), 0.0);
+    run.in[envelopeSource * 4 + cutoffTarget][0] = 48.0;
+    run.in[lfoSource * 4 + resonanceTarget][0] = 0.25;
+    run.in[envelopeSource * 4 + driveTarget][0] = 0.3;
+    run.in[ModulationRun::cutoffSemisRow][0] = 12.0;
+    run.in[ModulationRun::keytrackRow][0] = 1.0;
+    run.in[ModulationRun::resonanceRow][0] = 0.4;
+    run.in[ModulationRun::positionRow][0] = 0.2;
+    run.in[ModulationRun::driveRow][0] = 12.0;
+    for (int i = 0; i < c.count; ++i)
+    {
+        run.in[ModulationRun::lfoRow][i] = std::sin (0.05 * i);
+        run.in[ModulationRun::envelopeRow][i] = i == c.odd ? c.oddEnvelope : 0.004 * i;
+        run.in[ModulationRun::pitchRow][i] = 80.0 + 0.01 * i;
+    }
+    return run;
+}
+
+class ModulationRunKernel : public ::testing::TestWithParam<ModulationRunCase> {};
+
+TEST_P (ModulationRunKernel, EachSampleTakesTheNumbersOfItsOwnInputs)
+{
+    const auto& c = GetParam();
+    constexpr int sources[] = { ModulationRun::lfoRow, ModulationRun::envelopeRow, ModulationRun::wheelRow,
+                                ModulationRun::pitchRow };
+    for (const auto set : runnableSets())
+    {
+        SCOPED_TRACE (std::string ("instruction set ") + std::to_string ((int) set));
+        const auto modulate = engineKernels (set).modulateRun;
+        const auto inputs = modulationRunInputs (c);
+        auto run = inputs;
+        modulate (run, 48000.0);
+        for (int i = 0; i < c.count; ++i)
+        {
+            auto alone = inputs;
+            for (const int r : sources)
+                std::fill (std::begin (alone.in[r]), std::end (alone.in[r]), inputs.in[r][i]);
+            modulate (alone, 48000.0);
+            const std::pair<double, double> outputs[] = {
+                { run.cutoffHz[i], alone.cutoffHz[0] },   { run.position[i], alone.position[0] },
+                { run.resonance[i], alone.resonance[0] }, { run.driveDb[i], alone.driveDb[0] },
+                { run.limitedHz[i], alone.limitedHz[0] }, { run.damping[i], alone.damping[0] },
+                { run.g[i], alone.g[0] },                 { run.resonantNormaliser[i], alone.resonantNormaliser[0] },
+                { run.butterworthNormaliser[i], alone.butterworthNormaliser[0] }
+            };
+            for (size_t k = 0; k < std::size (outputs); ++k)
+                ASSERT_TRUE (sameBits (outputs[k].first, outputs[k].second))
+                    << "sample " << i << " output " << k << ": " << outputs[k].first << " vs " << outputs[k].second;
+
+            const ModulationBases bases { 12.0, 1.0, 0.4, 0.2, 12.0 };
+            const ModulationSources sourcesAt { inputs.in[ModulationRun::lfoRow][i], inputs.in[ModulationRun::envelopeRow][i],
+                                                0.0 };
+            double depths[modulationDepthCount];
+            for (int k = 0; k < modulationDepthCount; ++k)
+                depths[k] = inputs.in[k][0];
+            const auto exact = applyModulation (depths, bases, sourcesAt, inputs.in[ModulationRun::pitchRow][i], 48000.0);
+            EXPECT_NEAR (run.cutoffHz[i], exact.cutoffHz, 1.0e-13 * exact.cutoffHz) << "sample " << i;
+            EXPECT_EQ (run.resonance[i], exact.resonance) << "sample " << i;
+            EXPECT_EQ (run.driveDb[i], exact.driveDb) << "sample " << i;
+            const double g = std::tan (run.limitedHz[i] * run.prewarpScale);
+            EXPECT_NEAR (run.g[i], g, 4.0e-16 * g) << "sample " << i;
+        }
+        EXPECT_EQ (run.lastCutoffNote, 80.0 + 0.01 * (c.count - 1) + 12.0
+                                           + 48.0 * (c.count - 1 == c.odd ? c.oddEnvelope : 0.004 * (c.count - 1)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ModulationRunKernel,
+                          ::testing::Values (ModulationRunCase { "wholeRun", 64, -1, 0.0 },
+                                             ModulationRunCase { "shortRun", 23, -1, 0.0 },
+                                             ModulationRunCase { "oneSample", 1, -1, 0.0 },
+                                             ModulationRunCase { "oneCutoffBeyondTheSeries", 64, 41, 1.0 },
+                                             ModulationRunCase { "lastCutoffBeyondTheSeries", 30, 29, 0.9 }),
+                          velkhorn::test::caseName);
 } // namespace

@@ -2036,19 +2036,52 @@ VELKHORN_FORMULA typename Maths::T quickExp2Lanes (typename Maths::T x) noexcept
     return formulas::exp2Series<Maths> (x);
 }
 
-/** A stereo pair's g = tan (pi hz / rate) and h = 1 / (g^2 + R g + 1), a register of samples. */
+/** f of the arguments of samples start .. to - 1 (whole registers, `argument` of the first
+    sample of each), each register's result handed to `take`: by the series alone where every
+    argument lies within `limit` (a loop without calls, whose constants stay in registers), else
+    each register as `quick` takes it (the series where all its lanes lie within, each lane
+    alone otherwise: the same numbers). */
+template <class Maths, class Argument, class Series, class Quick, class Take>
+VELKHORN_FORMULA void seriesOverRun (int start, int to, Argument&& argument, double limit, Series&& series,
+                                     Quick&& quick, Take&& take) noexcept
+{
+    using B = typename Maths::B;
+    constexpr int W = (int) B::size;
+    alignas (64) double arguments[PostRunCoefficients::capacity];
+    auto inside = B (0.0) == B (0.0);
+    for (int i = start; i < to; i += W)
+    {
+        const B x = argument (i);
+        x.store_aligned (arguments + i);
+        inside = inside & (xsimd::abs (x) <= B (limit));
+    }
+    if (xsimd::all (inside))
+        for (int i = start; i < to; i += W)
+            take (i, series (B::load_aligned (arguments + i)));
+    else
+        for (int i = start; i < to; i += W)
+            take (i, quick (B::load_aligned (arguments + i)));
+}
+
+/** A stereo pair's g = tan (pi hz / rate) and h = 1 / (g^2 + R g + 1) of samples start .. to - 1. */
 template <class Maths>
-VELKHORN_FORMULA void sectionCoefficientLanes (const double* hz, double* g, double* h, typename Maths::T rate,
-                                               typename Maths::T damping) noexcept
+VELKHORN_FORMULA void sectionCoefficientRun (const double* hz, double* g, double* h, int start, int to,
+                                             typename Maths::T rate, typename Maths::T damping) noexcept
 {
     using B = typename Maths::T;
-    const B gs = quickPrewarpLanes<Maths> (prewarpArgument (B::load_aligned (hz), rate));
-    gs.store_aligned (g);
-    (B (1.0) / sectionDenominator (gs, damping)).store_aligned (h);
+    seriesOverRun<Maths> (
+        start, to, [&] (int i) { return prewarpArgument (B::load_aligned (hz + i), rate); }, formulas::prewarpSeriesLimit,
+        [] (B x) { return formulas::prewarpSeries<Maths> (x); }, [] (B x) { return quickPrewarpLanes<Maths> (x); },
+        [&] (int i, B gs)
+        {
+            gs.store_aligned (g + i);
+            (B (1.0) / sectionDenominator (gs, damping)).store_aligned (h + i);
+        });
 }
 
 /** PostRunCoefficients: samples from .. to - 1 (and those before `from` in its first register,
-    whose inputs give their own numbers again), W a register. */
+    whose inputs give their own numbers again), W a register; each output over the samples in a
+    loop of its own. */
 template <class Arch>
 void computePostRunCoefficients (PostRunCoefficients& run, int from, int to) noexcept
 {
@@ -2057,26 +2090,33 @@ void computePostRunCoefficients (PostRunCoefficients& run, int from, int to) noe
     constexpr int W = (int) B::size;
     static_assert (PostRunCoefficients::capacity % W == 0);
     const B rate (run.sampleRate), pivot (run.tiltPivot);
-    const B highPassDamping (run.highPassDamping), notchDamping (run.notchDamping);
-    for (int i = from - from % W; i < to; i += W)
+    const int start = from - from % W;
+    if (run.cleanup)
     {
-        if (run.cleanup)
+        sectionCoefficientRun<Maths> (run.highPassHz, run.highPassG, run.highPassH, start, to, rate, B (run.highPassDamping));
+        if (run.notch)
+            sectionCoefficientRun<Maths> (run.notchHz, run.notchG, run.notchH, start, to, rate, B (run.notchDamping));
+    }
+    if (run.tilt)
+    {
+        const auto gains = [&] (const double* dbPerOctave, double* gain)
         {
-            sectionCoefficientLanes<Maths> (run.highPassHz + i, run.highPassG + i, run.highPassH + i, rate, highPassDamping);
-            if (run.notch)
-                sectionCoefficientLanes<Maths> (run.notchHz + i, run.notchG + i, run.notchH + i, rate, notchDamping);
-        }
-        if (run.tilt)
-        {
-            const B note = B::load_aligned (run.tiltNote + i);
-            quickExp2Lanes<Maths> (tiltOctaves (note, pivot, B::load_aligned (run.tiltGrindDb + i))).store_aligned (run.grindTilt + i);
-            quickExp2Lanes<Maths> (tiltOctaves (note, pivot, B::load_aligned (run.tiltSubDb + i))).store_aligned (run.subTilt + i);
-        }
+            seriesOverRun<Maths> (
+                start, to,
+                [&] (int i) { return tiltOctaves (B::load_aligned (run.tiltNote + i), pivot, B::load_aligned (dbPerOctave + i)); },
+                formulas::exp2SeriesLimit, [] (B x) { return formulas::exp2Series<Maths> (x); },
+                [] (B x) { return quickExp2Lanes<Maths> (x); }, [gain] (int i, B g) { g.store_aligned (gain + i); });
+        };
+        gains (run.tiltGrindDb, run.grindTilt);
+        gains (run.tiltSubDb, run.subTilt);
     }
 }
 
 /** A run's modulation targets (ModulationRun), W samples a register: the matrix of
-    applyModulation with the cutoff note in Hz through quickNoteToHz, in the same operations. */
+    applyModulation with the cutoff note in Hz through quickNoteToHz, in the same operations.
+    The run is first taken through the series of 2^x and tan alone (a loop without calls, whose
+    constants stay in registers); where any of its arguments lay beyond their reach, it is taken
+    again through the quick forms, which give the same numbers wherever the series reach. */
 template <class Arch>
 void modulateRun (ModulationRun& run, double sampleRate) noexcept
 {
@@ -2092,63 +2132,88 @@ void modulateRun (ModulationRun& run, double sampleRate) noexcept
         for (int j = count; j < padded; ++j)
             run.in[r][j] = run.in[r][count - 1];
 
-    using Inputs = ModulationInputs<B>;
-    // The rows after the depths, in the order of ModulationRun::Row.
-    constexpr B Inputs::*named[] = { &Inputs::cutoffSemis, &Inputs::keytrack, &Inputs::resonance, &Inputs::position,
-                                     &Inputs::driveDb,     &Inputs::lfo,      &Inputs::envelope,  &Inputs::wheel,
-                                     &Inputs::pitch };
-    static_assert (std::size (named) == ModulationRun::rowCount - modulationDepthCount);
-    Inputs in;
-    const auto loadInputs = [&] (int first, int last, int i)
+    using Row = ModulationRun::Row;
+    // The run's settings, which none of its stores can move.
+    const bool held = run.held;
+    const double baseRate = run.cutoffBaseRate;
+    const B prewarpScale (run.prewarpScale);
+    ModulationInputs<B> in;
+    const auto loadBases = [&] (int i)
     {
-        for (int r = first; r < last; ++r)
+        const auto row = [&] (int r) { return held ? B (run.in[r][0]) : B::load_aligned (&run.in[r][i]); };
+        for (int k = 0; k < modulationDepthCount; ++k)
+            in.depths[k] = row (k);
+        in.cutoffSemis = row (Row::cutoffSemisRow);
+        in.keytrack = row (Row::keytrackRow);
+        in.resonance = row (Row::resonanceRow);
+        in.position = row (Row::positionRow);
+        in.driveDb = row (Row::driveRow);
+    };
+    const auto loadSources = [&] (int i)
+    {
+        in.lfo = B::load_aligned (&run.in[Row::lfoRow][i]);
+        in.envelope = B::load_aligned (&run.in[Row::envelopeRow][i]);
+        in.wheel = B::load_aligned (&run.in[Row::wheelRow][i]);
+        in.pitch = B::load_aligned (&run.in[Row::pitchRow][i]);
+    };
+    const auto renderTargets = [&] (auto&& exp2, auto&& prewarp) __attribute__ ((always_inline))
+    {
+        loadBases (0);
+        const auto hzOfNote = [&] (B note) { return noteToHzWith (note, exp2); };
+        for (int i = 0; i < padded; i += W)
         {
-            const B value = run.held && r < ModulationRun::lfoRow ? B (run.in[r][0]) : B::load_aligned (&run.in[r][i]);
-            if (r < modulationDepthCount)
-                in.depths[r] = value;
-            else
-                in.*named[r - modulationDepthCount] = value;
+            if (! held && i > 0)
+                loadBases (i);
+            loadSources (i);
+            const auto t = formulas::modulationTargets<Maths> (in, sampleRate, hzOfNote);
+            t.cutoffHz.store_aligned (&run.cutoffHz[i]);
+            t.position.store_aligned (&run.position[i]);
+            t.resonance.store_aligned (&run.resonance[i]);
+            t.driveDb.store_aligned (&run.driveDb[i]);
+
+            // The voice filter's terms of the cutoff, as updateLaneCutoff finds them.
+            const B limited = limitVoiceCutoffOf<Maths> (t.cutoffHz, baseRate);
+            const B g = prewarp (limited * prewarpScale);
+            const B damping = resonantDampingOf<Maths> (VoiceFilter {}, t.resonance, [] (B x, double e)
+                                                        { return byLane (x, [e] (double lane) { return std::pow (lane, e); }); });
+            const B resonant = sectionDenominator (g, damping);
+            const B butterworth = sectionDenominator (g, B (std::numbers::sqrt2));
+            const B inverse = B (1.0) / (resonant * butterworth);
+            limited.store_aligned (&run.limitedHz[i]);
+            damping.store_aligned (&run.damping[i]);
+            g.store_aligned (&run.g[i]);
+            (butterworth * inverse).store_aligned (&run.resonantNormaliser[i]);
+            (resonant * inverse).store_aligned (&run.butterworthNormaliser[i]);
+            if (i + W >= count)
+            {
+                const int last = count - 1 - i;
+                alignas (64) double lanesOf[W];
+                t.cutoffNote.store_aligned (lanesOf);
+                run.lastCutoffNote = lanesOf[last];
+                for (int k = 0; k < 4; ++k)
+                {
+                    t.offsets[k].store_aligned (lanesOf);
+                    run.lastOffsets[k] = lanesOf[last];
+                }
+                break;
+            }
         }
     };
-    if (run.held)
-        loadInputs (0, ModulationRun::lfoRow, 0);
-    const auto hzOfNote = [] (B note) { return noteToHzWith (note, [] (B x) { return quickExp2Lanes<Maths> (x); }); };
-    for (int i = 0; i < padded; i += W)
-    {
-        loadInputs (run.held ? (int) ModulationRun::lfoRow : 0, ModulationRun::rowCount, i);
-        const auto t = formulas::modulationTargets<Maths> (in, sampleRate, hzOfNote);
-        t.cutoffHz.store_aligned (&run.cutoffHz[i]);
-        t.position.store_aligned (&run.position[i]);
-        t.resonance.store_aligned (&run.resonance[i]);
-        t.driveDb.store_aligned (&run.driveDb[i]);
 
-        // The voice filter's terms of the cutoff, as updateLaneCutoff finds them.
-        const B limited = limitVoiceCutoffOf<Maths> (t.cutoffHz, run.cutoffBaseRate);
-        const B g = quickPrewarpLanes<Maths> (limited * B (run.prewarpScale));
-        const B damping = resonantDampingOf<Maths> (VoiceFilter {}, t.resonance, [] (B x, double e)
-                                                    { return byLane (x, [e] (double lane) { return std::pow (lane, e); }); });
-        const B resonant = sectionDenominator (g, damping);
-        const B butterworth = sectionDenominator (g, B (std::numbers::sqrt2));
-        const B inverse = B (1.0) / (resonant * butterworth);
-        limited.store_aligned (&run.limitedHz[i]);
-        damping.store_aligned (&run.damping[i]);
-        g.store_aligned (&run.g[i]);
-        (butterworth * inverse).store_aligned (&run.resonantNormaliser[i]);
-        (resonant * inverse).store_aligned (&run.butterworthNormaliser[i]);
-        if (i + W >= count)
+    auto inside = B (0.0) == B (0.0);
+    renderTargets (
+        [&inside] (B x)
         {
-            const int last = count - 1 - i;
-            alignas (64) double lanesOf[W];
-            t.cutoffNote.store_aligned (lanesOf);
-            run.lastCutoffNote = lanesOf[last];
-            for (int k = 0; k < 4; ++k)
-            {
-                t.offsets[k].store_aligned (lanesOf);
-                run.lastOffsets[k] = lanesOf[last];
-            }
-            break;
-        }
-    }
+            inside = inside & (xsimd::abs (x) <= B (formulas::exp2SeriesLimit));
+            return formulas::exp2Series<Maths> (x);
+        },
+        [&inside] (B x)
+        {
+            inside = inside & (xsimd::abs (x) <= B (formulas::prewarpSeriesLimit));
+            return formulas::prewarpSeries<Maths> (x);
+        });
+    if (! xsimd::all (inside))
+        renderTargets ([] (B x) { return quickExp2Lanes<Maths> (x); }, [] (B x) { return quickPrewarpLanes<Maths> (x); });
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "processor/engine/post/Tilt.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <emmintrin.h>
 #include <iterator>
@@ -626,15 +628,29 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     auto tiltSmoother = engine.tiltNote;
     const double fixedHz = engine.cleanupHz, rate = engine.cleanupSampleRate;
     double cutoff = engine.cleanupCutoff, pitch = 0.0;
+    const auto& tails = engine.sampleTails;
+    // The smoothed inputs (the chorus's, the widener's, the tilt's slopes) stay through the run
+    // where its first and last samples kept them at the same count: a count stands for one set
+    // of values, and it only grows.
+    const auto& first = tails[(size_t) from].post;
+    const bool smoothedHeld = tails[(size_t) from].postSmoothedVersion == tails[(size_t) length - 1].postSmoothedVersion;
     // Whether the run's samples may keep their pairs for the lines (nothing of the run reads
     // them); the rest of a run after a recovery keeps what its start found.
-    bool quietLines = true;
-    const auto stepAll = [&]<bool Notch> (std::bool_constant<Notch>)
+    const auto linesQuietAt = [this] (const PostInputs& inputs)
+    { return ! chorusActive (chorusSettingsOf (engine, inputs)) && ! (inputs.haasDelayMs > 0.0); };
+    bool quietLines = ! smoothedHeld || linesQuietAt (first);
+    if (smoothedHeld)
     {
-        for (int i = from; i < length; ++i)
+        std::fill (run.tiltGrindDb + from, run.tiltGrindDb + length, first.tiltGrindDbPerOct);
+        std::fill (run.tiltSubDb + from, run.tiltSubDb + length, first.tiltSubDbPerOct);
+    }
+    const auto stepAll = [&]<bool Notch, bool Held> (int start, int end, std::bool_constant<Notch>, std::bool_constant<Held>)
+    {
+        for (int i = start; i < end; ++i)
         {
-            const auto& inputs = engine.sampleTails[(size_t) i].post;
-            quietLines = quietLines && ! chorusActive (chorusSettingsOf (engine, inputs)) && ! (inputs.haasDelayMs > 0.0);
+            const auto& inputs = tails[(size_t) i].post;
+            if constexpr (! Held)
+                quietLines = quietLines && linesQuietAt (inputs);
             pitch = pitchOf (inputs);
             const bool silent = silentAt (inputs);
             const double fc = stepCleanupSmoother (cleanupSmoother, Notch, fixedHz, rate, inputs.fundamentalHz, silent, cutoff);
@@ -642,14 +658,47 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
             run.notchHz[i] = fc;
             run.highPassHz[i] = cutoff;
             run.tiltNote[i] = tiltNote;
-            run.tiltGrindDb[i] = inputs.tiltGrindDbPerOct;
-            run.tiltSubDb[i] = inputs.tiltSubDbPerOct;
+            if constexpr (! Held)
+            {
+                run.tiltGrindDb[i] = inputs.tiltGrindDbPerOct;
+                run.tiltSubDb[i] = inputs.tiltSubDbPerOct;
+            }
         }
     };
+    const auto stepFrom = [&]<bool Notch> (std::bool_constant<Notch> tracking)
+    {
+        if (! smoothedHeld)
+        {
+            stepAll (from, length, tracking, std::false_type {});
+            return;
+        }
+        stepAll (from, from + 1, tracking, std::true_type {});
+        // Where both smoothers landed on their targets, each sample that asks for the same ones
+        // again (the same fundamental, the same pitch to the bit) gets them as they stand.
+        int i = from + 1;
+        const auto bitsOf = [] (double x) { return std::bit_cast<std::uint64_t> (x); };
+        if (bitsOf (cleanupSmoother.current) == bitsOf (cleanupSmoother.target)
+            && bitsOf (tiltSmoother.current) == bitsOf (tiltSmoother.target))
+        {
+            const double fundamentalHz = first.fundamentalHz;
+            const auto pitchBits = bitsOf (pitch);
+            const double fc = cleanupSmoother.current, tiltNote = tiltSmoother.current;
+            for (; i < length; ++i)
+            {
+                const auto& inputs = tails[(size_t) i].post;
+                if (! ((! Notch || inputs.fundamentalHz == fundamentalHz) && bitsOf (pitchOf (inputs)) == pitchBits))
+                    break;
+                run.notchHz[i] = fc;
+                run.highPassHz[i] = cutoff;
+                run.tiltNote[i] = tiltNote;
+            }
+        }
+        stepAll (i, length, tracking, std::true_type {});
+    };
     if (notch)
-        stepAll (std::true_type {});
+        stepFrom (std::true_type {});
     else
-        stepAll (std::false_type {});
+        stepFrom (std::false_type {});
     if (from == 0)
         engine.quietLines.on = quietLines;
     engine.cleanupSmoother = cleanupSmoother;
@@ -658,9 +707,11 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     engine.cleanupNote = pitch;
 
     // A held note's run asks for the coefficients the last sample before had (a NaN differs),
-    // two samples a comparison.
+    // two samples a comparison; a gliding one has moved by its last sample.
     const auto allAre = [from, this] (const double* values, double cached)
     {
+        if (! (values[length - 1] == cached))
+            return false;
         const __m128d wanted = _mm_set1_pd (cached);
         __m128d differing = _mm_setzero_pd();
         int i = from;
@@ -672,8 +723,9 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
         return same;
     };
     const bool cleanupMoved = ! (allAre (run.highPassHz, cache.highPassHz) && (! notch || allAre (run.notchHz, cache.notchHz)));
-    const bool tiltMoved = ! (pivot == cache.tiltPivot && allAre (run.tiltNote, cache.tiltNote)
-                              && allAre (run.tiltGrindDb, cache.tiltGrindDb) && allAre (run.tiltSubDb, cache.tiltSubDb));
+    const bool slopesKept = smoothedHeld ? first.tiltGrindDbPerOct == cache.tiltGrindDb && first.tiltSubDbPerOct == cache.tiltSubDb
+                                         : allAre (run.tiltGrindDb, cache.tiltGrindDb) && allAre (run.tiltSubDb, cache.tiltSubDb);
+    const bool tiltMoved = ! (pivot == cache.tiltPivot && allAre (run.tiltNote, cache.tiltNote) && slopesKept);
 
     // Their coefficients side by side, where they moved; the last sample's are kept for the next.
     settleRun (run, engine, cleanupMoved, notch, tiltMoved);
