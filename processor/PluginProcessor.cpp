@@ -6,7 +6,13 @@
 #include "parameters/PresetPaths.h"
 
 #include <cmath>
+#include <cstddef>
+#include <emmintrin.h>
 #include <utility>
+
+// A frame's two scope signals side by side, which processBlock rounds together.
+static_assert (offsetof (velkhorn::engine::EngineFrame, scopeGrind)
+               == offsetof (velkhorn::engine::EngineFrame, scopeSub) + sizeof (double));
 
 using velkhorn::engine::ParameterSnapshot;
 using velkhorn::engine::RawParameterSet;
@@ -169,11 +175,23 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         for (int n = 0; n < length;)
         {
             const int take = std::min (length - n, scopeBlockSize - scopeCount);
-            for (int k = 0; k < take; ++k)
+            const Frame* const frames = runFrames.data() + n;
+            float* const subOut = scopeSub.data() + scopeCount;
+            float* const grindOut = scopeGrind.data() + scopeCount;
+            int k = 0;
+            // A frame's two scope signals lie side by side: two frames' four rounded at once,
+            // their subs then their grinds.
+            for (; k + 2 <= take; k += 2)
             {
-                const auto& frame = runFrames[(size_t) (n + k)];
-                scopeSub[(size_t) (scopeCount + k)] = (float) frame.scopeSub;
-                scopeGrind[(size_t) (scopeCount + k)] = (float) frame.scopeGrind;
+                const __m128 both = _mm_unpacklo_ps (_mm_cvtpd_ps (_mm_loadu_pd (&frames[k].scopeSub)),
+                                                     _mm_cvtpd_ps (_mm_loadu_pd (&frames[k + 1].scopeSub)));
+                _mm_storel_pi (reinterpret_cast<__m64*> (subOut + k), both);
+                _mm_storeh_pi (reinterpret_cast<__m64*> (grindOut + k), both);
+            }
+            for (; k < take; ++k)
+            {
+                subOut[k] = (float) frames[k].scopeSub;
+                grindOut[k] = (float) frames[k].scopeGrind;
             }
             n += take;
             scopeCount += take;

@@ -337,10 +337,19 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     ++smoothedVersion;
 }
 
+namespace
+{
+/** Sample i's cutoff, limited for the voices' base rate, and its terms as the run found them. */
+[[gnu::always_inline]] inline GrindLaneSettings::CutoffTerms cutoffTermsAt (const ModulationRun& run, int i) noexcept
+{
+    return { run.limitedHz[i], run.damping[i], run.g[i], run.resonantNormaliser[i], run.butterworthNormaliser[i] };
+}
+} // namespace
+
 // renderModulation for the next sample of the run, the modulation envelope and wheel advanced
 // with it; the run's first sample finds every sample's targets. Inside advanceSample, where the
 // sample's queueing reads at once what it sets.
-[[gnu::always_inline]] inline void SynthEngine::renderRunModulation() noexcept
+[[gnu::always_inline]] inline int SynthEngine::renderRunModulation (bool termsToLanes) noexcept
 {
     auto& run = modulationRun;
     if (run.next == 0)
@@ -352,8 +361,9 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     const double resonance = run.resonance[i], driveDb = run.driveDb[i];
     if (! (reference == nullptr && resonance == lastResonance && laneShaperDriveIs (grindLanes, driveDb)))
         applyGrindModulation (*this, resonance, driveDb);
-    grindLanes.settings.cutoffAhead = { run.limitedHz[i], run.damping[i], run.g[i], run.resonantNormaliser[i],
-                                        run.butterworthNormaliser[i] };
+    if (termsToLanes)
+        grindLanes.settings.cutoffAhead = cutoffTermsAt (run, i);
+    return i;
 }
 
 // Most samples whose sub queues: a sounding sine with no table read waiting, or a sounding table
@@ -393,9 +403,10 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
     else
         renderPitch (*this);
     // A run's samples (one voice's, or a chunk of several voices' queuing their sub) take the
-    // modulation their run found.
+    // modulation their run found; a one-voice run's queueing takes the cutoff's terms from it.
+    int runSample = -1;
     if (run != nullptr || queueSub)
-        renderRunModulation();
+        runSample = renderRunModulation (run == nullptr);
     else
     {
         const double envelope = modEnvelope.advance();
@@ -417,14 +428,16 @@ void SynthEngine::forgetAppliedSmoothed() noexcept
         if (oneVoice && ! ampEnvelope.isIdle())
         {
             grindCleared = false;
+            const auto ahead = cutoffTermsAt (modulationRun, runSample);
             tail.grindSlot = queueOneVoice (grindLanes, *run, voices[0], wavetableReader, mainPhase, fundamentalHz, 1.0,
                                             cutoffHz, chunk != nullptr && chunk->tableSourceKept,
-                                            chunk != nullptr && chunk->levelKept);
+                                            chunk != nullptr && chunk->levelKept, &ahead);
             if (chunk != nullptr)
                 *chunk = { chunk->held, true, chunk->held && pitchHeld, chunk->held };
         }
         else
         {
+            grindLanes.settings.cutoffAhead = cutoffTermsAt (modulationRun, runSample);
             tail.grindSlot = queueGrindVoices (*this, *run);
             if (chunk != nullptr)
                 chunk->queuesOneVoice = chunk->levelKept = false;
@@ -535,7 +548,8 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
                 const auto before = runawayRecoveries;
                 const auto grind = tail.scaledGrind();
                 renderChunkPostChain (*this, frames[start + i], grind, tail.knockSignal (grind), tail.delayedSub);
-                finisher.noteRecovery (i, before);
+                if (runawayRecoveries != before)
+                    finisher.noteRecovery (i, before);
             }
             finishChunkPostChain (*this);
         }
@@ -550,6 +564,8 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             for (int i = 0; i < length; ++i)
                 advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i], false, pitchHeld,
                                &chunk);
+            // The lanes keep the last sample's cutoff terms, as any sample's queueing would have.
+            grindLanes.settings.cutoffAhead = cutoffTermsAt (modulationRun, modulationRun.next - 1);
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
             RunFinisher::finishThrough (&finisher, GrindRun::capacity);

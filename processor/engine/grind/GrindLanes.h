@@ -328,11 +328,11 @@ void prewarpLaneCutoff (GrindLaneSettings& settings) noexcept;
 /** The bank and frame morph of the reader's current sample, shared by every voice's read. */
 GrindTableRead tableReadOf (const WavetableReader& reader) noexcept;
 
-/** The terms of the lanes' limited cutoff: those its modulation found ahead where they are
-    for it (a run's every sample), else worked out. */
-[[gnu::always_inline]] inline void updateLaneCutoff (GrindLaneSettings& c) noexcept
+/** The terms of the lanes' limited cutoff: those its modulation found ahead (`ahead`) where they
+    are for it, else worked out. */
+[[gnu::always_inline]] inline void updateLaneCutoff (GrindLaneSettings& c,
+                                                     const GrindLaneSettings::CutoffTerms& ahead) noexcept
 {
-    const auto& ahead = c.cutoffAhead;
     if (c.cutoffHz == ahead.cutoffHz && c.controls.resonantDamping == ahead.damping)
     {
         c.controls.g = ahead.g;
@@ -341,6 +341,12 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept;
         return;
     }
     prewarpLaneCutoff (c);
+}
+
+/** updateLaneCutoff with the terms the lanes keep found ahead (a run's every sample). */
+[[gnu::always_inline]] inline void updateLaneCutoff (GrindLaneSettings& c) noexcept
+{
+    updateLaneCutoff (c, c.cutoffAhead);
 }
 
 /** The resonant section's normaliser for the current cutoff and resonance, where the resonance
@@ -429,18 +435,21 @@ inline bool queuesOneVoice (const GrindLanes& lanes, const GrindRun& run, int co
     `tableSourceKept` tells that the kept table read is of the reader's table and rate (a
     keptTableRead since they last changed), so that only the position can have moved;
     `levelKept` that the shared level and the voice's detune already follow this sample's
-    frequency, table rate and detune (the voice queued so at the sample before, and none moved). */
+    frequency, table rate and detune (the voice queued so at the sample before, and none moved).
+    `ahead`, where not null, holds this sample's cutoff already limited for the voice's base rate
+    with its terms (the run's modulation found them), taken in place of the lanes' own. */
 [[gnu::always_inline]] inline int queueOneVoice (GrindLanes& lanes, GrindRun& run, UnisonVoice& v,
                                                  const WavetableReader& reader, double mainPhase,
                                                  double fundamentalHz, double dropRatio, double cutoffHz,
-                                                 bool tableSourceKept = false, bool levelKept = false) noexcept
+                                                 bool tableSourceKept = false, bool levelKept = false,
+                                                 const GrindLaneSettings::CutoffTerms* ahead = nullptr) noexcept
 {
     auto& c = lanes.settings;
-    const double limited = limitVoiceCutoff (cutoffHz, v.filterBaseRate);
+    const double limited = ahead != nullptr ? ahead->cutoffHz : limitVoiceCutoff (cutoffHz, v.filterBaseRate);
     if (limited != c.cutoffHz)
     {
         c.cutoffHz = limited;
-        updateLaneCutoff (c);
+        updateLaneCutoff (c, ahead != nullptr ? *ahead : c.cutoffAhead);
     }
     const GrindTableRead& table = tableSourceKept && reader.position == lanes.tablePosition
                                       ? lanes.table
