@@ -44,6 +44,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <immintrin.h>
 #include <numbers>
 #include <type_traits>
@@ -1410,7 +1411,10 @@ void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
     one pass, then each output the mean over its step from the sample before (logCoshMean), and
     the clamp to -1..1 that removes rounding at huge inputs; the saturators are left at the
     run's last sample. Ceiling k of sample i is values[i * stride + k], replaced by its output.
-    The same operations as `samples` stepCeilings calls, lane for lane. */
+    The same operations as `samples` stepCeilings calls, lane for lane. The second ceiling of a
+    stereo pair (main, then grind) whose inputs and saturator carry the same bits as the first's
+    (a mono sound) takes the first's outputs and ends where it ends: the same numbers, worked out
+    once. */
 template <class Arch>
 void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, int samples) noexcept
 {
@@ -1446,8 +1450,22 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     for (int i = first; i < samples; ++i)
         for (int k = 0; k < count; ++k)
             u[k][W + i] = values[i * stride + k];
+    // Ceiling k's outputs and end are those of ceiling from[k].
+    int from[count] { 0, 1, 2, 3, 4 };
+    for (int k = 1; k < 4; k += 2)
+    {
+        const auto& a = saturators[k - 1];
+        const auto& b = saturators[k];
+        const auto same = [] (double p, double q) { return std::bit_cast<std::uint64_t> (p) == std::bit_cast<std::uint64_t> (q); };
+        if (same (a.gain, b.gain) && same (a.normalisation, b.normalisation) && same (a.scale, b.scale)
+            && same (a.previousInput, b.previousInput) && same (a.previousAntiderivative, b.previousAntiderivative)
+            && std::memcmp (&u[k - 1][W], &u[k][W], (size_t) samples * sizeof (double)) == 0)
+            from[k] = k - 1;
+    }
     for (int k = 0; k < count; ++k)
     {
+        if (from[k] != k)
+            continue;
         const auto& saturator = saturators[k];
         const B g (saturator.gain), n (saturator.normalisation), scale (saturator.scale);
         u[k][W - 1] = saturator.previousInput;
@@ -1467,8 +1485,8 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     }
     for (int k = 0; k < count; ++k)
     {
-        saturators[k].previousInput = u[k][W + samples - 1];
-        saturators[k].previousAntiderivative = f[k][W + samples - 1];
+        saturators[k].previousInput = u[from[k]][W + samples - 1];
+        saturators[k].previousAntiderivative = f[from[k]][W + samples - 1];
     }
     int done = 0;
     if constexpr (W == 4)
@@ -1477,8 +1495,8 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
         for (; done + 4 <= samples; done += 4)
         {
             double* at = values + done * stride;
-            const __m256d a = _mm256_load_pd (&y[0][done]), b = _mm256_load_pd (&y[1][done]);
-            const __m256d c = _mm256_load_pd (&y[2][done]), d = _mm256_load_pd (&y[3][done]);
+            const __m256d a = _mm256_load_pd (&y[0][done]), b = _mm256_load_pd (&y[from[1]][done]);
+            const __m256d c = _mm256_load_pd (&y[2][done]), d = _mm256_load_pd (&y[from[3]][done]);
             const __m256d t0 = _mm256_unpacklo_pd (a, b), t1 = _mm256_unpackhi_pd (a, b);
             const __m256d t2 = _mm256_unpacklo_pd (c, d), t3 = _mm256_unpackhi_pd (c, d);
             _mm256_storeu_pd (at, _mm256_permute2f128_pd (t0, t2, 0x20));
@@ -1491,7 +1509,7 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     }
     for (int i = done; i < samples; ++i)
         for (int k = 0; k < count; ++k)
-            values[i * stride + k] = y[k][i];
+            values[i * stride + k] = y[from[k]][i];
 }
 
 /** (int) x lane by lane into whole[0 .. W - 1], for x in 0..2^31, and back as doubles. */
