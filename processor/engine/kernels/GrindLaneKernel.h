@@ -1462,10 +1462,13 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
             && std::memcmp (&u[k - 1][W], &u[k][W], (size_t) samples * sizeof (double)) == 0)
             from[k] = k - 1;
     }
+    int worked[count], rows = 0;
     for (int k = 0; k < count; ++k)
+        if (from[k] == k)
+            worked[rows++] = k;
+    for (int r = 0; r < rows; ++r)
     {
-        if (from[k] != k)
-            continue;
+        const int k = worked[r];
         const auto& saturator = saturators[k];
         const B g (saturator.gain), n (saturator.normalisation), scale (saturator.scale);
         u[k][W - 1] = saturator.previousInput;
