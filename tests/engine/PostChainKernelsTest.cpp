@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -357,6 +359,83 @@ TEST_P (CeilingKernels, AcrossARunAreTheirSamplesOneAtATime)
             ASSERT_EQ (inRuns[(size_t) k].previousAntiderivative, oneAtATime[(size_t) k].previousAntiderivative);
         }
     }
+}
+
+// A stereo pair whose two sides carry the same bits (a mono sound) is stepped as the pair it
+// is: its outputs and end are those of its sides one at a time, bit for bit (the sign of a
+// zero too), whether its sides are alike all through, or apart by a single bit of one input,
+// of a saturator's state or of its gain.
+TEST_P (CeilingKernels, StereoPairsAlikeOrOneBitApartAreTheirSamplesOneAtATime)
+{
+    constexpr int laneCount = 5, stride = 7, runLength = 40;
+    const auto& kernels = engineKernels (GetParam());
+    const auto bits = [] (double x) { return std::bit_cast<std::uint64_t> (x); };
+    const auto oneUp = [] (double x) { return std::nextafter (x, 2.0 * x + 1.0); };
+    struct Case
+    {
+        const char* name;
+        /** Which side of each pair moves (-1 for none), at which sample of the run, and how. */
+        int side, at;
+        enum What { input, zero, previousAntiderivative, gain } what;
+    };
+    const Case cases[] {
+        { "alike", -1, 0, Case::input },
+        { "one input a unit apart at the run's end", 1, runLength - 1, Case::input },
+        { "one input a unit apart at the run's start", 3, 0, Case::input },
+        { "still at zeros of opposite signs", 1, 0, Case::zero },
+        { "the first side's saturator a unit further on", 0, 0, Case::previousAntiderivative },
+        { "the second side's gain a unit higher", 3, 0, Case::gain },
+    };
+    for (const auto& c : cases)
+        for (const int length : { 1, 3, 4, 5, runLength })
+        {
+            std::vector<LogCoshSaturator> oneAtATime ((size_t) laneCount, LogCoshSaturator (1));
+            for (auto& saturator : oneAtATime)
+                saturator.setGain (2.5);
+            // A run taken alike before, so the states are settled away from rest.
+            for (int i = 0; i < 9; ++i)
+            {
+                double values[laneCount];
+                for (int k = 0; k < laneCount; ++k)
+                    values[k] = c.what == Case::zero ? 0.0 : ceilingInput (k & ~1, i);
+                kernels.stepCeilings (oneAtATime.data(), values);
+            }
+            if (c.what == Case::previousAntiderivative)
+                oneAtATime[(size_t) c.side].previousAntiderivative = oneUp (oneAtATime[(size_t) c.side].previousAntiderivative);
+            if (c.what == Case::gain)
+            {
+                auto& saturator = oneAtATime[(size_t) c.side];
+                saturator.gain = oneUp (saturator.gain);
+            }
+            auto inRun = oneAtATime;
+            std::vector<double> frames ((size_t) (length * stride), -7.0), expected ((size_t) (length * laneCount));
+            for (int q = 0; q < length; ++q)
+            {
+                double values[laneCount];
+                for (int k = 0; k < laneCount; ++k)
+                {
+                    values[k] = c.what == Case::zero ? (k == c.side ? -0.0 : 0.0) : ceilingInput (k & ~1, 9 + q);
+                    if (c.what == Case::input && k == c.side && q == std::min (c.at, length - 1))
+                        values[k] = oneUp (values[k]);
+                    frames[(size_t) (q * stride + k)] = values[k];
+                }
+                kernels.stepCeilings (oneAtATime.data(), values);
+                for (int k = 0; k < laneCount; ++k)
+                    expected[(size_t) (q * laneCount + k)] = std::clamp (values[k], -1.0, 1.0);
+            }
+            kernels.stepCeilingRun (inRun.data(), frames.data(), stride, length);
+            for (int q = 0; q < length; ++q)
+                for (int k = 0; k < laneCount; ++k)
+                    ASSERT_EQ (bits (frames[(size_t) (q * stride + k)]), bits (expected[(size_t) (q * laneCount + k)]))
+                        << c.name << ", run of " << length << ", sample " << q << ", ceiling " << k;
+            for (int k = 0; k < laneCount; ++k)
+            {
+                ASSERT_EQ (bits (inRun[(size_t) k].previousInput), bits (oneAtATime[(size_t) k].previousInput))
+                    << c.name << ", run of " << length << ", ceiling " << k;
+                ASSERT_EQ (bits (inRun[(size_t) k].previousAntiderivative), bits (oneAtATime[(size_t) k].previousAntiderivative))
+                    << c.name << ", run of " << length << ", ceiling " << k;
+            }
+        }
 }
 
 TEST_P (CeilingKernels, FollowTheSingleSaturatorUpToRounding)

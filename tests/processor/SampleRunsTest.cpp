@@ -708,7 +708,8 @@ TEST_P (SubSaturatorRun, TakenAtOnceAreTheStepsOneByOne)
 /** The sub triangle's reads queued over a run and taken at once are KeptMipLevel's reads one by
     one, bit for bit: phases at both ends of the cycle (whose taps wrap) and between, mip levels
     whole and fractional up to the silent top level, runs of one, of 13 (lanes past the run)
-    and of 64. */
+    and of 64; the ends of the cycle every fourth read (every register of four or eight holds
+    one) or every ninth (many registers hold none, their taps read straight on). */
 TEST_P (SubSaturatorRun, QueuedTableReadsAreTheReadsOneByOne)
 {
     using velkhorn::engine::KeptMipLevel;
@@ -722,18 +723,25 @@ TEST_P (SubSaturatorRun, QueuedTableReadsAreTheReadsOneByOne)
     {
         double phase, hz;
     };
-    std::vector<Read> reads;
-    const double edges[] { 0.0, 0.4 / 2048.0, 1.5 / 2048.0, 2046.5 / 2048.0, 2047.9 / 2048.0, std::nextafter (1.0, 0.0) };
+    const double edges[] { 0.0, 0.4 / 2048.0, 1.5 / 2048.0, 2045.5 / 2048.0, 2046.5 / 2048.0, 2047.9 / 2048.0,
+                           std::nextafter (1.0, 0.0) };
     // From a whole level 0 (and below it) up through fractions to the clamped top, level 10.
     const double frequencies[] { 5.0, 23.4375, 31.0, 95.0, 187.5, 1100.0, 6000.0, 12000.0, 20000.0 };
-    for (size_t i = 0; i < 160; ++i)
+    struct Pass
     {
-        const double phase = i % 4 == 0 ? edges[(i / 4) % std::size (edges)] : std::fmod (0.137 * (double) i * (double) i, 1.0);
-        reads.push_back ({ phase, frequencies[(i / 3) % std::size (frequencies)] });
-    }
-
-    for (const int length : { 1, 13, 64 })
+        size_t edgeEvery;
+        int length;
+    };
+    const Pass passes[] { { 4, 1 }, { 4, 13 }, { 4, 64 }, { 9, 1 }, { 9, 13 }, { 9, 64 } };
+    for (const auto [edgeEvery, length] : passes)
     {
+        std::vector<Read> reads;
+        for (size_t i = 0; i < 160; ++i)
+        {
+            const double phase = i % edgeEvery == 0 ? edges[(i / edgeEvery) % std::size (edges)]
+                                                    : std::fmod (0.137 * (double) i * (double) i, 1.0);
+            reads.push_back ({ phase, frequencies[(i / 3) % std::size (frequencies)] });
+        }
         LogCoshSaturator saturator;
         saturator.setGain (0.9);
         SaturatorRun run;
@@ -757,7 +765,8 @@ TEST_P (SubSaturatorRun, QueuedTableReadsAreTheReadsOneByOne)
             kernels.stepSaturatorRun (saturator, run);
             ASSERT_FALSE (run.sinesWaiting());
             for (int j = 0; j < run.count; ++j)
-                ASSERT_EQ (run.input[j], expected[(size_t) j]) << "run of " << length << ", read " << start + (size_t) j;
+                ASSERT_EQ (run.input[j], expected[(size_t) j])
+                    << "ends every " << edgeEvery << ", run of " << length << ", read " << start + (size_t) j;
             ASSERT_EQ (saturator.previousInput, expected.back());
             run.restart();
         }

@@ -44,6 +44,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <immintrin.h>
 #include <numbers>
 #include <type_traits>
@@ -1410,7 +1411,10 @@ void stepCeilings (LogCoshSaturator* saturators, double* values) noexcept
     one pass, then each output the mean over its step from the sample before (logCoshMean), and
     the clamp to -1..1 that removes rounding at huge inputs; the saturators are left at the
     run's last sample. Ceiling k of sample i is values[i * stride + k], replaced by its output.
-    The same operations as `samples` stepCeilings calls, lane for lane. */
+    The same operations as `samples` stepCeilings calls, lane for lane. The second ceiling of a
+    stereo pair (main, then grind) whose inputs and saturator carry the same bits as the first's
+    (a mono sound) takes the first's outputs and ends where it ends: the same numbers, worked out
+    once. */
 template <class Arch>
 void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, int samples) noexcept
 {
@@ -1446,8 +1450,25 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     for (int i = first; i < samples; ++i)
         for (int k = 0; k < count; ++k)
             u[k][W + i] = values[i * stride + k];
-    for (int k = 0; k < count; ++k)
+    // Ceiling k's outputs and end are those of ceiling from[k].
+    int from[count] { 0, 1, 2, 3, 4 };
+    for (int k = 1; k < 4; k += 2)
     {
+        const auto& a = saturators[k - 1];
+        const auto& b = saturators[k];
+        const auto same = [] (double p, double q) { return std::bit_cast<std::uint64_t> (p) == std::bit_cast<std::uint64_t> (q); };
+        if (same (a.gain, b.gain) && same (a.normalisation, b.normalisation) && same (a.scale, b.scale)
+            && same (a.previousInput, b.previousInput) && same (a.previousAntiderivative, b.previousAntiderivative)
+            && std::memcmp (&u[k - 1][W], &u[k][W], (size_t) samples * sizeof (double)) == 0)
+            from[k] = k - 1;
+    }
+    int worked[count], rows = 0;
+    for (int k = 0; k < count; ++k)
+        if (from[k] == k)
+            worked[rows++] = k;
+    for (int r = 0; r < rows; ++r)
+    {
+        const int k = worked[r];
         const auto& saturator = saturators[k];
         const B g (saturator.gain), n (saturator.normalisation), scale (saturator.scale);
         u[k][W - 1] = saturator.previousInput;
@@ -1467,8 +1488,8 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     }
     for (int k = 0; k < count; ++k)
     {
-        saturators[k].previousInput = u[k][W + samples - 1];
-        saturators[k].previousAntiderivative = f[k][W + samples - 1];
+        saturators[k].previousInput = u[from[k]][W + samples - 1];
+        saturators[k].previousAntiderivative = f[from[k]][W + samples - 1];
     }
     int done = 0;
     if constexpr (W == 4)
@@ -1477,8 +1498,8 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
         for (; done + 4 <= samples; done += 4)
         {
             double* at = values + done * stride;
-            const __m256d a = _mm256_load_pd (&y[0][done]), b = _mm256_load_pd (&y[1][done]);
-            const __m256d c = _mm256_load_pd (&y[2][done]), d = _mm256_load_pd (&y[3][done]);
+            const __m256d a = _mm256_load_pd (&y[0][done]), b = _mm256_load_pd (&y[from[1]][done]);
+            const __m256d c = _mm256_load_pd (&y[2][done]), d = _mm256_load_pd (&y[from[3]][done]);
             const __m256d t0 = _mm256_unpacklo_pd (a, b), t1 = _mm256_unpackhi_pd (a, b);
             const __m256d t2 = _mm256_unpacklo_pd (c, d), t3 = _mm256_unpackhi_pd (c, d);
             _mm256_storeu_pd (at, _mm256_permute2f128_pd (t0, t2, 0x20));
@@ -1491,7 +1512,7 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     }
     for (int i = done; i < samples; ++i)
         for (int k = 0; k < count; ++k)
-            values[i * stride + k] = y[k][i];
+            values[i * stride + k] = y[from[k]][i];
 }
 
 /** (int) x lane by lane into whole[0 .. W - 1], for x in 0..2^31, and back as doubles. */
@@ -1681,39 +1702,84 @@ template <class B>
     const B w3 = (up2 * up1 * u * um2 * um3) / B (12.0);
     const B w4 = -(up2 * up1 * u * um1 * um3) / B (24.0);
     const B w5 = (up2 * up1 * u * um1 * um2) / B (120.0);
-    alignas (64) double wholes[W], levels[W];
-    whole.store_aligned (wholes);
-    levelBelow.store_aligned (levels);
     int k[W], below[W];
     bool inside = true;
-    for (int j = 0; j < W; ++j)
+    // With four lanes, the lanes' first taps within a level and their levels below, side by side.
+    __m128i firstTaps = _mm_setzero_si128(), belowLanes = _mm_setzero_si128();
+    if constexpr (W == 4)
     {
-        k[j] = (int) wholes[j];
-        below[j] = std::clamp ((int) levels[j], 0, WavetableBank::levelCount - 1);
-        inside = inside && k[j] >= 2 && k[j] <= mask - 3;
+        // The four truncations at once, the levels clamped to the bank's as std::clamp does.
+        const __m128i wholes = _mm256_cvttpd_epi32 (whole);
+        belowLanes = _mm_min_epi32 (_mm_max_epi32 (_mm256_cvttpd_epi32 (levelBelow), _mm_setzero_si128()),
+                                    _mm_set1_epi32 (WavetableBank::levelCount - 1));
+        firstTaps = _mm_sub_epi32 (wholes, _mm_set1_epi32 (2));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (k), wholes);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (below), belowLanes);
+        const __m128i within = _mm_and_si128 (_mm_cmpgt_epi32 (wholes, _mm_set1_epi32 (1)),
+                                              _mm_cmplt_epi32 (wholes, _mm_set1_epi32 (mask - 2)));
+        inside = _mm_movemask_ps (_mm_castsi128_ps (within)) == 0xf;
+    }
+    else
+    {
+        alignas (64) double wholes[W], levels[W];
+        whole.store_aligned (wholes);
+        levelBelow.store_aligned (levels);
+        for (int j = 0; j < W; ++j)
+        {
+            k[j] = (int) wholes[j];
+            below[j] = std::clamp ((int) levels[j], 0, WavetableBank::levelCount - 1);
+            inside = inside && k[j] >= 2 && k[j] <= mask - 3;
+        }
     }
     const float* const table = run.table;
     const auto sum = [&] (auto tap)
     { return w0 * tap (0) + w1 * tap (1) + w2 * tap (2) + w3 * tap (3) + w4 * tap (4) + w5 * tap (5); };
-    const auto readLevel = [&] (auto levelOf)
+    // Lane j reads level levelOf (j), with four lanes also lane j of levelLanes.
+    const auto readLevel = [&] (auto levelOf, [[maybe_unused]] __m128i levelLanes)
     {
         if (inside)
         {
             // No lane's six taps wrap: each lane reads on from its first.
-            const float* first[W];
-            for (int j = 0; j < W; ++j)
-                first[j] = table + levelOf (j) * length + k[j] - 2;
-            return sum ([&] (int offset) { return lanesFrom<B, 0> ([&] (int j) { return (double) first[j][offset]; }); });
+            if constexpr (W == 4)
+            {
+                // Each lane's first four taps in one load and its last two in another, turned
+                // into a register a tap.
+                static_assert (length == 1 << 11);
+                alignas (16) std::int32_t at[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (at), _mm_add_epi32 (_mm_slli_epi32 (levelLanes, 11), firstTaps));
+                const float* const first[4] { table + at[0], table + at[1], table + at[2], table + at[3] };
+                __m128 t0 = _mm_loadu_ps (first[0]), t1 = _mm_loadu_ps (first[1]);
+                __m128 t2 = _mm_loadu_ps (first[2]), t3 = _mm_loadu_ps (first[3]);
+                _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
+                const auto lastTwo = [&] (int j)
+                { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (first[j] + 4))); };
+                const __m128 low = _mm_unpacklo_ps (lastTwo (0), lastTwo (1)), high = _mm_unpacklo_ps (lastTwo (2), lastTwo (3));
+                const B taps[6] { B (_mm256_cvtps_pd (t0)), B (_mm256_cvtps_pd (t1)),
+                                  B (_mm256_cvtps_pd (t2)), B (_mm256_cvtps_pd (t3)),
+                                  B (_mm256_cvtps_pd (_mm_movelh_ps (low, high))),
+                                  B (_mm256_cvtps_pd (_mm_movehl_ps (high, low))) };
+                return sum ([&] (int offset) { return taps[offset]; });
+            }
+            else
+            {
+                const float* first[W];
+                for (int j = 0; j < W; ++j)
+                    first[j] = table + levelOf (j) * length + k[j] - 2;
+                return sum ([&] (int offset) { return lanesFrom<B, 0> ([&] (int j) { return (double) first[j][offset]; }); });
+            }
         }
         return sum ([&] (int offset) {
             return lanesFrom<B, 0> ([&] (int j) { return (double) table[levelOf (j) * length + ((k[j] + offset - 2) & mask)]; });
         });
     };
-    const B y = readLevel ([&] (int j) { return below[j]; });
+    const B y = readLevel ([&] (int j) { return below[j]; }, belowLanes);
     const auto above = t > B (0.0);
     if (! xsimd::any (above))
         return y;
-    const B y2 = readLevel ([&] (int j) { return std::min (below[j], 9) + 1; });
+    __m128i aboveLanes = _mm_setzero_si128();
+    if constexpr (W == 4)
+        aboveLanes = _mm_add_epi32 (_mm_min_epi32 (belowLanes, _mm_set1_epi32 (9)), _mm_set1_epi32 (1));
+    const B y2 = readLevel ([&] (int j) { return std::min (below[j], 9) + 1; }, aboveLanes);
     return xsimd::select (above, y + (y2 - y) * t, y);
 }
 
