@@ -404,14 +404,14 @@ namespace
     const __m128d wraps = _mm_or_pd (_mm_cmpge_pd (step.phase, _mm_set1_pd (1.0)), _mm_cmplt_pd (step.phase, zero));
 
     // The drop phase added as fractionalPart does, its whole part truncated through an integer.
-    const __m128d drop = _mm_setr_pd (a.dropPhase, b.dropPhase);
-    const __m128d dropping = _mm_cmpgt_pd (drop, zero);
-    const __m128d sum = step.phase + drop;
+    // A voice without drop (its drop phase +0, as fractionalPart and a reset leave it) reads its
+    // phase: in (0, 1) that phase plus 0 less its whole part 0 is the phase itself, so both take
+    // the same sum; a phase of 0 exactly does not truncate here and reads lane by lane.
+    const __m128d sum = step.phase + _mm_setr_pd (a.dropPhase, b.dropPhase);
     const __m128d truncates = _mm_and_pd (_mm_cmpgt_pd (sum, zero), _mm_cmplt_pd (sum, _mm_set1_pd (2147483647.0)));
-    if (_mm_movemask_pd (_mm_or_pd (wraps, _mm_andnot_pd (truncates, dropping))) != 0)
+    if (_mm_movemask_pd (_mm_andnot_pd (wraps, truncates)) != 3)
         return false;
-    const __m128d fraction = sum - _mm_cvtepi32_pd (_mm_cvttpd_epi32 (sum));
-    const __m128d readPhase = _mm_or_pd (_mm_and_pd (dropping, fraction), _mm_andnot_pd (dropping, step.phase));
+    const __m128d readPhase = sum - _mm_cvtepi32_pd (_mm_cvttpd_epi32 (sum));
 
     _mm_storel_pd (&a.frequencyHz, step.frequencyHz);
     _mm_storeh_pd (&b.frequencyHz, step.frequencyHz);
