@@ -438,13 +438,16 @@ namespace
 
 /** Everything of a sample before the kernel: the voice count followed, the shared cutoff and
     mip level, each voice's phase advanced and its table read into input (one lane a voice); or,
-    with a run and one voice, the read queued in the run for readQueued. Inline in its two
-    callers, each of which knows whether it has a run. */
+    with a run and one voice, the read queued in the run for readQueued. Inline in its callers,
+    each of which knows whether it has a run, and some the voice count (`knownCount`, else 0). */
+template <int knownCount = 0>
 [[gnu::always_inline]] inline void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count,
                                                    const WavetableReader& reader, double mainPhase,
                                                    double fundamentalHz, double dropRatio, double cutoffHz,
                                                    double* input, GrindRun* run = nullptr) noexcept
 {
+    if constexpr (knownCount > 0)
+        count = knownCount;
     followVoiceCount (lanes, voices, count);
 
     // One cutoff for all voices: they share the base rate that limits it.
@@ -566,15 +569,18 @@ template <int count>
 }
 } // namespace
 
-GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
-                            double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+namespace
 {
-    count = std::clamp (count, 0, maxUnisonVoices);
-    if (count == 0)
-        return {};
+/** renderGrindLanes for `knownCount` voices (1 to 7). */
+template <int knownCount>
+[[gnu::always_inline]] inline GrindPair renderLanes (GrindLanes& lanes, UnisonVoices& voices, int count,
+                                                     const WavetableReader& reader, double mainPhase,
+                                                     double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    count = knownCount;
     alignas (64) double input[GrindLaneState::laneCount];
     alignas (64) double output[GrindLaneState::laneCount];
-    readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, input);
+    readLaneInputs<knownCount> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, input);
     lanes.kernels->renderVoices[count] (lanes.state, lanes.settings.constants, lanes.settings.controls, input, output, count);
     switch (count)
     {
@@ -585,6 +591,28 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
         case 5: return panLanes<5> (output, voices);
         case 6: return panLanes<6> (output, voices);
         default: return panLanes<maxUnisonVoices> (output, voices);
+    }
+}
+} // namespace
+
+GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
+                            double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    count = std::clamp (count, 0, maxUnisonVoices);
+    if (count == 0)
+        return {};
+    // Each count with the count known throughout: its pairs, lone voices and pan unrolled.
+    switch (count)
+    {
+        case 1: return renderLanes<1> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        case 2: return renderLanes<2> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        case 3: return renderLanes<3> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        case 4: return renderLanes<4> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        case 5: return renderLanes<5> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        case 6: return renderLanes<6> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        default:
+            return renderLanes<maxUnisonVoices> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio,
+                                                 cutoffHz);
     }
 }
 
