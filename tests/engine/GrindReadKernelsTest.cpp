@@ -153,6 +153,36 @@ TEST_P (GrindReadSweep, MatchesTheReaderAcrossTheCycle)
     }
 }
 
+// One to six voices, which the wider kernels read in registers of two or four (fewer lanes
+// than all seven take): each kernel's reads are the SSE2 kernel's to the bit, across the cycle.
+TEST_P (GrindReadSweep, FewerVoicesReadAsTheTwoLaneKernelDoes)
+{
+    const auto& c = GetParam();
+    const GrindTableRead table = tableFor (readerAt (c.position));
+    const Voices voices (c.cents);
+    for (const auto& kernel : runnableKernels())
+        for (int count = 1; count < 7; ++count)
+        {
+            int differing = 0;
+            for (int step = 0; step < 3 * WavetableBank::cycleLength; step += 5)
+            {
+                double phases[lanes];
+                for (int k = 0; k < 7; ++k)
+                {
+                    const double p = (double) step / (3.0 * WavetableBank::cycleLength) + 0.2913 * k;
+                    phases[k] = p - std::floor (p);
+                }
+                const GrindVoiceReads r = voices.at (phases, c.f0, count);
+                alignas (64) double out[lanes], twoLanes[lanes];
+                kernel.read (table, r, out, count);
+                runnableKernels().front().read (table, r, twoLanes, count);
+                for (int k = 0; k < lanes; ++k)
+                    differing += out[k] != twoLanes[k] ? 1 : 0;
+            }
+            EXPECT_EQ (differing, 0) << kernel.name << " differs from the SSE2 read at " << count << " voices";
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P (GrindReads, GrindReadSweep,
                           ::testing::Values (SweepCase { "SawLowNoDetune", 0.0, 41.2, 0.0 },
                                              SweepCase { "MorphMidDetuned", 0.4, 110.0, 25.0 },

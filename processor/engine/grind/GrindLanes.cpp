@@ -404,14 +404,14 @@ namespace
     const __m128d wraps = _mm_or_pd (_mm_cmpge_pd (step.phase, _mm_set1_pd (1.0)), _mm_cmplt_pd (step.phase, zero));
 
     // The drop phase added as fractionalPart does, its whole part truncated through an integer.
-    const __m128d drop = _mm_setr_pd (a.dropPhase, b.dropPhase);
-    const __m128d dropping = _mm_cmpgt_pd (drop, zero);
-    const __m128d sum = step.phase + drop;
+    // A voice without drop (its drop phase +0, as fractionalPart and a reset leave it) reads its
+    // phase: in (0, 1) that phase plus 0 less its whole part 0 is the phase itself, so both take
+    // the same sum; a phase of 0 exactly does not truncate here and reads lane by lane.
+    const __m128d sum = step.phase + _mm_setr_pd (a.dropPhase, b.dropPhase);
     const __m128d truncates = _mm_and_pd (_mm_cmpgt_pd (sum, zero), _mm_cmplt_pd (sum, _mm_set1_pd (2147483647.0)));
-    if (_mm_movemask_pd (_mm_or_pd (wraps, _mm_andnot_pd (truncates, dropping))) != 0)
+    if (_mm_movemask_pd (_mm_andnot_pd (wraps, truncates)) != 3)
         return false;
-    const __m128d fraction = sum - _mm_cvtepi32_pd (_mm_cvttpd_epi32 (sum));
-    const __m128d readPhase = _mm_or_pd (_mm_and_pd (dropping, fraction), _mm_andnot_pd (dropping, step.phase));
+    const __m128d readPhase = sum - _mm_cvtepi32_pd (_mm_cvttpd_epi32 (sum));
 
     _mm_storel_pd (&a.frequencyHz, step.frequencyHz);
     _mm_storeh_pd (&b.frequencyHz, step.frequencyHz);
@@ -438,13 +438,16 @@ namespace
 
 /** Everything of a sample before the kernel: the voice count followed, the shared cutoff and
     mip level, each voice's phase advanced and its table read into input (one lane a voice); or,
-    with a run and one voice, the read queued in the run for readQueued. Inline in its two
-    callers, each of which knows whether it has a run. */
+    with a run and one voice, the read queued in the run for readQueued. Inline in its callers,
+    each of which knows whether it has a run, and some the voice count (`knownCount`, else 0). */
+template <int knownCount = 0>
 [[gnu::always_inline]] inline void readLaneInputs (GrindLanes& lanes, UnisonVoices& voices, int count,
                                                    const WavetableReader& reader, double mainPhase,
                                                    double fundamentalHz, double dropRatio, double cutoffHz,
                                                    double* input, GrindRun* run = nullptr) noexcept
 {
+    if constexpr (knownCount > 0)
+        count = knownCount;
     followVoiceCount (lanes, voices, count);
 
     // One cutoff for all voices: they share the base rate that limits it.
@@ -566,15 +569,18 @@ template <int count>
 }
 } // namespace
 
-GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
-                            double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+namespace
 {
-    count = std::clamp (count, 0, maxUnisonVoices);
-    if (count == 0)
-        return {};
+/** renderGrindLanes for `knownCount` voices (1 to 7). */
+template <int knownCount>
+[[gnu::always_inline]] inline GrindPair renderLanes (GrindLanes& lanes, UnisonVoices& voices, int count,
+                                                     const WavetableReader& reader, double mainPhase,
+                                                     double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    count = knownCount;
     alignas (64) double input[GrindLaneState::laneCount];
     alignas (64) double output[GrindLaneState::laneCount];
-    readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, input);
+    readLaneInputs<knownCount> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, input);
     lanes.kernels->renderVoices[count] (lanes.state, lanes.settings.constants, lanes.settings.controls, input, output, count);
     switch (count)
     {
@@ -585,6 +591,28 @@ GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, 
         case 5: return panLanes<5> (output, voices);
         case 6: return panLanes<6> (output, voices);
         default: return panLanes<maxUnisonVoices> (output, voices);
+    }
+}
+} // namespace
+
+GrindPair renderGrindLanes (GrindLanes& lanes, UnisonVoices& voices, int count, const WavetableReader& reader,
+                            double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept
+{
+    count = std::clamp (count, 0, maxUnisonVoices);
+    if (count == 0)
+        return {};
+    // Each count with the count known throughout: its pairs, lone voices and pan unrolled.
+    switch (count)
+    {
+        case 1: return renderLanes<1> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        case 2: return renderLanes<2> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        case 3: return renderLanes<3> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        case 4: return renderLanes<4> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        case 5: return renderLanes<5> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        case 6: return renderLanes<6> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz);
+        default:
+            return renderLanes<maxUnisonVoices> (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio,
+                                                 cutoffHz);
     }
 }
 

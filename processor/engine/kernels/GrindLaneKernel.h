@@ -1534,6 +1534,22 @@ template <class B>
     }
 }
 
+/** Whether whole[j] is whole[0] + j for each of the W (2 or 4) lanes: the lanes' read points
+    lie side by side. */
+template <int W>
+[[gnu::always_inline]] inline bool wholesInStep (const std::int32_t* whole) noexcept
+{
+    if constexpr (W == 2)
+        return whole[1] == whole[0] + 1;
+    else
+    {
+        static_assert (W == 4);
+        const __m128i lanes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (whole));
+        const __m128i inStep = _mm_add_epi32 (_mm_shuffle_epi32 (lanes, 0), _mm_setr_epi32 (0, 1, 2, 3));
+        return _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (lanes, inStep))) == 15;
+    }
+}
+
 /** The chorus's quick delay reads, W a register: each tap's read point (quickTapPoint) and its
     fraction on the lanes, its six samples (quickTapWindow), then the weights and their sum
     (quickLagrangeSix), lane for lane the operations of readDelayLineQuick. */
@@ -1591,19 +1607,16 @@ void readDelayRun (const double* samples, int length, int first, const double* d
     using B = typename Maths::B;
     constexpr int W = (int) B::size;
     const B n ((double) length);
-    const B steps = lanesFrom<B, 0> ([] (int j) { return (double) j; });
-    for (int i = 0; i < count; i += W)
+    // The write positions before folding, whole numbers (exact as doubles) that step by W.
+    B unfolded = B ((double) first) + lanesFrom<B, 0> ([] (int j) { return (double) j; });
+    for (int i = 0; i < count; i += W, unfolded = unfolded + B ((double) W))
     {
         // The write positions folded into the line, and the newest sample before each.
-        const B unfolded = B ((double) (first + i)) + steps;
         const B position = xsimd::select (unfolded >= n, unfolded - n, unfolded);
         const B x = quickTapPoint<Maths> (n, position - B (1.0), B::load_unaligned (delays + i));
         alignas (16) std::int32_t whole[W];
         const B t = x - truncatedToInts (x, whole);
-        bool together = whole[0] >= 2 && whole[W - 1] + 3 < length;
-        for (int j = 1; j < W; ++j)
-            together = together && whole[j] == whole[0] + j;
-        if (together)
+        if (whole[0] >= 2 && whole[W - 1] + 3 < length && wholesInStep<W> (whole))
         {
             const double* const from = samples + (whole[0] - 2);
             quickLagrangeSix (t, [from] (int k) { return B::load_unaligned (from + k); }).store_unaligned (reads + i);

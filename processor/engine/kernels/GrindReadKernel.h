@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -55,10 +56,12 @@ struct TapRows
         return B (_mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)))));
     }
 
-    static void load (const std::uintptr_t (&from)[2], B (&rows)[6]) noexcept
+    /** The taps `offset` bytes on from each lane's address (another frame's, where the lanes
+        read two frames the same distance apart). */
+    static void load (const std::uintptr_t (&from)[2], std::uintptr_t offset, B (&rows)[6]) noexcept
     {
-        const auto* from0 = reinterpret_cast<const float*> (from[0]);
-        const auto* from1 = reinterpret_cast<const float*> (from[1]);
+        const auto* from0 = reinterpret_cast<const float*> (from[0] + offset);
+        const auto* from1 = reinterpret_cast<const float*> (from[1] + offset);
         for (int q = 0; q < 3; ++q)
         {
             const B a = pair (from0 + 2 * q), b = pair (from1 + 2 * q);
@@ -115,10 +118,21 @@ struct VoiceReadLanes
         alignas (16) float wrapped[4][W][8];
     };
 
-    static B tapSum (const std::uintptr_t (&from)[W], const B (&w)[taps]) noexcept
+    /** Whether the lanes' taps load at an offset from their addresses, so that frame B's taps
+        are read from frame A's addresses (else each cycle has addresses of its own). */
+    static constexpr bool loadsAtOffset = requires (const std::uintptr_t (&from)[W], B (&rows)[taps]) {
+        TapRows<Arch>::load (from, std::uintptr_t {}, rows);
+    };
+
+    /** The six-tap sums of the taps `offset` bytes on from each lane's address (0 where the
+        taps do not load at an offset). */
+    static B tapSum (const std::uintptr_t (&from)[W], std::uintptr_t offset, const B (&w)[taps]) noexcept
     {
         B rows[taps];
-        TapRows<Arch>::load (from, rows);
+        if constexpr (loadsAtOffset)
+            TapRows<Arch>::load (from, offset, rows);
+        else
+            TapRows<Arch>::load (from, rows);
         B sum = w[0] * rows[0];
         for (int j = 1; j < taps; ++j)
             sum = sum + w[j] * rows[j];
@@ -230,9 +244,14 @@ struct VoiceReadLanes
         const U lowerLevel = (xsimd::bitwise_cast<U> (level * o.levelSize + start) << 2) + o.base;
         const U upperLevel = (xsimd::bitwise_cast<U> (upper * o.levelSize + start) << 2) + o.base;
         lowerLevel.store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerA]));
-        (lowerLevel + o.frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerB]));
         upperLevel.store_aligned (reinterpret_cast<std::uint64_t*> (c.from[upperA]));
-        (upperLevel + o.frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[upperB]));
+        // Frame B's taps lie frame A's the frame step on; where the taps load at an offset the
+        // reads take them so, from frame A's addresses.
+        if constexpr (! loadsAtOffset)
+        {
+            (lowerLevel + o.frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerB]));
+            (upperLevel + o.frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[upperB]));
+        }
     }
 
     static void read (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
@@ -257,6 +276,8 @@ struct VoiceReadLanes
         const bool morphs = table.mix > 0.0;
         const B mix (table.mix);
         const CycleOffsets offsets = cycleOffsetsOf (table);
+        const auto frameStepBytes = (std::uintptr_t) ((std::ptrdiff_t) ((table.frameB - table.frameA) * cycleLength)
+                                                      * (std::ptrdiff_t) sizeof (float));
         for (int r = 0; r < runs; ++r)
         {
             const int first = r * W;
@@ -290,9 +311,40 @@ struct VoiceReadLanes
             // Where no live lane's taps run round the cycle's end (all but about one sample in
             // four hundred a lane), every lane's addresses at once; else lane by lane.
             Cycles c;
+            // Both levels' reads and their crossfade, frame B's taps at frame A's addresses the
+            // frame step on where `framesApart` holds, else at addresses of their own.
+            const auto levelsRead = [&] (auto framesApart)
+            {
+                const auto levelRead = [&] (int cycleA, int cycleB)
+                {
+                    const B fromA = tapSum (c.from[cycleA], 0, w);
+                    if (! morphs)
+                        return fromA;
+                    B fromB;
+                    if constexpr (decltype (framesApart)::value)
+                        fromB = tapSum (c.from[cycleA], frameStepBytes, w);
+                    else
+                        fromB = tapSum (c.from[cycleB], 0, w);
+                    return fromA + (fromB - fromA) * mix;
+                };
+
+                B y = levelRead (lowerA, lowerB);
+                const M crossfades = t > zero;
+                if (xsimd::any (crossfades))
+                {
+                    const B y2 = levelRead (upperA, upperB);
+                    y = xsimd::select (crossfades, y + (y2 - y) * t, y);
+                }
+                return y;
+            };
+
+            B y;
             const M wraps = live & ((whole < B (2.0)) | (B ((double) (cycleLength - 4)) < whole));
             if (! xsimd::any (wraps))
+            {
                 addressCycles (offsets, live, whole, level, c);
+                y = levelsRead (std::bool_constant<loadsAtOffset> {});
+            }
             else
             {
                 const int frameStep = (table.frameB - table.frameA) * cycleLength;
@@ -326,22 +378,7 @@ struct VoiceReadLanes
                         c.from[cycle][l] = reinterpret_cast<std::uintptr_t> (from);
                     }
                 }
-            }
-            const auto levelRead = [&] (int cycleA, int cycleB)
-            {
-                const B fromA = tapSum (c.from[cycleA], w);
-                if (! morphs)
-                    return fromA;
-                const B fromB = tapSum (c.from[cycleB], w);
-                return fromA + (fromB - fromA) * mix;
-            };
-
-            B y = levelRead (lowerA, lowerB);
-            const M crossfades = t > zero;
-            if (xsimd::any (crossfades))
-            {
-                const B y2 = levelRead (upperA, upperB);
-                y = xsimd::select (crossfades, y + (y2 - y) * t, y);
+                y = levelsRead (std::false_type {});
             }
             xsimd::select (live, y, zero).store_aligned (output + first);
         }

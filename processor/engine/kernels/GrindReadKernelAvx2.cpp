@@ -28,16 +28,17 @@ struct TapRows<Arch>
 {
     using B = xsimd::batch<double, Arch>;
 
-    static void load (const std::uintptr_t (&from)[4], B (&rows)[6]) noexcept
+    /** The taps `offset` bytes on from each lane's address. */
+    static void load (const std::uintptr_t (&from)[4], std::uintptr_t offset, B (&rows)[6]) noexcept
     {
         __m256d head[4];
         for (int l = 0; l < 4; ++l)
-            head[l] = _mm256_cvtps_pd (_mm_loadu_ps (reinterpret_cast<const float*> (from[l])));
+            head[l] = _mm256_cvtps_pd (_mm_loadu_ps (reinterpret_cast<const float*> (from[l] + offset)));
         // Taps 4 and 5 of lanes l and l + 2, as the two halves of one register.
-        const auto tails = [&from] (int l)
+        const auto tails = [&from, offset] (int l)
         {
-            const auto* low = reinterpret_cast<const float*> (from[l]) + 4;
-            const auto* high = reinterpret_cast<const float*> (from[l + 2]) + 4;
+            const auto* low = reinterpret_cast<const float*> (from[l] + offset) + 4;
+            const auto* high = reinterpret_cast<const float*> (from[l + 2] + offset) + 4;
             const __m128 pairs = _mm_loadh_pi (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (low))),
                                                reinterpret_cast<const __m64*> (high));
             return _mm256_cvtps_pd (pairs);
