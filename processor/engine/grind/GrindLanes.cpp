@@ -672,31 +672,43 @@ void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress, voi
     const int voices = run.voices;
     RunRelay relay { run, 0, progress, context };
     int q = run.rendered;
-    if (voices == 1)
+    for (;;)
     {
-        // One voice renders its run in one call, up to each change of the shaper curve.
-        while (q < run.count && ! relay.stopped)
+        if (voices == 1)
         {
-            int end = q + 1;
-            while (end < run.count && run.controls[end].curve == run.controls[q].curve)
-                ++end;
-            relay.first = q;
-            q += lanes.kernels->renderOneVoiceRun (lanes.state, lanes.settings.constants, run.controls + q, run.input + q,
-                                                   run.output + q, end - q, &RunRelay::relayOne, &relay);
+            // One voice renders its run in one call, up to each change of the shaper curve.
+            while (q < run.count && ! relay.stopped)
+            {
+                int end = q + 1;
+                while (end < run.count && run.controls[end].curve == run.controls[q].curve)
+                    ++end;
+                relay.first = q;
+                q += lanes.kernels->renderOneVoiceRun (lanes.state, lanes.settings.constants, run.controls + q,
+                                                       run.input + q, run.output + q, end - q, &RunRelay::relayOne,
+                                                       &relay);
+            }
         }
-    }
-    else
-    {
-        for (; q < run.count && ! relay.stopped; ++q)
+        else
         {
-            lanes.kernels->renderVoices[voices] (lanes.state, lanes.settings.constants, run.controls[q], run.input[q],
-                                                 run.output[q], voices);
-            relay.rendered (q);
+            for (; q < run.count && ! relay.stopped; ++q)
+            {
+                lanes.kernels->renderVoices[voices] (lanes.state, lanes.settings.constants, run.controls[q],
+                                                     run.input[q], run.output[q], voices);
+                relay.rendered (q);
+            }
         }
+        if (! relay.stopped) [[likely]]
+            break;
+        // The caller cleared the lanes: the samples from the one it names (in run.rendered) render
+        // again from rest, the first with the cleared shaper memory's integral to be found, as
+        // the lanes' own controls have it until the next sample queued there.
+        relay.stopped = false;
+        q = run.rendered;
+        if (q >= run.count)
+            break;
+        run.controls[q].shaperIntegralValid = false;
+        lanes.settings.controls.shaperIntegralValid = true;
     }
-    // Where the caller cleared the lanes, the samples after are not rendered: they rest.
-    for (; q < run.count; ++q)
-        run.pairs[q] = {};
     run.rendered = run.count;
 }
 
