@@ -552,7 +552,8 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
                                &chunk);
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
-            RunFinisher::finishThrough (&finisher, GrindRun::capacity);
+            if (! RunFinisher::finishThrough (&finisher, GrindRun::capacity)) [[unlikely]]
+                finisher.renderAgainAfterRecovery();
         }
         finishSubRun (*this);
         finisher.finishRun();

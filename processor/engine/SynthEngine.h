@@ -478,11 +478,15 @@ private:
             now, and the grind run renders again from the next one whose voices are queued (its
             slot in grindRun.rendered, or the run's count). Always false (the lanes were cleared). */
         bool goOnAfterRecovery() noexcept;
+        /** After the run's last finishThrough found a recovery whose later samples' voices were
+            rendered before it (as the run was queued): they render again, and finish. */
+        void renderAgainAfterRecovery() noexcept;
         /** The samples after a recovery at sample i read the sub's and the knock's rings as it
             cleared them, and put theirs after it; their sub steps go on from the cleared saturator. */
         void handOverAfterRecovery (int i) noexcept;
-        /** The sample whose post chain last found a runaway value. */
-        int recoveredAt = -1;
+        /** The sample whose post chain last found a runaway value (set by noteRecovery, read
+            only after it). */
+        int recoveredAt;
         /** The waiting sample's notch pair alone, and the rest of its post chain. */
         void finishWaiting() noexcept;
         /** The rest of the waiting sample's post chain after its cleanup, whose output is `cleaned`. */

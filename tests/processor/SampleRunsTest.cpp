@@ -562,6 +562,11 @@ INSTANTIATE_TEST_SUITE_P (
                                     .poisonAfter = 5, .subWave = 1, .subDivider = 2, .legatoSlideMs = 150.0 },
                        MovingCase { .name = "oneVoiceRunawayInsideARunOnSse2", .renderer = GrindRenderer::lanesSse2,
                                     .poisonRun = 20, .poisonAfter = 50, .legatoGlideMs = 90.0 },
+                       // The release's last sounding run, whose voices rest (and clear) before its
+                       // end: they were rendered as the run was queued, before the runaway.
+                       MovingCase { .name = "oneVoiceRunawayBeforeTheVoicesRestInARun", .poisonRun = 53, .poisonAfter = 20 },
+                       MovingCase { .name = "oneVoiceRunawayBeforeTheVoicesRestWithEffects", .poisonRun = 53, .poisonAfter = 1,
+                                    .effects = true },
                        MovingCase { .name = "oneVoiceRunawayInHeldRunsWithTheChorus", .poisonRun = 25, .poisonAfter = 44,
                                     .held = true, .chorusOn = true },
                        MovingCase { .name = "oneVoiceCeilingsSwitchedOffAndOn", .smoothed = velkhorn::engine::smoothOutTrim,

@@ -664,51 +664,54 @@ struct RunRelay
         return r.rendered (r.first + q, 1);
     }
 };
+
+/** The queued samples from q on, until the caller stops the run. */
+[[gnu::always_inline]] inline void renderQueuedFrom (GrindLanes& lanes, GrindRun& run, RunRelay& relay, int q) noexcept
+{
+    const int voices = run.voices;
+    if (voices == 1)
+    {
+        // One voice renders its run in one call, up to each change of the shaper curve.
+        while (q < run.count && ! relay.stopped)
+        {
+            int end = q + 1;
+            while (end < run.count && run.controls[end].curve == run.controls[q].curve)
+                ++end;
+            relay.first = q;
+            q += lanes.kernels->renderOneVoiceRun (lanes.state, lanes.settings.constants, run.controls + q, run.input + q,
+                                                   run.output + q, end - q, &RunRelay::relayOne, &relay);
+        }
+    }
+    else
+    {
+        for (; q < run.count && ! relay.stopped; ++q)
+        {
+            lanes.kernels->renderVoices[voices] (lanes.state, lanes.settings.constants, run.controls[q], run.input[q],
+                                                 run.output[q], voices);
+            relay.rendered (q);
+        }
+    }
+}
+
+/** The caller stopped the run having cleared the lanes: the samples from the one it names (in
+    run.rendered) render again from rest. */
+[[gnu::noinline, gnu::cold]] void renderAgainFromRest (GrindLanes& lanes, GrindRun& run, RunRelay& relay) noexcept
+{
+    while (relay.stopped)
+    {
+        relay.stopped = false;
+        renderQueuedFrom (lanes, run, relay, run.rendered);
+    }
+}
 } // namespace
 
 void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress, void* context) noexcept
 {
     readQueued (lanes, run);
-    const int voices = run.voices;
     RunRelay relay { run, 0, progress, context };
-    int q = run.rendered;
-    for (;;)
-    {
-        if (voices == 1)
-        {
-            // One voice renders its run in one call, up to each change of the shaper curve.
-            while (q < run.count && ! relay.stopped)
-            {
-                int end = q + 1;
-                while (end < run.count && run.controls[end].curve == run.controls[q].curve)
-                    ++end;
-                relay.first = q;
-                q += lanes.kernels->renderOneVoiceRun (lanes.state, lanes.settings.constants, run.controls + q,
-                                                       run.input + q, run.output + q, end - q, &RunRelay::relayOne,
-                                                       &relay);
-            }
-        }
-        else
-        {
-            for (; q < run.count && ! relay.stopped; ++q)
-            {
-                lanes.kernels->renderVoices[voices] (lanes.state, lanes.settings.constants, run.controls[q],
-                                                     run.input[q], run.output[q], voices);
-                relay.rendered (q);
-            }
-        }
-        if (! relay.stopped) [[likely]]
-            break;
-        // The caller cleared the lanes: the samples from the one it names (in run.rendered) render
-        // again from rest, the first with the cleared shaper memory's integral to be found, as
-        // the lanes' own controls have it until the next sample queued there.
-        relay.stopped = false;
-        q = run.rendered;
-        if (q >= run.count)
-            break;
-        run.controls[q].shaperIntegralValid = false;
-        lanes.settings.controls.shaperIntegralValid = true;
-    }
+    renderQueuedFrom (lanes, run, relay, run.rendered);
+    if (relay.stopped) [[unlikely]]
+        renderAgainFromRest (lanes, run, relay);
     run.rendered = run.count;
 }
 

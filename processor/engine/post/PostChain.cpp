@@ -873,7 +873,12 @@ bool SynthEngine::RunFinisher::goOnAfterRecovery() noexcept
         const auto& tail = engine.sampleTails[(size_t) next];
         if (tail.grindSlot >= 0)
         {
-            engine.grindRun.rendered = tail.grindSlot;
+            // The cleared shaper memory's integral is to be found at the first, as the lanes'
+            // own controls have it until the next sample queued there.
+            auto& run = engine.grindRun;
+            run.rendered = tail.grindSlot;
+            run.controls[tail.grindSlot].shaperIntegralValid = false;
+            engine.grindLanes.settings.controls.shaperIntegralValid = true;
             return false;
         }
         // Another runaway: the samples after it go on from there.
@@ -882,6 +887,24 @@ bool SynthEngine::RunFinisher::goOnAfterRecovery() noexcept
     }
     engine.grindRun.rendered = engine.grindRun.count;
     return false;
+}
+
+void SynthEngine::RunFinisher::renderAgainAfterRecovery() noexcept
+{
+    // The voices were rendered as the run was queued, before the amp envelope's rest cleared
+    // them: those of the samples after the recovery render again from its clear, and the rest
+    // clears them once more after them.
+    auto& run = engine.grindRun;
+    while (run.rendered < run.count)
+    {
+        renderGrindRun (engine.grindLanes, run, &RunFinisher::finishThrough, this);
+        finishThrough (GrindRun::capacity);
+    }
+    if (engine.grindCleared)
+    {
+        clearVoiceProcessing (engine.voices);
+        clearGrindLanes (engine.grindLanes);
+    }
 }
 
 bool SynthEngine::RunFinisher::finishThrough (void* finisher, int slot) noexcept
