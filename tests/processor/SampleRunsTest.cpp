@@ -340,8 +340,8 @@ const velkhorn::engine::WavetableBank& builtBank()
     run's own passes (the sub saturator's steps, the table reads of several samples a register,
     the cleanup's and the tilt's coefficients worked out before the kernel, or ahead of several
     voices' samples while they glide toward a held note, through glides, the
-    silence after a release and a runaway's recovery at a run's last sample) must keep in step with the
-    samples they stand for. */
+    silence after a release and a runaway's recovery at a run's last sample or inside it) must keep in
+    step with the samples they stand for. */
 TEST_P (RunsAndSamples, GiveTheSameFrames)
 {
     namespace e = velkhorn::engine;
