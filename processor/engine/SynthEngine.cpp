@@ -568,7 +568,8 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             grindLanes.settings.cutoffAhead = cutoffTermsAt (modulationRun, modulationRun.next - 1);
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
-            RunFinisher::finishThrough (&finisher, GrindRun::capacity);
+            if (! RunFinisher::finishThrough (&finisher, GrindRun::capacity)) [[unlikely]]
+                finisher.renderAgainAfterRecovery();
         }
         finishSubRun (*this);
         finisher.finishRun();
@@ -592,11 +593,18 @@ SynthEngine::RunFinisher::RunFinisher (SynthEngine& e, EngineFrame* f, int sampl
 
 void SynthEngine::RunFinisher::noteRecovery (int i, std::uint32_t recoveriesBefore) noexcept
 {
+    if (engine.runawayRecoveries == recoveriesBefore)
+        return;
+    recoveredAt = i;
     // The recovery put the cleanup's frequency and the tilt's note back to rest: the next
-    // samples' coefficients follow from there.
-    if (engine.runawayRecoveries != recoveriesBefore && coefficientsAhead)
+    // samples' coefficients follow from there. A one-voice run's later samples went through
+    // their stages up to the post chain before it: they take what it cleared.
+    if (coefficientsAhead)
+    {
         preparePostRun (i + 1);
-    if (engine.runawayRecoveries != recoveriesBefore && engine.softClipOn)
+        handOverAfterRecovery (i);
+    }
+    if (engine.softClipOn)
     {
         // The samples before went through the ceilings as they stood; the recovery cleared
         // them at this silent sample, and the next samples start from there.
@@ -604,6 +612,39 @@ void SynthEngine::RunFinisher::noteRecovery (int i, std::uint32_t recoveriesBefo
         ceilings = engine.softClippers;
         ceilingFrom = i + 1;
     }
+}
+
+void SynthEngine::RunFinisher::handOverAfterRecovery (int i) noexcept
+{
+    // Their sub and knock were read from the rings before the clear: they read it cleared.
+    for (int k = i + 1; k < length; ++k)
+    {
+        auto& tail = engine.sampleTails[(size_t) k];
+        tail.delayedSub = 0.0;
+        tail.delayedKnock = 0.0;
+    }
+    // What they put in the rings, before the clear too, goes back (the samples' slots count down
+    // from the run's first to the ring's index at its last).
+    constexpr int slotCount = decltype (engine.latencyRings)::slotCount;
+    const auto& kept = engine.subAtRecovery;
+    auto& rings = engine.latencyRings.rings;
+    const int index = engine.latencyRings.index;
+    for (int k = i + 1; k < length; ++k)
+    {
+        const auto slot = (size_t) ((index + length - 1 - k) % slotCount);
+        rings[ringSub][slot] = kept.subSlots[slot];
+        rings[ringKnock][slot] = kept.knockSlots[slot];
+    }
+    // Their sub steps, queued before the recovery took the queue, go on from the cleared
+    // saturator (and the saturator from their last).
+    const auto sampleOf = [&] (int slot) { return length - 1 - (slot - index + slotCount) % slotCount; };
+    int first = 0;
+    while (first < kept.run.count && sampleOf (kept.run.slot[first]) <= i)
+        ++first;
+    if (first == kept.run.count)
+        return;
+    engine.subRun.takeStepsFrom (kept.run, first);
+    engine.subSaturator = kept.saturator;
 }
 
 void SynthEngine::RunFinisher::stepCeilingsUpTo (int end) noexcept

@@ -466,13 +466,29 @@ private:
             recovery put them back to rest (PostChain.cpp). */
         void preparePostRun (int from) noexcept;
         /** Every sample not yet finished up to the one in `slot` of the run (and the silent ones
-            before the next queued); false where a runaway's recovery cleared the voices. */
+            before the next queued); false where a runaway's recovery cleared the voices, with
+            grindRun.rendered the slot from which the run renders again from rest. */
         bool finishThrough (int slot) noexcept;
         /** finishThrough as the kernel calls it back, with the samples' post chains in one body. */
         static bool finishThrough (void* finisher, int slot) noexcept;
         /** Sample i, whose voices are rendered: its post chain, or as much of it as goes before
-            its notch pair, with the waiting sample's notch pair and the rest of its chain. */
-        void finishSampleAt (int i) noexcept;
+            its notch pair, with the waiting sample's notch pair and the rest of its chain. False
+            where a runaway's recovery (at recoveredAt) stopped it: the samples after that one
+            go on from the cleared voices (goOnAfterRecovery). */
+        bool finishSampleAt (int i) noexcept;
+        /** After a runaway's recovery at recoveredAt: the silent samples that follow it finish
+            now, and the grind run renders again from the next one whose voices are queued (its
+            slot in grindRun.rendered, or the run's count). Always false (the lanes were cleared). */
+        bool goOnAfterRecovery() noexcept;
+        /** After the run's last finishThrough found a recovery whose later samples' voices were
+            rendered before it (as the run was queued): they render again, and finish. */
+        void renderAgainAfterRecovery() noexcept;
+        /** The samples after a recovery at sample i read the sub's and the knock's rings as it
+            cleared them, and put theirs after it; their sub steps go on from the cleared saturator. */
+        void handOverAfterRecovery (int i) noexcept;
+        /** The sample whose post chain last found a runaway value (set by noteRecovery, read
+            only after it). */
+        int recoveredAt;
         /** The waiting sample's notch pair alone, and the rest of its post chain. */
         void finishWaiting() noexcept;
         /** The rest of the waiting sample's post chain after its cleanup, whose output is `cleaned`. */
@@ -495,6 +511,19 @@ private:
     SmoothedValues appliedSmoothed {};
     bool appliedKnown = false;
     void forgetAppliedSmoothed() noexcept;
+
+public:
+    /** What the sub and the knock held as a runaway's recovery began (the sub's queued steps and
+        saturator, both rings): a run whose samples after the recovery went through their stages
+        before it takes theirs back from here (RunFinisher::handOverAfterRecovery). */
+    struct SubAtRecovery
+    {
+        SaturatorRun run {};
+        LogCoshSaturator saturator {};
+        decltype (latencyRings)::Slots subSlots {};
+        decltype (latencyRings)::Slots knockSlots {};
+    };
+    SubAtRecovery subAtRecovery {};
 };
 
 } // namespace velkhorn::engine

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 #include <thread>
+#include <type_traits>
 
 // The sanitizer runtimes wrap the pthread calls themselves; the lock count runs in plain builds.
 #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
@@ -188,6 +190,17 @@ void moveTransport (FakePlayHead& head, int block, int blockSize)
 
 using velkhorn::engine::GrindRenderer;
 
+/** A NaN where the sub envelope's latency ring is read `after` samples (0..70) into the next
+    block: its post chain finds a runaway value there, and the recovery runs inside the block. */
+void poisonSubEnvelope (velkhorn::engine::SynthEngine& engine, int after)
+{
+    auto& rings = engine.latencyRings;
+    constexpr int slotCount = std::remove_reference_t<decltype (rings)>::slotCount;
+    const int slot = ((rings.index - after - 2) % slotCount + slotCount) % slotCount;
+    rings.rings[(size_t) velkhorn::engine::SynthEngine::ringSubEnvelope][(size_t) slot] =
+        std::numeric_limits<double>::quiet_NaN();
+}
+
 /** The shipped kernels of an instruction set, or (with no renderer) the reference. */
 struct Engine
 {
@@ -233,6 +246,17 @@ TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
         moveTransport (head, block, blockSize);
         auto midi = performance (block, blockSize, random);
         auto& target = block % 50 == 49 ? empty : buffer;
+        // Now and then a runaway value inside a block: every other one with one voice, whose
+        // samples render in runs, the others in the automation's chunks of several.
+        if (block % 23 == 11)
+        {
+            if (block % 46 == 11)
+                for (auto* parameter : processor.getParameters())
+                    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+                        withId != nullptr && withId->paramID == "uniVoices")
+                        withId->setValueNotifyingHost (0.0f);
+            poisonSubEnvelope (processor.getEngine(), 5 + block % 61);
+        }
 
         allocationsWhileCounting.store (0);
         locksWhileCounting.store (0);
@@ -246,6 +270,7 @@ TEST_P (AudioThreadOfEachRenderer, ProcessBlockAllocatesNothing)
     }
 
     EXPECT_EQ (total, 0);
+    EXPECT_GT (processor.getEngine().runawayRecoveries, 0u) << "runaways were found and recovered from";
     EXPECT_GE (notices.count, 3) << "the host was told of the program changes between blocks";
     processor.removeListener (&notices);
     processor.setPlayHead (nullptr);

@@ -268,6 +268,8 @@ struct MovingCase
     /** Before this run (-1: none), a runaway value inside it, `poisonAfter` samples on. */
     int poisonRun = -1;
     int poisonAfter = 0;
+    /** A second runaway value in the same run, this many samples on (-1: none). */
+    int poisonAlsoAfter = -1;
     /** From this run (-1: never) to the next note's, the soft clip off. */
     int softClipOffRun = -1;
     /** The voices' detune in cents, the rate, the note played first and the one after the
@@ -338,8 +340,8 @@ const velkhorn::engine::WavetableBank& builtBank()
     run's own passes (the sub saturator's steps, the table reads of several samples a register,
     the cleanup's and the tilt's coefficients worked out before the kernel, or ahead of several
     voices' samples while they glide toward a held note, through glides, the
-    silence after a release and a runaway's recovery at a run's last sample) must keep in step with the
-    samples they stand for. */
+    silence after a release and a runaway's recovery at a run's last sample or inside it) must keep in
+    step with the samples they stand for. */
 TEST_P (RunsAndSamples, GiveTheSameFrames)
 {
     namespace e = velkhorn::engine;
@@ -423,7 +425,11 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
                 engine->handleMidi (0xB0, 1, 100);
         if (run == c.poisonRun)
             for (auto* engine : { &inRuns, &bySample })
+            {
                 poisonSubEnvelope (*engine, c.poisonAfter);
+                if (c.poisonAlsoAfter >= 0)
+                    poisonSubEnvelope (*engine, c.poisonAlsoAfter);
+            }
         if (run == c.softClipOffRun || run == 60)
             for (auto* engine : { &inRuns, &bySample })
                 engine->softClipOn = run != c.softClipOffRun;
@@ -456,7 +462,7 @@ TEST_P (RunsAndSamples, GiveTheSameFrames)
     }
     EXPECT_GT (loudestSub, 0.01) << "the sub sounds";
     EXPECT_GT (loudestGrind, 0.01) << "the grind voice sounds";
-    EXPECT_EQ (inRuns.runawayRecoveries, c.poisonRun >= 0 ? 1u : 0u);
+    EXPECT_EQ (inRuns.runawayRecoveries, (c.poisonRun >= 0 ? 1u : 0u) + (c.poisonAlsoAfter >= 0 ? 1u : 0u));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -539,6 +545,30 @@ INSTANTIATE_TEST_SUITE_P (
                                     .from = 6.0, .to = -6.0, .every = 3, .legatoGlideMs = 40.0 },
                        MovingCase { .name = "oneVoiceRunawayAtARunsEnd", .poisonRun = 14, .poisonAfter = 63,
                                     .cleanupTrack = false },
+                       // A runaway inside a one-voice run: the samples after it hear the cleared sub
+                       // and knock rings, their voices render again from the cleared lanes, their
+                       // sub steps go on from the cleared saturator, and the next runs read what
+                       // those samples put in the rings.
+                       MovingCase { .name = "oneVoiceRunawayInsideARunWhileTheCleanupGlides", .poisonRun = 12,
+                                    .poisonAfter = 37, .legatoGlideMs = 90.0 },
+                       MovingCase { .name = "oneVoiceTwoRunawaysInsideARun", .poisonRun = 12, .poisonAfter = 9,
+                                    .poisonAlsoAfter = 40, .legatoGlideMs = 90.0, .effects = true },
+                       MovingCase { .name = "oneVoiceRunawayAtARunsStartWithFixedCleanup", .poisonRun = 12,
+                                    .poisonAfter = 0, .cleanupTrack = false, .effects = true },
+                       MovingCase { .name = "oneVoiceRunawayWhileTheSubDriveMoves", .smoothed = velkhorn::engine::smoothSubDrive,
+                                    .from = 0.0, .to = 1.2, .poisonRun = 12, .poisonAfter = 20 },
+                       MovingCase { .name = "oneVoiceRunawayWhileTheKnockBends", .poisonRun = 0, .poisonAfter = 30 },
+                       MovingCase { .name = "oneVoiceRunawayOnATriangleSubOctaveDownGliding", .poisonRun = 16,
+                                    .poisonAfter = 5, .subWave = 1, .subDivider = 2, .legatoSlideMs = 150.0 },
+                       MovingCase { .name = "oneVoiceRunawayInsideARunOnSse2", .renderer = GrindRenderer::lanesSse2,
+                                    .poisonRun = 20, .poisonAfter = 50, .legatoGlideMs = 90.0 },
+                       // The release's last sounding run, whose voices rest (and clear) before its
+                       // end: they were rendered as the run was queued, before the runaway.
+                       MovingCase { .name = "oneVoiceRunawayBeforeTheVoicesRestInARun", .poisonRun = 53, .poisonAfter = 20 },
+                       MovingCase { .name = "oneVoiceRunawayBeforeTheVoicesRestWithEffects", .poisonRun = 53, .poisonAfter = 1,
+                                    .effects = true },
+                       MovingCase { .name = "oneVoiceRunawayInHeldRunsWithTheChorus", .poisonRun = 25, .poisonAfter = 44,
+                                    .held = true, .chorusOn = true },
                        MovingCase { .name = "oneVoiceCeilingsSwitchedOffAndOn", .smoothed = velkhorn::engine::smoothOutTrim,
                                     .from = 12.0, .to = 24.0, .softClipOffRun = 25 },
                        // Runs that neither the chorus nor the widener reads keep their pairs for the

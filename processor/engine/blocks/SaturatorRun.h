@@ -2,6 +2,8 @@
 
 #include "processor/engine/blocks/LogCoshSaturator.h"
 
+#include <algorithm>
+
 namespace velkhorn::engine
 {
 
@@ -144,6 +146,48 @@ struct SaturatorRun
                 chained[j] = true;
             }
         }
+    }
+
+    /** The steps of `queued` from `first` on, as they would have been queued after a clear() of
+        the saturator just before the first of them: that one starts anew from rest (an input and
+        an antiderivative of 0, at its segment's settings), the later ones as they were queued.
+        The saturator itself goes on from where it stood after `queued`'s last step. */
+    void takeStepsFrom (const SaturatorRun& queued, int first) noexcept
+    {
+        restart();
+        if (first >= queued.count)
+            return;
+        count = queued.count - first;
+        for (int j = 0; j < count; ++j)
+        {
+            const int from = first + j;
+            input[j] = queued.input[from];
+            before[j] = queued.before[from];
+            integralBefore[j] = queued.integralBefore[from];
+            chained[j] = queued.chained[from];
+            slot[j] = queued.slot[from];
+            phase[j] = queued.phase[from];
+            followsSine[j] = queued.followsSine[from];
+            mipLevel[j] = queued.mipLevel[from];
+        }
+        before[0] = integralBefore[0] = 0.0;
+        chained[0] = followsSine[0] = false;
+        // The segment the first step was in starts again at it; the later ones move down.
+        int s = 0;
+        while (s + 1 < queued.segments && queued.segmentStart[s + 1] <= first)
+            ++s;
+        for (segments = 0; s < queued.segments; ++s, ++segments)
+        {
+            segmentStart[segments] = std::max (queued.segmentStart[s] - first, 0);
+            segmentGain[segments] = queued.segmentGain[s];
+            segmentNormalisation[segments] = queued.segmentNormalisation[s];
+            segmentScale[segments] = queued.segmentScale[s];
+        }
+        sinesFrom = std::max (queued.sinesFrom - first, 0);
+        table = queued.table;
+        pending = queued.pending;
+        inputPending = queued.inputPending;
+        startsSegment = queued.startsSegment;
     }
 
     /** The run's steps were taken: the next run starts empty. */

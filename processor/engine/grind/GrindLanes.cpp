@@ -692,14 +692,11 @@ struct RunRelay
         return r.rendered (r.first + q, 1);
     }
 };
-} // namespace
 
-void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress, void* context) noexcept
+/** The queued samples from q on, until the caller stops the run. */
+[[gnu::always_inline]] inline void renderQueuedFrom (GrindLanes& lanes, GrindRun& run, RunRelay& relay, int q) noexcept
 {
-    readQueued (lanes, run);
     const int voices = run.voices;
-    RunRelay relay { run, 0, progress, context };
-    int q = run.rendered;
     if (voices == 1)
     {
         // One voice renders its run in one call, up to each change of the shaper curve.
@@ -722,9 +719,27 @@ void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress, voi
             relay.rendered (q);
         }
     }
-    // Where the caller cleared the lanes, the samples after are not rendered: they rest.
-    for (; q < run.count; ++q)
-        run.pairs[q] = {};
+}
+
+/** The caller stopped the run having cleared the lanes: the samples from the one it names (in
+    run.rendered) render again from rest. */
+[[gnu::noinline, gnu::cold]] void renderAgainFromRest (GrindLanes& lanes, GrindRun& run, RunRelay& relay) noexcept
+{
+    while (relay.stopped)
+    {
+        relay.stopped = false;
+        renderQueuedFrom (lanes, run, relay, run.rendered);
+    }
+}
+} // namespace
+
+void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress, void* context) noexcept
+{
+    readQueued (lanes, run);
+    RunRelay relay { run, 0, progress, context };
+    renderQueuedFrom (lanes, run, relay, run.rendered);
+    if (relay.stopped) [[unlikely]]
+        renderAgainFromRest (lanes, run, relay);
     run.rendered = run.count;
 }
 

@@ -314,7 +314,9 @@ int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int
 
 /** The queued samples not yet rendered, in order: the kernel of each, then its pair, and then
     progress (where not null) told of its slot, while the kernel goes on with the next. Where
-    progress returns false (it cleared the lanes) the run ends: the samples after rest at (0, 0). */
+    progress returns false it cleared the lanes and set run.rendered to the slot the run goes on
+    from (run.count: none), rendering again from rest (that slot's controls as the cleared lanes
+    would have given them). */
 void renderGrindRun (GrindLanes& lanes, GrindRun& run, RunProgress progress = nullptr, void* context = nullptr) noexcept;
 
 /** Copies the live lanes' state into their voices' records, so that the

@@ -129,6 +129,12 @@ bool runaway (double x) noexcept
 void recoverFromRunaway (SynthEngine& engine) noexcept
 {
     // Steps still queued are taken first: the clear below follows them, as it would one by one.
+    // A run whose later samples queued theirs already takes those back after the clear.
+    auto& kept = engine.subAtRecovery;
+    kept.run = engine.subRun;
+    kept.saturator = engine.subSaturator;
+    kept.subSlots = engine.latencyRings.rings[SynthEngine::ringSub];
+    kept.knockSlots = engine.latencyRings.rings[SynthEngine::ringKnock];
     finishSubRun (engine);
     clearVoiceProcessing (engine.voices);
     clearGrindLanes (engine.grindLanes);
@@ -142,9 +148,8 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
     engine.tiltNote.snapTo (engine.tiltPivotNote);
     engine.latencyRings.clearRing (SynthEngine::ringSub);
     engine.latencyRings.clearRing (SynthEngine::ringKnock);
-    engine.knockPhase = 0.0;
-    engine.knockLevel = 0.0;
-    engine.knockPitchEnvelope = 0.0;
+    // The knock's own state cannot run away (a phase inside its cycle, which also moves the sub's
+    // on, and levels below 1): it goes on, so the sub's phase does not jump.
     engine.postCleared = true;
     ++engine.runawayRecoveries;
 }
@@ -834,78 +839,66 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
     finishWaitingFrom ({ left.highPass + left.lowPass, right.highPass + right.lowPass });
 }
 
-[[gnu::always_inline]] inline void SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
+[[gnu::always_inline]] inline bool SynthEngine::RunFinisher::finishSampleAt (int i) noexcept
 {
     auto& tail = engine.sampleTails[(size_t) i];
     const auto& kernels = *engine.grindLanes.kernels;
     auto& sections = engine.cleanupSections;
     const auto recoveries = engine.runawayRecoveries;
-    // A runaway found in the samples before cleared the voices: this one rests too, as the
-    // kernel left it no output.
-    const auto restAfterRecovery = [&]
-    {
-        if (engine.runawayRecoveries == recoveries)
-            return false;
-        tail.grind = {};
-        return true;
-    };
 
     if (! engine.cleanupTrack || ! (tail.post.delayedAmpEnvelope > 0.0))
     {
         finishWaiting();
-        restAfterRecovery();
-        const auto before = engine.runawayRecoveries;
+        // A runaway found at the waiting sample cleared the voices, which render this one again.
+        if (engine.runawayRecoveries != recoveries)
+            return false;
         const auto grind = tail.scaledGrind();
         frames[i] = renderRunPostChain (engine, tail.post, engine.postRun, i, grind, tail.knockSignal (grind),
                                         tail.delayedSub);
-        if (engine.runawayRecoveries != before)
-            noteRecovery (i, before);
-        return;
+        if (engine.runawayRecoveries == recoveries)
+            return true;
+        noteRecovery (i, recoveries);
+        return false;
     }
 
     // The cleanup's front reads this sample's own inputs from its tail, as the rest of its post
     // chain does.
-    for (;;)
+    engine.postCleared = false;
+    const auto grind = tail.scaledGrind();
+    if (waiting >= 0)
     {
-        engine.postCleared = false;
-        const auto grind = tail.scaledGrind();
-        if (waiting >= 0)
+        // Both pairs' coefficients straight from the run (finishWaiting gives the sections theirs).
+        if (! cleanupTaken)
         {
-            // Both pairs' coefficients straight from the run (finishWaiting gives the sections theirs).
-            if (! cleanupTaken)
-            {
-                cleanup.takeFrom (sections.data(), engine.postRun.highPassDamping, engine.postRun.notchDamping);
-                cleanup.held[0] = waitingHighPass[0];
-                cleanup.held[1] = waitingHighPass[1];
-                cleanupTaken = true;
-            }
-            kernels.stepCleanupOverlapped (cleanup, engine.postRun, i, waiting, grind.left, grind.right);
-            finishWaitingFrom ({ cleanup.notched[0], cleanup.notched[1] });
-            // The recovery cleared the sections (dropping the states taken from them) and moved
-            // the cleanup's frequency: this sample rests, and starts again from there.
-            if (engine.runawayRecoveries != recoveries)
-            {
-                cleanupTaken = false;
-                tail.grind = {};
-                continue;
-            }
-            // Its high-pass outputs wait in `cleanup`.
-            waiting = i;
-            return;
+            cleanup.takeFrom (sections.data(), engine.postRun.highPassDamping, engine.postRun.notchDamping);
+            cleanup.held[0] = waitingHighPass[0];
+            cleanup.held[1] = waitingHighPass[1];
+            cleanupTaken = true;
         }
-        engine.postRun.highPassInto (sections[0], sections[1], i);
-        SvfSection::Outputs left {}, right {};
-        kernels.stepSectionPair (sections[0], sections[1], grind.left, grind.right, left, right);
+        kernels.stepCleanupOverlapped (cleanup, engine.postRun, i, waiting, grind.left, grind.right);
+        finishWaitingFrom ({ cleanup.notched[0], cleanup.notched[1] });
+        // The recovery cleared the sections (dropping the states taken from them) and the voices:
+        // this sample is rendered again from there.
+        if (engine.runawayRecoveries != recoveries)
+        {
+            cleanupTaken = false;
+            return false;
+        }
+        // Its high-pass outputs wait in `cleanup`.
         waiting = i;
-        waitingHighPass[0] = left.highPass;
-        waitingHighPass[1] = right.highPass;
-        return;
+        return true;
     }
+    engine.postRun.highPassInto (sections[0], sections[1], i);
+    SvfSection::Outputs left {}, right {};
+    kernels.stepSectionPair (sections[0], sections[1], grind.left, grind.right, left, right);
+    waiting = i;
+    waitingHighPass[0] = left.highPass;
+    waitingHighPass[1] = right.highPass;
+    return true;
 }
 
 [[gnu::always_inline]] inline bool SynthEngine::RunFinisher::finishThrough (int slot) noexcept
 {
-    const auto recoveries = engine.runawayRecoveries;
     for (; next < length; ++next)
     {
         auto& tail = engine.sampleTails[(size_t) next];
@@ -916,10 +909,54 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
             const auto& pair = engine.grindRun.pairs[tail.grindSlot];
             tail.grind = { pair.left, pair.right };
         }
-        finishSampleAt (next);
+        if (! finishSampleAt (next)) [[unlikely]]
+            return goOnAfterRecovery();
     }
-    // A runaway cleared the voices: the run's later samples rest.
-    return engine.runawayRecoveries == recoveries;
+    return true;
+}
+
+bool SynthEngine::RunFinisher::goOnAfterRecovery() noexcept
+{
+    // The samples after the one that found the runaway: those whose voices rest finish now, as
+    // they come; from the first whose voices are queued on, the voices render again from the
+    // cleared lanes (their pairs rendered before the clear are dropped).
+    for (next = recoveredAt + 1; next < length; ++next)
+    {
+        const auto& tail = engine.sampleTails[(size_t) next];
+        if (tail.grindSlot >= 0)
+        {
+            // The cleared shaper memory's integral is to be found at the first, as the lanes'
+            // own controls have it until the next sample queued there.
+            auto& run = engine.grindRun;
+            run.rendered = tail.grindSlot;
+            run.controls[tail.grindSlot].shaperIntegralValid = false;
+            engine.grindLanes.settings.controls.shaperIntegralValid = true;
+            return false;
+        }
+        // Another runaway: the samples after it go on from there.
+        if (! finishSampleAt (next))
+            next = recoveredAt;
+    }
+    engine.grindRun.rendered = engine.grindRun.count;
+    return false;
+}
+
+void SynthEngine::RunFinisher::renderAgainAfterRecovery() noexcept
+{
+    // The voices were rendered as the run was queued, before the amp envelope's rest cleared
+    // them: those of the samples after the recovery render again from its clear, and the rest
+    // clears them once more after them.
+    auto& run = engine.grindRun;
+    while (run.rendered < run.count)
+    {
+        renderGrindRun (engine.grindLanes, run, &RunFinisher::finishThrough, this);
+        finishThrough (GrindRun::capacity);
+    }
+    if (engine.grindCleared)
+    {
+        clearVoiceProcessing (engine.voices);
+        clearGrindLanes (engine.grindLanes);
+    }
 }
 
 bool SynthEngine::RunFinisher::finishThrough (void* finisher, int slot) noexcept
