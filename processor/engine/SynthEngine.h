@@ -205,6 +205,9 @@ struct SynthEngine
     PostRunCoefficients postAhead {};
     int postAheadNext = 0;
     int postAheadCount = 0;
+    /** What the entries glide by: the frequency the cleanup followed (the fundamental, or the
+        fixed one), its smoother's target from it, and the pitch the tilt followed. */
+    double postAheadSourceHz = 0.0, postAheadCleanupTarget = 0.0, postAheadPitch = 0.0;
 
     // ---- Message thread, processing stopped: allocates ---------------------------------------
 

@@ -531,7 +531,59 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
     engine.grindLanes.kernels->computePostRunCoefficients (run, 0, PostRunCoefficients::capacity);
     engine.postAheadNext = 1;
     engine.postAheadCount = PostRunCoefficients::capacity;
+    engine.postAheadSourceHz = notch ? fundamentalHz : fixedHz;
+    engine.postAheadCleanupTarget = engine.cleanupSmoother.target;
+    engine.postAheadPitch = pitch;
     return 0;
+}
+
+/** A chunk's sample with no entry ahead: its coefficients worked out where they moved. */
+void renderChunkSampleAlone (SynthEngine& engine, EngineFrame& out, StereoSample grind, double knockSignal,
+                             double delayedSub, double fc, double tiltNote) noexcept
+{
+    const auto& inputs = engine;
+    auto& sections = engine.cleanupSections;
+    const auto cleaned = cleanGrind<true> (engine, inputs, grind,
+                                           [&]
+                                           {
+                                               followCleanup (engine, fc);
+                                               return CleanupCoefficients {
+                                                   sections[highPassLeft].coefficient, sections[highPassLeft].normaliser,
+                                                   sections[notchLeft].coefficient, sections[notchLeft].normaliser
+                                               };
+                                           });
+    mixPostChainInto<false, true> (out, engine, inputs, cleaned, [&] { return tiltGainsAt (engine, inputs, tiltNote); },
+                                   knockSignal, delayedSub, false);
+}
+
+/** The entry of engine.postAhead after the one the sample before took, where this sample goes on
+    with the same glide: something sounds, the smoothers stand at that entry's values and step
+    toward the same targets (the frequency the cleanup follows and the pitch as the entries had
+    them), with the entries' slopes and settings. The smoothers, the cutoff and the note are
+    moved on as stepping them would (the entry holds what they reach), and the entry taken; else
+    -1 and nothing moved. */
+[[gnu::always_inline]] inline int continuedAheadEntry (SynthEngine& engine, double pitch, bool silent) noexcept
+{
+    const auto& run = engine.postAhead;
+    const int k = engine.postAheadNext;
+    const bool notch = engine.cleanupTrack;
+    if (silent || k <= 0 || k >= engine.postAheadCount)
+        return -1;
+    auto& cleanup = engine.cleanupSmoother;
+    auto& tilt = engine.tiltNote;
+    if (! ((notch ? engine.fundamentalHz : engine.cleanupHz) == engine.postAheadSourceHz && pitch == engine.postAheadPitch
+           && cleanup.current == run.notchHz[k - 1] && tilt.current == run.tiltNote[k - 1]
+           && engine.tiltGrindDbPerOct == run.tiltGrindDb[k] && engine.tiltSubDbPerOct == run.tiltSubDb[k]
+           && run.notch == notch && run.tiltPivot == engine.tiltPivotNote && run.sampleRate == engine.cleanupSampleRate))
+        return -1;
+    cleanup.target = engine.postAheadCleanupTarget;
+    cleanup.current = run.notchHz[k];
+    engine.cleanupCutoff = run.highPassHz[k];
+    engine.cleanupNote = pitch;
+    tilt.target = pitch;
+    tilt.current = run.tiltNote[k];
+    engine.postAheadNext = k + 1;
+    return k;
 }
 } // namespace
 
@@ -541,31 +593,27 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
     const auto& inputs = engine;
     const bool silent = silentAt (inputs);
     const double pitch = pitchOf (inputs);
-    const double cleanupTarget = engine.cleanupSmoother.target, tiltTarget = engine.tiltNote.target;
-    const double fc = stepCleanupFrequency (engine, pitch, inputs.fundamentalHz, silent);
-    // The tilt's note steps before the cleanup filter runs (nothing between reads or moves it).
-    const double tiltNote = stepTiltNote (engine.tiltNote, pitch, silent);
-
     auto& cache = engine.postCoefficients;
-    const bool steady = ! silent && cleanupTarget == engine.cleanupSmoother.target && tiltTarget == engine.tiltNote.target
-                        && inputs.tiltGrindDbPerOct == cache.tiltGrindDb && inputs.tiltSubDbPerOct == cache.tiltSubDb;
-    const int i = postAheadEntry (engine, fc, tiltNote, pitch, steady);
     auto& sections = engine.cleanupSections;
+    // Most samples of a glide go on with the entries worked out ahead: their smoothers need no
+    // step of their own.
+    int i = continuedAheadEntry (engine, pitch, silent);
     if (i < 0)
     {
-        const auto cleaned = cleanGrind<true> (engine, inputs, grind,
-                                               [&]
-                                               {
-                                                   followCleanup (engine, fc);
-                                                   return CleanupCoefficients {
-                                                       sections[highPassLeft].coefficient,
-                                                       sections[highPassLeft].normaliser,
-                                                       sections[notchLeft].coefficient, sections[notchLeft].normaliser
-                                                   };
-                                               });
-        mixPostChainInto<false, true> (out, engine, inputs, cleaned, [&] { return tiltGainsAt (engine, inputs, tiltNote); },
-                                 knockSignal, delayedSub, false);
-        return;
+        const double cleanupTarget = engine.cleanupSmoother.target, tiltTarget = engine.tiltNote.target;
+        const double fc = stepCleanupFrequency (engine, pitch, inputs.fundamentalHz, silent);
+        // The tilt's note steps before the cleanup filter runs (nothing between reads or moves it).
+        const double tiltNote = stepTiltNote (engine.tiltNote, pitch, silent);
+
+        const bool steady = ! silent && cleanupTarget == engine.cleanupSmoother.target
+                            && tiltTarget == engine.tiltNote.target && inputs.tiltGrindDbPerOct == cache.tiltGrindDb
+                            && inputs.tiltSubDbPerOct == cache.tiltSubDb;
+        i = postAheadEntry (engine, fc, tiltNote, pitch, steady);
+        if (i < 0)
+        {
+            renderChunkSampleAlone (engine, out, grind, knockSignal, delayedSub, fc, tiltNote);
+            return;
+        }
     }
 
     // The entry's coefficients, kept as the ones last worked out for whoever follows.
