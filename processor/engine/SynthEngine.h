@@ -208,6 +208,10 @@ struct SynthEngine
     /** What the entries glide by: the frequency the cleanup followed (the fundamental, or the
         fixed one), its smoother's target from it, and the pitch the tilt followed. */
     double postAheadSourceHz = 0.0, postAheadCleanupTarget = 0.0, postAheadPitch = 0.0;
+    /** The entries whose cleanup and tilt coefficients the sections and postCoefficients are
+        still to take (-1: none): within a chunk nothing reads them until a sample without an
+        entry, or the chunk's end. */
+    int postAheadCleanupWaiting = -1, postAheadTiltWaiting = -1;
 
     // ---- Message thread, processing stopped: allocates ---------------------------------------
 

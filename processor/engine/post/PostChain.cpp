@@ -307,6 +307,7 @@ void preparePostChain (SynthEngine& engine)
     engine.haasAhead.count = 0;
     engine.chorusReads.count = 0;
     engine.postAheadCount = 0;
+    engine.postAheadCleanupWaiting = engine.postAheadTiltWaiting = -1;
 
     setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
     setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
@@ -537,6 +538,38 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
     return 0;
 }
 
+/** The coefficients of the entries the chunk's samples took last, into the sections and the
+    ones last worked out, as each sample would have put them. */
+void giveAheadEntries (SynthEngine& engine) noexcept
+{
+    const auto& run = engine.postAhead;
+    auto& cache = engine.postCoefficients;
+    auto& sections = engine.cleanupSections;
+    if (const int i = engine.postAheadCleanupWaiting; i >= 0)
+    {
+        run.highPassInto (sections[highPassLeft], sections[highPassRight], i);
+        cache.highPassHz = run.highPassHz[i];
+        cache.highPassG = run.highPassG[i];
+        if (engine.cleanupTrack)
+        {
+            run.notchInto (sections[notchLeft], sections[notchRight], i);
+            cache.notchHz = run.notchHz[i];
+            cache.notchG = run.notchG[i];
+        }
+        engine.postAheadCleanupWaiting = -1;
+    }
+    if (const int i = engine.postAheadTiltWaiting; i >= 0)
+    {
+        cache.tiltNote = run.tiltNote[i];
+        cache.tiltPivot = run.tiltPivot;
+        cache.tiltGrindDb = run.tiltGrindDb[i];
+        cache.tiltSubDb = run.tiltSubDb[i];
+        cache.grindTilt = run.grindTilt[i];
+        cache.subTilt = run.subTilt[i];
+        engine.postAheadTiltWaiting = -1;
+    }
+}
+
 /** A chunk's sample with no entry ahead: its coefficients worked out where they moved. */
 void renderChunkSampleAlone (SynthEngine& engine, EngineFrame& out, StereoSample grind, double knockSignal,
                              double delayedSub, double fc, double tiltNote) noexcept
@@ -594,12 +627,12 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
     const bool silent = silentAt (inputs);
     const double pitch = pitchOf (inputs);
     auto& cache = engine.postCoefficients;
-    auto& sections = engine.cleanupSections;
     // Most samples of a glide go on with the entries worked out ahead: their smoothers need no
     // step of their own.
     int i = continuedAheadEntry (engine, pitch, silent);
     if (i < 0)
     {
+        giveAheadEntries (engine);
         const double cleanupTarget = engine.cleanupSmoother.target, tiltTarget = engine.tiltNote.target;
         const double fc = stepCleanupFrequency (engine, pitch, inputs.fundamentalHz, silent);
         // The tilt's note steps before the cleanup filter runs (nothing between reads or moves it).
@@ -616,31 +649,19 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
         }
     }
 
-    // The entry's coefficients, kept as the ones last worked out for whoever follows.
+    // The entry's coefficients, kept as the ones last worked out for whoever follows (who takes
+    // them from the entry: giveAheadEntries).
     const auto& run = engine.postAhead;
     const auto cleaned = cleanGrind<true> (engine, inputs, grind,
                                            [&]
                                            {
-                                               run.highPassInto (sections[highPassLeft], sections[highPassRight], i);
-                                               cache.highPassHz = run.highPassHz[i];
-                                               cache.highPassG = run.highPassG[i];
-                                               if (engine.cleanupTrack)
-                                               {
-                                                   run.notchInto (sections[notchLeft], sections[notchRight], i);
-                                                   cache.notchHz = run.notchHz[i];
-                                                   cache.notchG = run.notchG[i];
-                                               }
+                                               engine.postAheadCleanupWaiting = i;
                                                return CleanupCoefficients { run.highPassG[i], run.highPassH[i],
                                                                             run.notchG[i], run.notchH[i] };
                                            });
     const auto tilts = [&]
     {
-        cache.tiltNote = run.tiltNote[i];
-        cache.tiltPivot = run.tiltPivot;
-        cache.tiltGrindDb = run.tiltGrindDb[i];
-        cache.tiltSubDb = run.tiltSubDb[i];
-        cache.grindTilt = run.grindTilt[i];
-        cache.subTilt = run.subTilt[i];
+        engine.postAheadTiltWaiting = i;
         return std::pair { run.grindTilt[i], run.subTilt[i] };
     };
     mixPostChainInto<false, true> (out, engine, inputs, cleaned, tilts, knockSignal, delayedSub, false);
@@ -648,6 +669,7 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
 
 void finishChunkPostChain (SynthEngine& engine) noexcept
 {
+    giveAheadEntries (engine);
     // What follows the chunk may write the chorus's lines otherwise.
     engine.chorusReads.count = 0;
     if (! engine.cleanupPairsTaken)
