@@ -212,6 +212,12 @@ struct SynthEngine
         still to take (-1: none): within a chunk nothing reads them until a sample without an
         entry, or the chunk's end. */
     int postAheadCleanupWaiting = -1, postAheadTiltWaiting = -1;
+    /** Whether the chunk's sample before found its cleanup and tilt at rest, with nothing to
+        work out (their coefficients as the sections and postCoefficients hold them): at the
+        frequency the cleanup followed, its smoother's target, and the pitch. Forgotten at the
+        chunk's end. */
+    bool postHeld = false;
+    double postHeldSourceHz = 0.0, postHeldTarget = 0.0, postHeldPitch = 0.0;
 
     // ---- Message thread, processing stopped: allocates ---------------------------------------
 

@@ -308,6 +308,7 @@ void preparePostChain (SynthEngine& engine)
     engine.chorusReads.count = 0;
     engine.postAheadCount = 0;
     engine.postAheadCleanupWaiting = engine.postAheadTiltWaiting = -1;
+    engine.postHeld = false;
 
     setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
     setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
@@ -570,9 +571,11 @@ void giveAheadEntries (SynthEngine& engine) noexcept
     }
 }
 
-/** A chunk's sample with no entry ahead: its coefficients worked out where they moved. */
+/** A chunk's sample with no entry ahead: its coefficients worked out where they moved. Where
+    the smoothers rest (at `rest`, their targets) and nothing moved, the next sample may find
+    the same (postHeld). */
 void renderChunkSampleAlone (SynthEngine& engine, EngineFrame& out, StereoSample grind, double knockSignal,
-                             double delayedSub, double fc, double tiltNote) noexcept
+                             double delayedSub, double fc, double tiltNote, bool rest) noexcept
 {
     const auto& inputs = engine;
     auto& sections = engine.cleanupSections;
@@ -580,6 +583,14 @@ void renderChunkSampleAlone (SynthEngine& engine, EngineFrame& out, StereoSample
                                            [&]
                                            {
                                                followCleanup (engine, fc);
+                                               if (rest)
+                                               {
+                                                   engine.postHeld = true;
+                                                   engine.postHeldSourceHz = engine.cleanupTrack ? inputs.fundamentalHz
+                                                                                                 : engine.cleanupHz;
+                                                   engine.postHeldTarget = engine.cleanupSmoother.target;
+                                                   engine.postHeldPitch = engine.tiltNote.target;
+                                               }
                                                return CleanupCoefficients {
                                                    sections[highPassLeft].coefficient, sections[highPassLeft].normaliser,
                                                    sections[notchLeft].coefficient, sections[notchLeft].normaliser
@@ -627,6 +638,34 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
     const bool silent = silentAt (inputs);
     const double pitch = pitchOf (inputs);
     auto& cache = engine.postCoefficients;
+    auto& cleanupSmoother = engine.cleanupSmoother;
+    auto& tiltSmoother = engine.tiltNote;
+    // A sample after one that found everything at rest, at the same frequency, pitch and slopes,
+    // finds the same: its steps leave the smoothers where they are, and the coefficients stand.
+    if (engine.postHeld && ! silent && (engine.cleanupTrack ? inputs.fundamentalHz : engine.cleanupHz) == engine.postHeldSourceHz
+        && pitch == engine.postHeldPitch && cleanupSmoother.current == engine.postHeldTarget && tiltSmoother.current == pitch
+        && inputs.tiltGrindDbPerOct == cache.tiltGrindDb && inputs.tiltSubDbPerOct == cache.tiltSubDb)
+    {
+        cleanupSmoother.target = engine.postHeldTarget;
+        tiltSmoother.target = pitch;
+        engine.cleanupNote = pitch;
+        const auto cleaned = cleanGrind<true> (engine, inputs, grind,
+                                               [&]
+                                               {
+                                                   return CleanupCoefficients {
+                                                       engine.cleanupSections[highPassLeft].coefficient,
+                                                       engine.cleanupSections[highPassLeft].normaliser,
+                                                       engine.cleanupSections[notchLeft].coefficient,
+                                                       engine.cleanupSections[notchLeft].normaliser
+                                                   };
+                                               });
+        mixPostChainInto<false, true> (out, engine, inputs, cleaned,
+                                       [&] { return std::pair { cache.grindTilt, cache.subTilt }; }, knockSignal,
+                                       delayedSub, false);
+        return;
+    }
+    engine.postHeld = false;
+
     // Most samples of a glide go on with the entries worked out ahead: their smoothers need no
     // step of their own.
     int i = continuedAheadEntry (engine, pitch, silent);
@@ -644,7 +683,10 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
         i = postAheadEntry (engine, fc, tiltNote, pitch, steady);
         if (i < 0)
         {
-            renderChunkSampleAlone (engine, out, grind, knockSignal, delayedSub, fc, tiltNote);
+            // (With no entries taken, and steady: the cleanup and the tilt moved nowhere.)
+            const bool rest = steady && engine.postAheadCount == 0 && fc == cleanupSmoother.target
+                              && tiltNote == tiltSmoother.target;
+            renderChunkSampleAlone (engine, out, grind, knockSignal, delayedSub, fc, tiltNote, rest);
             return;
         }
     }
@@ -670,6 +712,7 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
 void finishChunkPostChain (SynthEngine& engine) noexcept
 {
     giveAheadEntries (engine);
+    engine.postHeld = false;
     // What follows the chunk may write the chorus's lines otherwise.
     engine.chorusReads.count = 0;
     if (! engine.cleanupPairsTaken)
