@@ -248,6 +248,9 @@ template <bool Chunk = false, class Inputs, class Follow>
         double left = grind.left, right = grind.right;
         engine.grindLanes.kernels->stepCleanupPairs (engine.cleanupPairs, engine.cleanupTrack, c.highPassG,
                                                      c.highPassH, c.notchG, c.notchH, left, right);
+        // The kernel stores the two one by one: each is read back on its own (one read of both
+        // together could not take them from those stores, and would wait for both to land).
+        asm ("" : "+x"(left), "+x"(right));
         return { left, right };
     }
     follow();
