@@ -193,18 +193,30 @@ bool fillReadsAhead (ChorusReadsAhead& reads, ChorusSweepAhead& ahead, int entry
     for (int j = 0; j < delayTapCount; ++j)
         kernels.readDelayRun (fromLeft[j] ? lineLeft.data() : lineRight.data(), fromLeft[j] ? lengthLeft : lengthRight,
                               fromLeft[j] ? indexLeft : indexRight, delays[j], n, values[j]);
-    int positionLeft = indexLeft, positionRight = indexRight;
     for (int k = 0; k < n; ++k)
     {
         reads.wetLeft[k] = (values[0][k] + values[1][k]) * 0.5;
         reads.wetRight[k] = (values[2][k] + values[3][k]) * 0.5;
-        reads.positionsLeft[k] = positionLeft;
-        reads.positionsRight[k] = positionRight;
-        reads.before[k] = k == 0 ? before : ahead.phases[entry + k - 1];
-        reads.phases[k] = ahead.phases[entry + k];
-        positionLeft = positionLeft + 1 < lengthLeft ? positionLeft + 1 : 0;
-        positionRight = positionRight + 1 < lengthRight ? positionRight + 1 : 0;
     }
+    reads.before[0] = before;
+    std::copy (ahead.phases + entry, ahead.phases + entry + n - 1, reads.before + 1);
+    std::copy (ahead.phases + entry, ahead.phases + entry + n, reads.phases);
+    // The write positions the samples find, each one on from the one before (back to 0 at the
+    // line's end).
+    const auto fillPositions = [] (int* positions, int index, int length)
+    {
+        if (index + n <= length)
+            for (int k = 0; k < n; ++k)
+                positions[k] = index + k;
+        else
+            for (int k = 0; k < n; ++k)
+            {
+                positions[k] = index;
+                index = index + 1 < length ? index + 1 : 0;
+            }
+    };
+    fillPositions (reads.positionsLeft, indexLeft, lengthLeft);
+    fillPositions (reads.positionsRight, indexRight, lengthRight);
     reads.left = lineLeft.data();
     reads.right = lineRight.data();
     reads.lengthLeft = lengthLeft;

@@ -66,6 +66,24 @@ struct ChorusReadsAhead
         count = 0;
         return -1;
     }
+
+    /** The next entry (taken), where its sample is about to write these lines at the positions
+        the entry before left them at (so that the writes take them to the entry's), and finds
+        its phase and settings; else -1, and nothing changed. Lines that are the same ones have
+        the lengths the entries were worked out for: what resizes them forgets the entries. */
+    int takeBeforeWrites (const double* lineLeft, int indexLeft, const double* lineRight, int indexRight, double phase,
+                          double depthNow, double rateNow, double sampleRateNow, bool stereoNow) noexcept
+    {
+        const int k = next;
+        if (k > 0 && k < count && indexLeft == positionsLeft[k - 1] && indexRight == positionsRight[k - 1]
+            && phase == before[k] && depthNow == depth && rateNow == rateHz && sampleRateNow == sampleRate
+            && stereoNow == stereo && lineLeft == left && lineRight == right)
+        {
+            next = k + 1;
+            return k;
+        }
+        return -1;
+    }
 };
 
 /** Two-tap chorus on a stereo pair. Each channel is written into its own line;
@@ -126,12 +144,30 @@ inline void processChorus (std::vector<double>& lineLeft, int& indexLeft,
                            double& phase, const ChorusSettings& settings,
                            double& left, double& right) noexcept
 {
+    auto* const reads = settings.quickReads && settings.sweepAhead != nullptr ? settings.readsAhead : nullptr;
+    if (reads != nullptr && chorusActive (settings))
+    {
+        // The pair worked out ahead for this sample, where its writes follow the entry before's:
+        // they land where that entry left the lines, and move them on to this entry's positions.
+        const int k = reads->takeBeforeWrites (lineLeft.data(), indexLeft, lineRight.data(), indexRight, phase,
+                                               settings.depth, settings.rateHz, settings.sampleRate, settings.stereo);
+        if (k >= 0)
+        {
+            lineLeft[(std::size_t) indexLeft] = left;
+            lineRight[(std::size_t) indexRight] = right;
+            indexLeft = reads->positionsLeft[k];
+            indexRight = reads->positionsRight[k];
+            phase = reads->phases[k];
+            blendChorusWet (left, right, reads->wetLeft[k], reads->wetRight[k], settings.mix);
+            return;
+        }
+    }
     // The lines keep the signal while the chorus rests, for when it starts again.
     writeDelayLine (lineLeft, indexLeft, left);
     writeDelayLine (lineRight, indexRight, right);
     if (! chorusActive (settings))
         return;
-    if (auto* const reads = settings.quickReads && settings.sweepAhead != nullptr ? settings.readsAhead : nullptr)
+    if (reads != nullptr)
     {
         // The pair worked out ahead for this sample, where it holds.
         const int k = reads->take (lineLeft.data(), (int) lineLeft.size(), indexLeft, lineRight.data(),
@@ -165,6 +201,21 @@ struct DelayReadsAhead
     int next = 0;
     int count = 0;
 
+    /** The next entry (taken), where its sample is about to write this line at the position the
+        entry before left it at (the write takes it to the entry's) and reads it at the entry's
+        delay; else -1, and nothing changed. The same line has the length the entries were
+        worked out for: what resizes it forgets the entries. */
+    int takeBeforeWrite (const double* line, int index, double delaySamples) noexcept
+    {
+        const int k = next;
+        if (k > 0 && k < count && index == positions[k - 1] && delaySamples == delay && line == samples)
+        {
+            next = k + 1;
+            return k;
+        }
+        return -1;
+    }
+
     /** The next entry's read, where it is the one for the line at this write position and delay
         (and the entry taken), else null. */
     const double* take (const std::vector<double>& line, int index, double delaySamples) noexcept
@@ -196,6 +247,17 @@ inline double processWidener (std::vector<double>& line, int& index, double samp
                               double delayMs, double blend, double right, bool quickRead = false,
                               const EngineKernels* kernels = nullptr, DelayReadsAhead* ahead = nullptr) noexcept
 {
+    if (quickRead && ahead != nullptr && delayMs > 0.0)
+    {
+        // The read worked out ahead for this sample, where its write follows the entry before's.
+        const int k = ahead->takeBeforeWrite (line.data(), index, widenerDelaySamples (delayMs, sampleRate));
+        if (k >= 0)
+        {
+            line[(std::size_t) index] = right;
+            index = ahead->positions[k];
+            return right + (ahead->reads[k] - right) * blend;
+        }
+    }
     writeDelayLine (line, index, right);
     if (! (delayMs > 0.0))
         return right;

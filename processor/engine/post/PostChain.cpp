@@ -255,6 +255,9 @@ template <bool Chunk = false, class Inputs, class Follow>
         double left = grind.left, right = grind.right;
         engine.grindLanes.kernels->stepCleanupPairs (engine.cleanupPairs, engine.cleanupTrack, c.highPassG,
                                                      c.highPassH, c.notchG, c.notchH, left, right);
+        // The kernel stores the two one by one: each is read back on its own (one read of both
+        // together could not take them from those stores, and would wait for both to land).
+        asm ("" : "+x"(left), "+x"(right));
         return { left, right };
     }
     follow();
@@ -314,6 +317,8 @@ void preparePostChain (SynthEngine& engine)
     engine.haasAhead.count = 0;
     engine.chorusReads.count = 0;
     engine.postAheadCount = 0;
+    engine.postAheadCleanupWaiting = engine.postAheadTiltWaiting = -1;
+    engine.postHeld = false;
 
     setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
     setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
@@ -538,7 +543,101 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
     engine.grindLanes.kernels->computePostRunCoefficients (run, 0, PostRunCoefficients::capacity);
     engine.postAheadNext = 1;
     engine.postAheadCount = PostRunCoefficients::capacity;
+    engine.postAheadSourceHz = notch ? fundamentalHz : fixedHz;
+    engine.postAheadCleanupTarget = engine.cleanupSmoother.target;
+    engine.postAheadPitch = pitch;
     return 0;
+}
+
+/** The coefficients of the entries the chunk's samples took last, into the sections and the
+    ones last worked out, as each sample would have put them. */
+void giveAheadEntries (SynthEngine& engine) noexcept
+{
+    const auto& run = engine.postAhead;
+    auto& cache = engine.postCoefficients;
+    auto& sections = engine.cleanupSections;
+    if (const int i = engine.postAheadCleanupWaiting; i >= 0)
+    {
+        run.highPassInto (sections[highPassLeft], sections[highPassRight], i);
+        cache.highPassHz = run.highPassHz[i];
+        cache.highPassG = run.highPassG[i];
+        if (engine.cleanupTrack)
+        {
+            run.notchInto (sections[notchLeft], sections[notchRight], i);
+            cache.notchHz = run.notchHz[i];
+            cache.notchG = run.notchG[i];
+        }
+        engine.postAheadCleanupWaiting = -1;
+    }
+    if (const int i = engine.postAheadTiltWaiting; i >= 0)
+    {
+        cache.tiltNote = run.tiltNote[i];
+        cache.tiltPivot = run.tiltPivot;
+        cache.tiltGrindDb = run.tiltGrindDb[i];
+        cache.tiltSubDb = run.tiltSubDb[i];
+        cache.grindTilt = run.grindTilt[i];
+        cache.subTilt = run.subTilt[i];
+        engine.postAheadTiltWaiting = -1;
+    }
+}
+
+/** A chunk's sample with no entry ahead: its coefficients worked out where they moved. Where
+    the smoothers rest (at `rest`, their targets) and nothing moved, the next sample may find
+    the same (postHeld). */
+void renderChunkSampleAlone (SynthEngine& engine, EngineFrame& out, StereoSample grind, double knockSignal,
+                             double delayedSub, double fc, double tiltNote, bool rest) noexcept
+{
+    const auto& inputs = engine;
+    auto& sections = engine.cleanupSections;
+    const auto cleaned = cleanGrind<true> (engine, inputs, grind,
+                                           [&]
+                                           {
+                                               followCleanup (engine, fc);
+                                               if (rest)
+                                               {
+                                                   engine.postHeld = true;
+                                                   engine.postHeldSourceHz = engine.cleanupTrack ? inputs.fundamentalHz
+                                                                                                 : engine.cleanupHz;
+                                                   engine.postHeldTarget = engine.cleanupSmoother.target;
+                                                   engine.postHeldPitch = engine.tiltNote.target;
+                                               }
+                                               return CleanupCoefficients {
+                                                   sections[highPassLeft].coefficient, sections[highPassLeft].normaliser,
+                                                   sections[notchLeft].coefficient, sections[notchLeft].normaliser
+                                               };
+                                           });
+    mixPostChainInto<false, true> (out, engine, inputs, cleaned, [&] { return tiltGainsAt (engine, inputs, tiltNote); },
+                                   knockSignal, delayedSub, false);
+}
+
+/** The entry of engine.postAhead after the one the sample before took, where this sample goes on
+    with the same glide: something sounds, the smoothers stand at that entry's values and step
+    toward the same targets (the frequency the cleanup follows and the pitch as the entries had
+    them), with the entries' slopes and settings. The smoothers, the cutoff and the note are
+    moved on as stepping them would (the entry holds what they reach), and the entry taken; else
+    -1 and nothing moved. */
+[[gnu::always_inline]] inline int continuedAheadEntry (SynthEngine& engine, double pitch, bool silent) noexcept
+{
+    const auto& run = engine.postAhead;
+    const int k = engine.postAheadNext;
+    const bool notch = engine.cleanupTrack;
+    if (silent || k <= 0 || k >= engine.postAheadCount)
+        return -1;
+    auto& cleanup = engine.cleanupSmoother;
+    auto& tilt = engine.tiltNote;
+    if (! ((notch ? engine.fundamentalHz : engine.cleanupHz) == engine.postAheadSourceHz && pitch == engine.postAheadPitch
+           && cleanup.current == run.notchHz[k - 1] && tilt.current == run.tiltNote[k - 1]
+           && engine.tiltGrindDbPerOct == run.tiltGrindDb[k] && engine.tiltSubDbPerOct == run.tiltSubDb[k]
+           && run.notch == notch && run.tiltPivot == engine.tiltPivotNote && run.sampleRate == engine.cleanupSampleRate))
+        return -1;
+    cleanup.target = engine.postAheadCleanupTarget;
+    cleanup.current = run.notchHz[k];
+    engine.cleanupCutoff = run.highPassHz[k];
+    engine.cleanupNote = pitch;
+    tilt.target = pitch;
+    tilt.current = run.tiltNote[k];
+    engine.postAheadNext = k + 1;
+    return k;
 }
 } // namespace
 
@@ -548,58 +647,73 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
     const auto& inputs = engine;
     const bool silent = silentAt (inputs);
     const double pitch = pitchOf (inputs);
-    const double cleanupTarget = engine.cleanupSmoother.target, tiltTarget = engine.tiltNote.target;
-    const double fc = stepCleanupFrequency (engine, pitch, inputs.fundamentalHz, silent);
-    // The tilt's note steps before the cleanup filter runs (nothing between reads or moves it).
-    const double tiltNote = stepTiltNote (engine.tiltNote, pitch, silent);
-
     auto& cache = engine.postCoefficients;
-    const bool steady = ! silent && cleanupTarget == engine.cleanupSmoother.target && tiltTarget == engine.tiltNote.target
-                        && inputs.tiltGrindDbPerOct == cache.tiltGrindDb && inputs.tiltSubDbPerOct == cache.tiltSubDb;
-    const int i = postAheadEntry (engine, fc, tiltNote, pitch, steady);
-    auto& sections = engine.cleanupSections;
-    if (i < 0)
+    auto& cleanupSmoother = engine.cleanupSmoother;
+    auto& tiltSmoother = engine.tiltNote;
+    // A sample after one that found everything at rest, at the same frequency, pitch and slopes,
+    // finds the same: its steps leave the smoothers where they are, and the coefficients stand.
+    if (engine.postHeld && ! silent && (engine.cleanupTrack ? inputs.fundamentalHz : engine.cleanupHz) == engine.postHeldSourceHz
+        && pitch == engine.postHeldPitch && cleanupSmoother.current == engine.postHeldTarget && tiltSmoother.current == pitch
+        && inputs.tiltGrindDbPerOct == cache.tiltGrindDb && inputs.tiltSubDbPerOct == cache.tiltSubDb)
     {
+        cleanupSmoother.target = engine.postHeldTarget;
+        tiltSmoother.target = pitch;
+        engine.cleanupNote = pitch;
         const auto cleaned = cleanGrind<true> (engine, inputs, grind,
                                                [&]
                                                {
-                                                   followCleanup (engine, fc);
                                                    return CleanupCoefficients {
-                                                       sections[highPassLeft].coefficient,
-                                                       sections[highPassLeft].normaliser,
-                                                       sections[notchLeft].coefficient, sections[notchLeft].normaliser
+                                                       engine.cleanupSections[highPassLeft].coefficient,
+                                                       engine.cleanupSections[highPassLeft].normaliser,
+                                                       engine.cleanupSections[notchLeft].coefficient,
+                                                       engine.cleanupSections[notchLeft].normaliser
                                                    };
                                                });
-        mixPostChainInto<false, true> (out, engine, inputs, cleaned, [&] { return tiltGainsAt (engine, inputs, tiltNote); },
-                                 knockSignal, delayedSub, false);
+        mixPostChainInto<false, true> (out, engine, inputs, cleaned,
+                                       [&] { return std::pair { cache.grindTilt, cache.subTilt }; }, knockSignal,
+                                       delayedSub, false);
         return;
     }
+    engine.postHeld = false;
 
-    // The entry's coefficients, kept as the ones last worked out for whoever follows.
+    // Most samples of a glide go on with the entries worked out ahead: their smoothers need no
+    // step of their own.
+    int i = continuedAheadEntry (engine, pitch, silent);
+    if (i < 0)
+    {
+        giveAheadEntries (engine);
+        const double cleanupTarget = engine.cleanupSmoother.target, tiltTarget = engine.tiltNote.target;
+        const double fc = stepCleanupFrequency (engine, pitch, inputs.fundamentalHz, silent);
+        // The tilt's note steps before the cleanup filter runs (nothing between reads or moves it).
+        const double tiltNote = stepTiltNote (engine.tiltNote, pitch, silent);
+
+        const bool steady = ! silent && cleanupTarget == engine.cleanupSmoother.target
+                            && tiltTarget == engine.tiltNote.target && inputs.tiltGrindDbPerOct == cache.tiltGrindDb
+                            && inputs.tiltSubDbPerOct == cache.tiltSubDb;
+        i = postAheadEntry (engine, fc, tiltNote, pitch, steady);
+        if (i < 0)
+        {
+            // (With no entries taken, and steady: the cleanup and the tilt moved nowhere.)
+            const bool rest = steady && engine.postAheadCount == 0 && fc == cleanupSmoother.target
+                              && tiltNote == tiltSmoother.target;
+            renderChunkSampleAlone (engine, out, grind, knockSignal, delayedSub, fc, tiltNote, rest);
+            return;
+        }
+    }
+
+    // The entry's coefficients, kept as the ones last worked out for whoever follows (who takes
+    // them from the entry: giveAheadEntries).
     const auto& run = engine.postAhead;
     const auto cleaned = cleanGrind<true> (engine, inputs, grind,
                                            [&]
                                            {
-                                               run.highPassInto (sections[highPassLeft], sections[highPassRight], i);
-                                               cache.highPassHz = run.highPassHz[i];
-                                               cache.highPassG = run.highPassG[i];
-                                               if (engine.cleanupTrack)
-                                               {
-                                                   run.notchInto (sections[notchLeft], sections[notchRight], i);
-                                                   cache.notchHz = run.notchHz[i];
-                                                   cache.notchG = run.notchG[i];
-                                               }
+                                               engine.postAheadCleanupWaiting = i;
                                                return CleanupCoefficients { run.highPassG[i], run.highPassH[i],
                                                                             run.notchG[i], run.notchH[i] };
                                            });
     const auto tilts = [&]
     {
-        cache.tiltNote = run.tiltNote[i];
-        cache.tiltPivot = run.tiltPivot;
-        cache.tiltGrindDb = run.tiltGrindDb[i];
-        cache.tiltSubDb = run.tiltSubDb[i];
-        cache.grindTilt = run.grindTilt[i];
-        cache.subTilt = run.subTilt[i];
+        engine.postAheadTiltWaiting = i;
         return std::pair { run.grindTilt[i], run.subTilt[i] };
     };
     mixPostChainInto<false, true> (out, engine, inputs, cleaned, tilts, knockSignal, delayedSub, false);
@@ -607,6 +721,8 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
 
 void finishChunkPostChain (SynthEngine& engine) noexcept
 {
+    giveAheadEntries (engine);
+    engine.postHeld = false;
     // What follows the chunk may write the chorus's lines otherwise.
     engine.chorusReads.count = 0;
     if (! engine.cleanupPairsTaken)
