@@ -289,6 +289,56 @@ struct LaneBlock
         }
     }
 
+    /** Accumulator A of foldedSum's batch b over a ring that holds all 48 values (no fresh
+        ones): taps A, A + 4, ..., A + 20, added in foldedSum's order. */
+    template <int A>
+    [[gnu::always_inline]] static inline B foldedChain (const GrindLaneState::Row* ring, const GrindLaneConstants& fixed, int b) noexcept
+    {
+        B acc = Maths::fma (B::load_aligned (fixed.foldedTapRows[A] + b * W),
+                            B::load_aligned (ring[A] + b * W) + B::load_aligned (ring[history - 1 - A] + b * W), B (0.0));
+#pragma GCC unroll 6
+        for (int j = A + 4; j < history / 2; j += 4)
+        {
+            const B pair = B::load_aligned (ring[j] + b * W) + B::load_aligned (ring[history - 1 - j] + b * W);
+            acc = Maths::fma (B::load_aligned (fixed.foldedTapRows[j] + b * W), pair, acc);
+        }
+        return acc;
+    }
+
+    /** The decimators' sums that read only what earlier samples wrote (the inner stage's first
+        and the outer stage's), taken apart into their accumulators' chains, so that they can
+        run in the gaps of the filter's recurrence. Chain k is accumulator k mod 4 of batch
+        (k / 4) mod NB of sum k / (4 NB); a sum's batch is totalled with its last chain. */
+    struct EarlySums
+    {
+        static constexpr int chains = 2 * 4 * NB;
+        const GrindLaneState::Row* rings[2];
+        B acc[4];
+        Values sums[2];
+
+        EarlySums (GrindLaneState& st) noexcept
+            : rings { st.inner.odd + st.inner.oddIndex, st.outer.odd + st.outer.oddIndex }
+        {
+        }
+
+        template <int K>
+        [[gnu::always_inline]] inline void chain (const GrindLaneConstants& fixed) noexcept
+        {
+            constexpr int a = K % 4, b = (K / 4) % NB, sum = K / (4 * NB);
+            acc[a] = foldedChain<a> (rings[sum], fixed, b);
+            if constexpr (a == 3)
+                sums[sum].v[b] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        }
+
+        /** The chains of the filter's tick I (of four). */
+        template <int I>
+        [[gnu::always_inline]] inline void afterTick (const GrindLaneConstants& fixed) noexcept
+        {
+            [&]<int... K> (std::integer_sequence<int, K...>) __attribute__ ((always_inline))
+            { (chain<I * chains / 4 + K> (fixed), ...); }(std::make_integer_sequence<int, (I + 1) * chains / 4 - I * chains / 4> {});
+        }
+    };
+
     static int stepBack (int index, int length) noexcept
     {
         return index == 0 ? length - 1 : index - 1;
@@ -353,6 +403,13 @@ struct LaneBlock
     {
         Values sum;
         foldedSum (s.odd + s.oddIndex, fixed, sum);
+        decimate (s, sum, even, odd, output);
+    }
+
+    /** decimate with the odd results' sum given (EarlySums). */
+    [[gnu::always_inline]] static inline void decimate (GrindLaneState::Stage& s, const Values& sum, const Values& even,
+                                                        const Values& odd, double* output) noexcept
+    {
         const int slot = stepBack (s.oddIndex, history);
         s.oddIndex = slot;
         Values delayed;
@@ -362,17 +419,21 @@ struct LaneBlock
             (B (0.5) * delayed.v[b] + sum.v[b]).store_aligned (output + b * W);
     }
 
-    /** The inner decimation of the four ticks, two pairs in turn: the second pair's sum takes
-        the first pair's odd tick from its register. The rings hold the same values afterwards
-        as two calls of decimate leave. */
+    /** The inner decimation of the four ticks, two pairs in turn (the first pair's sum given,
+        or formed here): the second pair's sum takes the first pair's odd tick from its
+        register. The rings hold the same values afterwards as two calls of decimate leave. */
     [[gnu::always_inline]] static inline void decimatePair (GrindLaneState::Stage& s, const GrindLaneConstants& fixed,
-                                                            const Values (&t)[4], Values& first, Values& second) noexcept
+                                                            const Values (&t)[4], Values& first, Values& second,
+                                                            const Values* givenFirstSum = nullptr) noexcept
     {
         const int oddSlot = s.oddIndex;
         const int firstSlot = stepBack (oddSlot, history);
         const int secondSlot = stepBack (firstSlot, history);
         Values firstSum, secondSum;
-        foldedSum (s.odd + oddSlot, fixed, firstSum);
+        if (givenFirstSum != nullptr)
+            firstSum = *givenFirstSum;
+        else
+            foldedSum (s.odd + oddSlot, fixed, firstSum);
         foldedSum<1> (s.odd + firstSlot, fixed, secondSum, &t[1]);
         s.oddIndex = secondSlot;
         Values firstDelayed, secondDelayed;
@@ -570,8 +631,11 @@ struct LaneBlock
     /** The two filter sections, tick after tick: the resonant one with its
         two Newton steps, then the Butterworth one. The one true recurrence of
         the voice; the batches run interleaved, their states taken from the state
-        rows into registers and given back. */
-    [[gnu::always_inline]] static inline void sections (GrindLaneState& st, const GrindLaneConstants& fixed, const GrindLaneControls& c, Ticks& t) noexcept
+        rows into registers and given back. afterTick (integral_constant i) follows
+        tick i: work that does not wait on the recurrence, to fill its gaps. */
+    template <class F>
+    [[gnu::always_inline]] static inline void sections (GrindLaneState& st, const GrindLaneConstants& fixed, const GrindLaneControls& c, Ticks& t,
+                                                        F&& afterTick) noexcept
     {
         const auto resonant = sectionTerms<Maths> (fixed, c, true);
         const auto butterworth = sectionTerms<Maths> (fixed, c, false);
@@ -580,10 +644,16 @@ struct LaneBlock
         loadRow (s2, st.resonantState2);
         loadRow (t1, st.butterworthState1);
         loadRow (t2, st.butterworthState2);
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i)
-            for (int b = 0; b < NB; ++b)
-                t[i].v[b] = filterTick<Maths> (resonant, butterworth, t[i].v[b], s1.v[b], s2.v[b], t1.v[b], t2.v[b]);
+        [&]<int... I> (std::integer_sequence<int, I...>) __attribute__ ((always_inline))
+        {
+            const auto tick = [&]<int i> (std::integral_constant<int, i>) __attribute__ ((always_inline))
+            {
+                for (int b = 0; b < NB; ++b)
+                    t[i].v[b] = filterTick<Maths> (resonant, butterworth, t[i].v[b], s1.v[b], s2.v[b], t1.v[b], t2.v[b]);
+                afterTick (std::integral_constant<int, i> {});
+            };
+            (tick (std::integral_constant<int, I> {}), ...);
+        }(std::make_integer_sequence<int, 4> {});
         storeRow (st.resonantState1, s1);
         storeRow (st.resonantState2, s2);
         storeRow (st.butterworthState1, t1);
@@ -741,12 +811,26 @@ struct LaneBlock
         interpolatePair (st.inner, fixed, outerEven, outerOdd, t);
 
         drive (st, v, c, t);
-        sections (st, fixed, c, t);
-        shape<Curve> (v, fixed, c, t);
-
         Values first, second;
-        decimatePair (st.inner, fixed, t, first, second);
-        decimate (st.outer, fixed, first, second, output);
+        if constexpr (NB == 1)
+        {
+            // One batch's recurrence leaves most of its time waiting: the decimators' sums
+            // that do not wait on this sample run in its gaps.
+            EarlySums early (st);
+            sections (st, fixed, c, t, [&]<int i> (std::integral_constant<int, i>) __attribute__ ((always_inline))
+                      { early.template afterTick<i> (fixed); });
+            shape<Curve> (v, fixed, c, t);
+            decimatePair (st.inner, fixed, t, first, second, &early.sums[0]);
+            decimate (st.outer, early.sums[1], first, second, output);
+        }
+        else
+        {
+            // Several batches' recurrences fill each other's gaps; the sums follow the shaper.
+            sections (st, fixed, c, t, [] (auto) {});
+            shape<Curve> (v, fixed, c, t);
+            decimatePair (st.inner, fixed, t, first, second);
+            decimate (st.outer, fixed, first, second, output);
+        }
 
         storeRow (st.shaperInput, v.shaperInput);
         storeRow (st.shaperIntegral, v.shaperIntegral);
