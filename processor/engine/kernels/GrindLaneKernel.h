@@ -1849,7 +1849,7 @@ template <class B>
                 __m128 t2 = _mm_loadu_ps (first[2]), t3 = _mm_loadu_ps (first[3]);
                 _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
                 const auto lastTwo = [&] (int j)
-                { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (first[j] + 4))); };
+                { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (first[j] + 4))); };
                 const __m128 low = _mm_unpacklo_ps (lastTwo (0), lastTwo (1)), high = _mm_unpacklo_ps (lastTwo (2), lastTwo (3));
                 const B taps[6] { B (_mm256_cvtps_pd (t0)), B (_mm256_cvtps_pd (t1)),
                                   B (_mm256_cvtps_pd (t2)), B (_mm256_cvtps_pd (t3)),
