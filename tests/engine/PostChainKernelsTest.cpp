@@ -320,6 +320,30 @@ double ceilingInput (int k, int i)
     return level * std::sin (0.013 * (k + 1) * phase + k) + (k == 2 && i % 211 == 0 ? 1.0e6 : 0.0);
 }
 
+/** What a run must give for one frame of inputs: the ceilings stepped one at a time, and the
+    values they leave clamped to full scale. */
+template <int laneCount>
+void stepOneAtATime (const EngineKernels& kernels, std::vector<LogCoshSaturator>& saturators,
+                     double (&values)[laneCount], double* expected)
+{
+    kernels.stepCeilings (saturators.data(), values);
+    for (int k = 0; k < laneCount; ++k)
+        expected[k] = std::clamp (values[k], -1.0, 1.0);
+}
+
+/** The ceilings stepped across runs end in the state of those stepped one at a time, bit for bit. */
+void expectTheSameEnd (const std::vector<LogCoshSaturator>& inRuns, const std::vector<LogCoshSaturator>& oneAtATime,
+                       const std::string& where)
+{
+    const auto bits = [] (double x) { return std::bit_cast<std::uint64_t> (x); };
+    for (size_t k = 0; k < oneAtATime.size(); ++k)
+    {
+        EXPECT_EQ (bits (inRuns[k].previousInput), bits (oneAtATime[k].previousInput)) << where << ", ceiling " << k;
+        EXPECT_EQ (bits (inRuns[k].previousAntiderivative), bits (oneAtATime[k].previousAntiderivative))
+            << where << ", ceiling " << k;
+    }
+}
+
 // Stepped across runs of any length (inputs in frames of seven values), the ceilings give what
 // they give a sample at a time, bit for bit, and end in the same state.
 TEST_P (CeilingKernels, AcrossARunAreTheirSamplesOneAtATime)
@@ -340,9 +364,7 @@ TEST_P (CeilingKernels, AcrossARunAreTheirSamplesOneAtATime)
             double values[laneCount];
             for (int k = 0; k < laneCount; ++k)
                 values[k] = frames[(size_t) (q * stride + k)] = ceilingInput (k, i);
-            kernels.stepCeilings (oneAtATime.data(), values);
-            for (int k = 0; k < laneCount; ++k)
-                expected[(size_t) (q * laneCount + k)] = std::clamp (values[k], -1.0, 1.0);
+            stepOneAtATime (kernels, oneAtATime, values, &expected[(size_t) (q * laneCount)]);
         }
         kernels.stepCeilingRun (inRuns.data(), frames.data(), stride, length);
         for (int q = 0; q < length; ++q)
@@ -353,11 +375,9 @@ TEST_P (CeilingKernels, AcrossARunAreTheirSamplesOneAtATime)
             for (int k = laneCount; k < stride; ++k)
                 ASSERT_EQ (frames[(size_t) (q * stride + k)], -7.0) << "the rest of the frame stays";
         }
-        for (int k = 0; k < laneCount; ++k)
-        {
-            ASSERT_EQ (inRuns[(size_t) k].previousInput, oneAtATime[(size_t) k].previousInput);
-            ASSERT_EQ (inRuns[(size_t) k].previousAntiderivative, oneAtATime[(size_t) k].previousAntiderivative);
-        }
+        expectTheSameEnd (inRuns, oneAtATime, "after run " + std::to_string (r));
+        if (::testing::Test::HasFailure())
+            return;
     }
 }
 
@@ -419,22 +439,16 @@ TEST_P (CeilingKernels, StereoPairsAlikeOrOneBitApartAreTheirSamplesOneAtATime)
                         values[k] = oneUp (values[k]);
                     frames[(size_t) (q * stride + k)] = values[k];
                 }
-                kernels.stepCeilings (oneAtATime.data(), values);
-                for (int k = 0; k < laneCount; ++k)
-                    expected[(size_t) (q * laneCount + k)] = std::clamp (values[k], -1.0, 1.0);
+                stepOneAtATime (kernels, oneAtATime, values, &expected[(size_t) (q * laneCount)]);
             }
             kernels.stepCeilingRun (inRun.data(), frames.data(), stride, length);
             for (int q = 0; q < length; ++q)
                 for (int k = 0; k < laneCount; ++k)
                     ASSERT_EQ (bits (frames[(size_t) (q * stride + k)]), bits (expected[(size_t) (q * laneCount + k)]))
                         << c.name << ", run of " << length << ", sample " << q << ", ceiling " << k;
-            for (int k = 0; k < laneCount; ++k)
-            {
-                ASSERT_EQ (bits (inRun[(size_t) k].previousInput), bits (oneAtATime[(size_t) k].previousInput))
-                    << c.name << ", run of " << length << ", ceiling " << k;
-                ASSERT_EQ (bits (inRun[(size_t) k].previousAntiderivative), bits (oneAtATime[(size_t) k].previousAntiderivative))
-                    << c.name << ", run of " << length << ", ceiling " << k;
-            }
+            expectTheSameEnd (inRun, oneAtATime, std::string (c.name) + ", run of " + std::to_string (length));
+            if (::testing::Test::HasFailure())
+                return;
         }
 }
 
