@@ -789,14 +789,21 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
         const __m128d coefficients = _mm_setr_pd (cleanupSmoother.coefficient, tiltSmoother.coefficient);
         __m128d current = _mm_setr_pd (cleanupSmoother.current, tiltSmoother.current);
         __m128d target = _mm_setr_pd (cleanupSmoother.target, tiltSmoother.target);
-        const double fixedTarget = limitCleanup (fixedHz, rate);
+        // The cleanup's target, limited again only where the frequency it follows moved.
+        double followedHz = Notch ? tails[(size_t) start].post.fundamentalHz : fixedHz;
+        double limitedHz = limitCleanup (followedHz, rate);
         for (int i = start; i < end; ++i)
         {
             const auto& inputs = tails[(size_t) i].post;
             if constexpr (! Held)
                 quietLines = quietLines && linesQuietAt (inputs);
             pitch = pitchOf (inputs);
-            target = _mm_setr_pd (Notch ? limitCleanup (inputs.fundamentalHz, rate) : fixedTarget, pitch);
+            if (Notch && ! (inputs.fundamentalHz == followedHz))
+            {
+                followedHz = inputs.fundamentalHz;
+                limitedHz = limitCleanup (followedHz, rate);
+            }
+            target = _mm_setr_pd (limitedHz, pitch);
             if (silentAt (inputs))
                 current = target;
             current = smoothersNext (current, target, coefficients);
