@@ -203,6 +203,21 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
     return tiltNote.next();
 }
 
+/** ParameterSmoother::next of two smoothers side by side (their currents, targets and
+    coefficients lane by lane), in its operations: each lane steps by its distance times its
+    coefficient, or lands on its target once the distance is no more than 1e-6 of the larger of
+    the target's size and 1 (and where either is not a number). */
+[[gnu::always_inline]] inline __m128d smoothersNext (__m128d current, __m128d target, __m128d coefficients) noexcept
+{
+    const __m128d sign = _mm_set1_pd (-0.0);
+    const __m128d distance = _mm_sub_pd (target, current);
+    // max (1, |target|) takes |target| where it is not a number, as std::max (|target|, 1) does.
+    const __m128d limit = _mm_mul_pd (_mm_set1_pd (1.0e-6), _mm_max_pd (_mm_set1_pd (1.0), _mm_andnot_pd (sign, target)));
+    const __m128d moving = _mm_cmpgt_pd (_mm_andnot_pd (sign, distance), limit);
+    const __m128d stepped = _mm_add_pd (current, _mm_mul_pd (distance, coefficients));
+    return _mm_or_pd (_mm_and_pd (moving, stepped), _mm_andnot_pd (moving, target));
+}
+
 /** Nothing of the post chain sounds (and its frequencies jump) at a sample whose grind and sub
     envelopes both rest. */
 template <class Inputs>
@@ -767,24 +782,46 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     }
     const auto stepAll = [&]<bool Notch, bool Held> (int start, int end, std::bool_constant<Notch>, std::bool_constant<Held>)
     {
+        if (start >= end)
+            return;
+        // The two glides side by side, the cleanup frequency in the low lane and the tilt's note
+        // in the high one: stepCleanupSmoother's and stepTiltNote's steps lane by lane.
+        const __m128d coefficients = _mm_setr_pd (cleanupSmoother.coefficient, tiltSmoother.coefficient);
+        __m128d current = _mm_setr_pd (cleanupSmoother.current, tiltSmoother.current);
+        __m128d target = _mm_setr_pd (cleanupSmoother.target, tiltSmoother.target);
+        // The cleanup's target, limited again only where the frequency it follows moved.
+        double followedHz = Notch ? tails[(size_t) start].post.fundamentalHz : fixedHz;
+        double limitedHz = limitCleanup (followedHz, rate);
         for (int i = start; i < end; ++i)
         {
             const auto& inputs = tails[(size_t) i].post;
             if constexpr (! Held)
                 quietLines = quietLines && linesQuietAt (inputs);
             pitch = pitchOf (inputs);
-            const bool silent = silentAt (inputs);
-            const double fc = stepCleanupSmoother (cleanupSmoother, Notch, fixedHz, rate, inputs.fundamentalHz, silent, cutoff);
-            const double tiltNote = stepTiltNote (tiltSmoother, pitch, silent);
-            run.notchHz[i] = fc;
+            if (Notch && ! (inputs.fundamentalHz == followedHz))
+            {
+                followedHz = inputs.fundamentalHz;
+                limitedHz = limitCleanup (followedHz, rate);
+            }
+            target = _mm_setr_pd (limitedHz, pitch);
+            if (silentAt (inputs))
+                current = target;
+            current = smoothersNext (current, target, coefficients);
+            const double fc = _mm_cvtsd_f64 (current);
+            cutoff = Notch ? limitCleanup (fc * wholeToneDown, rate) : fc;
+            _mm_storel_pd (run.notchHz + i, current);
             run.highPassHz[i] = cutoff;
-            run.tiltNote[i] = tiltNote;
+            _mm_storeh_pd (run.tiltNote + i, current);
             if constexpr (! Held)
             {
                 run.tiltGrindDb[i] = inputs.tiltGrindDbPerOct;
                 run.tiltSubDb[i] = inputs.tiltSubDbPerOct;
             }
         }
+        _mm_storel_pd (&cleanupSmoother.current, current);
+        _mm_storeh_pd (&tiltSmoother.current, current);
+        _mm_storel_pd (&cleanupSmoother.target, target);
+        _mm_storeh_pd (&tiltSmoother.target, target);
     };
     const auto stepFrom = [&]<bool Notch> (std::bool_constant<Notch> tracking)
     {
