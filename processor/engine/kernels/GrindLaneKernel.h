@@ -614,6 +614,45 @@ struct LaneBlock
         }
     }
 
+    /** evaluateTicks with f's code once: the registers that it gives f gathered, f run over
+        them in a loop, and the results put where evaluateTicks puts them; the NB registers of
+        `extra`, if given, are evaluated in the same loop, into extraOut. Each value is computed
+        as evaluateTicks computes it, but the sample's code holds one copy of f, not one for
+        each register: with several batches the sample is more code than the instruction cache
+        holds. One batch's sample fits, and keeps f's copies (evaluateTicks itself). */
+    template <class F>
+    [[gnu::always_inline]] static inline void evaluateTicksOnce (const Ticks& in, Ticks& out, int count, F&& f,
+                                                                 const Values* extra = nullptr, Values* extraOut = nullptr) noexcept
+    {
+        if constexpr (NB == 1)
+        {
+            if (extra != nullptr)
+                for (int b = 0; b < NB; ++b)
+                    extraOut->v[b] = f (extra->v[b]);
+            evaluateTicks (in, out, count, f);
+            return;
+        }
+        B args[5 * NB];
+        int n = 0;
+        Ticks gathered;
+        evaluateTicks (in, gathered, count, [&] (B x) __attribute__ ((always_inline)) {
+            args[n++] = x;
+            return x;
+        });
+        const int ticks = n;
+        if (extra != nullptr)
+            for (int b = 0; b < NB; ++b)
+                args[n++] = extra->v[b];
+#pragma GCC unroll 1
+        for (int k = 0; k < n; ++k)
+            args[k] = f (args[k]);
+        int m = 0;
+        evaluateTicks (in, out, count, [&] (B) __attribute__ ((always_inline)) { return args[m++]; });
+        if (extra != nullptr)
+            for (int b = 0; b < NB; ++b)
+                extraOut->v[b] = args[ticks + b];
+    }
+
     /** What the drive's midpoint fallback reads: the input before the four ticks, the ticks,
         the live lanes and the quotients, which it changes where a step is tiny. */
     struct DriveMidpointInputs
@@ -664,7 +703,7 @@ struct LaneBlock
         else
             driveIntegrals (c, input, inputIntegral);
         c.driveIntegralValid = true;
-        evaluateTicks (t, integral, v.count, [&c] (B x) __attribute__ ((always_inline)) { return Maths::driveIntegral (x, c); });
+        evaluateTicksOnce (t, integral, v.count, [&c] (B x) __attribute__ ((always_inline)) { return Maths::driveIntegral (x, c); });
 
         // The quotients in every live lane not at a midpoint (0 in the others); the lanes at a
         // midpoint take the tanh there instead, which only a step below 1e-6 asks for: so the
@@ -755,11 +794,11 @@ struct LaneBlock
         Values scaledBefore, integralBefore;
         for (int b = 0; b < NB; ++b)
             scaledBefore.v[b] = pre * v.shaperInput.v[b];
-        if (c.shaperIntegralValid)
+        // After a change of the settings, the previous input's antiderivative is computed with
+        // the four ticks'.
+        const bool integralBeforeKept = c.shaperIntegralValid;
+        if (integralBeforeKept)
             integralBefore = v.shaperIntegral;
-        else
-            for (int b = 0; b < NB; ++b)
-                integralBefore.v[b] = integral (scaledBefore.v[b]);
         // The last tick's input is the memory of the next sample, taken here with the products
         // (unrolled, so that the copy is not split off into a call to memmove).
 #pragma GCC unroll 4
@@ -769,7 +808,7 @@ struct LaneBlock
                 scaled[i].v[b] = pre * t[i].v[b];
             v.shaperInput.v[b] = t[3].v[b];
         }
-        evaluateTicks (scaled, integrals, v.count, integral);
+        evaluateTicksOnce (scaled, integrals, v.count, integral, integralBeforeKept ? nullptr : &scaledBefore, &integralBefore);
 
         // The quotients in every live lane (0 in the others); the lanes at a midpoint take the
         // curve there instead, which only a step below 1e-7 asks for (silence, a held level):
