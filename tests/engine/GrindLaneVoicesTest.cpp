@@ -3,10 +3,10 @@
 // row of eight and every shaper curve, each live lane's output is, bit for bit, what the same
 // voice gives in a full row, and the lanes past the count, fed nothing, give exactly 0. Each
 // voice is also what the one-voice kernel gives it alone, but for rounding (its half-band sums
-// add their taps in another order). The
-// voices hold still in turns (every step 0, where the drive and the shaper take their midpoints)
-// while others move, some from the first sample, and the drive's gain changes mid-way (its
-// memory's antiderivative taken again under the new gain).
+// add their taps in another order). The voices hold still in turns (every step 0, where the
+// drive and the shaper take their midpoints) while others move, some from the first sample; the
+// drive's gain and then the shaper's drive change mid-way (each memory's antiderivative taken
+// again under the new setting).
 #include "processor/engine/kernels/EngineKernels.h"
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/grind/Shaper.h"
@@ -32,6 +32,7 @@ constexpr double rate = 48000.0;
 constexpr int lanes = GrindLaneState::laneCount;
 constexpr int samples = 1500;
 constexpr int driveChangeAt = 700;
+constexpr int shaperChangeAt = 1100;
 
 struct VoicesCase
 {
@@ -82,6 +83,8 @@ std::vector<std::array<double, lanes>> renderVoices (const VoicesCase& c, int co
     {
         if (n == driveChangeAt)
             setLaneFilterDrive (grind, 1.25);
+        if (n == shaperChangeAt)
+            setLaneShaperDriveDecibels (grind, 9.0);
         alignas (64) double input[lanes] {};
         alignas (64) double output[lanes] {};
         for (int k = 0; k < count; ++k)
