@@ -221,14 +221,35 @@ template <class M>
 }
 
 /** NB batches of W lanes processed together, so that the voices' serial
-    filter chains interleave. */
-template <class Arch, int NB>
+    filter chains interleave; for Count voices (1 to NB W), or for the count given at run time
+    when Count is 0. */
+template <class Arch, int NB, int Count = 0>
 struct LaneBlock
 {
     using Maths = LaneMaths<Arch>;
     using B = typename Maths::B;
     using M = typename Maths::M;
     static constexpr int W = (int) B::size;
+    static_assert (Count >= 0 && Count <= NB * W);
+
+    /** Whether batch b holds live voices alone, so that its masks need not be applied (known
+        only for a count known here). */
+    static constexpr bool whole (int b) noexcept
+    {
+        return Count > 0 && (b + 1) * W <= Count;
+    }
+
+    /** x in batch b's live lanes, 0 in the others. */
+    [[gnu::always_inline]] static inline B keepLive (const M (&live)[NB], int b, B x) noexcept
+    {
+        return whole (b) ? x : Maths::keep (live[b], x);
+    }
+
+    /** m within batch b's live lanes. */
+    [[gnu::always_inline]] static inline M withinLive (const M (&live)[NB], int b, M m) noexcept
+    {
+        return whole (b) ? m : m & live[b];
+    }
 
     struct Values
     {
@@ -455,6 +476,19 @@ struct LaneBlock
         return Maths::keep (live ^ midpoint, rise / step);
     }
 
+    /** quotientOrZero for a batch of live lanes alone: the lanes not at a midpoint. */
+    [[gnu::always_inline]] static inline B quotientOrZero (B rise, B step, M midpoint) noexcept
+    {
+        using R = typename B::register_type;
+        const B quotient = rise / step;
+        if constexpr (W == 4)
+            return B (_mm256_andnot_pd (R (midpoint), R (quotient)));
+        else if constexpr (W == 2)
+            return B (_mm_andnot_pd (R (midpoint), R (quotient)));
+        else
+            return Maths::keep (~midpoint, quotient);
+    }
+
     /** The voices' state of one sample call, held in registers. */
     struct Voices
     {
@@ -519,6 +553,8 @@ struct LaneBlock
     [[gnu::always_inline]] static inline void evaluateTicks (const Ticks& in, Ticks& out, int count, F&& f) noexcept
     {
         constexpr int rowLength = NB * W;
+        if constexpr (Count > 0)
+            count = Count;
         count = count < 0 ? 0 : (count > rowLength ? rowLength : count);
         const int used = 4 * count;
         const int packed = (used + W - 1) / W;
@@ -578,12 +614,85 @@ struct LaneBlock
         }
     }
 
+    /** evaluateTicks with f's code once: the registers that it gives f gathered, f run over
+        them in a loop, and the results put where evaluateTicks puts them; the NB registers of
+        `extra`, if given, are evaluated in the same loop, into extraOut. Each value is computed
+        as evaluateTicks computes it, but the sample's code holds one copy of f, not one for
+        each register: with several batches the sample is more code than the instruction cache
+        holds. One batch's sample fits, and keeps f's copies (evaluateTicks itself). */
+    template <class F>
+    [[gnu::always_inline]] static inline void evaluateTicksOnce (const Ticks& in, Ticks& out, int count, F&& f,
+                                                                 const Values* extra = nullptr, Values* extraOut = nullptr) noexcept
+    {
+        if constexpr (NB == 1)
+        {
+            if (extra != nullptr)
+                for (int b = 0; b < NB; ++b)
+                    extraOut->v[b] = f (extra->v[b]);
+            evaluateTicks (in, out, count, f);
+            return;
+        }
+        B args[5 * NB];
+        int n = 0;
+        Ticks gathered;
+        evaluateTicks (in, gathered, count, [&] (B x) __attribute__ ((always_inline)) {
+            args[n++] = x;
+            return x;
+        });
+        const int ticks = n;
+        if (extra != nullptr)
+            for (int b = 0; b < NB; ++b)
+                args[n++] = extra->v[b];
+#pragma GCC unroll 1
+        for (int k = 0; k < n; ++k)
+            args[k] = f (args[k]);
+        int m = 0;
+        evaluateTicks (in, out, count, [&] (B) __attribute__ ((always_inline)) { return args[m++]; });
+        if (extra != nullptr)
+            for (int b = 0; b < NB; ++b)
+                extraOut->v[b] = args[ticks + b];
+    }
+
+    /** What the drive's midpoint fallback reads: the input before the four ticks, the ticks,
+        the live lanes and the quotients, which it changes where a step is tiny. */
+    struct DriveMidpointInputs
+    {
+        Values before;
+        Ticks ticks;
+        M live[NB];
+        Ticks quotients;
+    };
+
+    /** The drive's tanh at the midpoint of every live lane's step below 1e-6, in place of its
+        quotient; the steps formed again from the inputs as drive forms them. Out of line and
+        cold: the sample calls it only when some lane holds still. */
+    [[gnu::noinline, gnu::cold]] static void takeDriveMidpoints (const GrindLaneControls& c, DriveMidpointInputs& in) noexcept
+    {
+        const B gain (c.driveGain), norm (c.driveNormalisation);
+        for (int i = 0; i < 4; ++i)
+            for (int b = 0; b < NB; ++b)
+            {
+                const B before = i == 0 ? in.before.v[b] : in.ticks[i - 1].v[b];
+                const B step = in.ticks[i].v[b] - before;
+                const M midpoint = withinLive (in.live, b, xsimd::abs (step) < B (1.0e-6));
+                in.quotients[i].v[b] = xsimd::select (midpoint, norm * xsimd::tanh (gain * (before + in.ticks[i].v[b]) * B (0.5)),
+                                                      in.quotients[i].v[b]);
+            }
+    }
+
+    /** The drive's antiderivative of every lane of x, out of line and cold: only a change of
+        the drive gain asks for it. */
+    [[gnu::noinline, gnu::cold]] static void driveIntegrals (const GrindLaneControls& c, const Values& x, Values& integral) noexcept
+    {
+        for (int b = 0; b < NB; ++b)
+            integral.v[b] = Maths::driveIntegral (x.v[b], c);
+    }
+
     /** The filters' input drive on all four ticks, its memory of the tick before them taken
         from the state and given back. Its antiderivatives depend on the inputs alone, so the
         four are computed side by side; only the difference quotients chain from tick to tick. */
     [[gnu::always_inline]] static inline void drive (GrindLaneState& st, const Voices& v, GrindLaneControls& c, Ticks& t) noexcept
     {
-        const B gain (c.driveGain), norm (c.driveNormalisation);
         Ticks integral;
         Values input, inputIntegral;
         loadRow (input, st.driveInput);
@@ -592,13 +701,14 @@ struct LaneBlock
         if (c.driveIntegralValid)
             loadRow (inputIntegral, st.driveIntegral);
         else
-            for (int b = 0; b < NB; ++b)
-                inputIntegral.v[b] = Maths::driveIntegral (input.v[b], c);
+            driveIntegrals (c, input, inputIntegral);
         c.driveIntegralValid = true;
-        evaluateTicks (t, integral, v.count, [&c] (B x) __attribute__ ((always_inline)) { return Maths::driveIntegral (x, c); });
+        evaluateTicksOnce (t, integral, v.count, [&c] (B x) __attribute__ ((always_inline)) { return Maths::driveIntegral (x, c); });
 
+        // The quotients in every live lane not at a midpoint (0 in the others); the lanes at a
+        // midpoint take the tanh there instead, which only a step below 1e-6 asks for: so the
+        // masks are not kept, but formed again in that rare case.
         Ticks driven;
-        M midpoint[4][NB];
         M anyMidpoint = M (false);
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
@@ -606,22 +716,31 @@ struct LaneBlock
                 const B before = i == 0 ? input.v[b] : t[i - 1].v[b];
                 const B integralBefore = i == 0 ? inputIntegral.v[b] : integral[i - 1].v[b];
                 const B step = t[i].v[b] - before;
-                midpoint[i][b] = (xsimd::abs (step) < B (1.0e-6)) & v.live[b];
-                anyMidpoint = anyMidpoint | midpoint[i][b];
-                driven[i].v[b] = quotientOrZero (integral[i].v[b] - integralBefore, step, v.live[b], midpoint[i][b]);
+                const M midpoint = withinLive (v.live, b, xsimd::abs (step) < B (1.0e-6));
+                anyMidpoint = anyMidpoint | midpoint;
+                const B rise = integral[i].v[b] - integralBefore;
+                driven[i].v[b] = whole (b) ? quotientOrZero (rise, step, midpoint) : quotientOrZero (rise, step, v.live[b], midpoint);
             }
         if (xsimd::any (anyMidpoint))
+        {
+            // Copies, so that the sample's own values stay free to live in registers.
+            DriveMidpointInputs in;
+            in.before = input;
             for (int i = 0; i < 4; ++i)
-                for (int b = 0; b < NB; ++b)
-                {
-                    const B before = i == 0 ? input.v[b] : t[i - 1].v[b];
-                    driven[i].v[b] = xsimd::select (midpoint[i][b], norm * xsimd::tanh (gain * (before + t[i].v[b]) * B (0.5)),
-                                                    driven[i].v[b]);
-                }
+            {
+                in.ticks[i] = t[i];
+                in.quotients[i] = driven[i];
+            }
+            for (int b = 0; b < NB; ++b)
+                in.live[b] = v.live[b];
+            takeDriveMidpoints (c, in);
+            for (int i = 0; i < 4; ++i)
+                driven[i] = in.quotients[i];
+        }
         for (int b = 0; b < NB; ++b)
         {
             t[3].v[b].store_aligned (st.driveInput + b * W);
-            Maths::keep (v.live[b], integral[3].v[b]).store_aligned (st.driveIntegral + b * W);
+            keepLive (v.live, b, integral[3].v[b]).store_aligned (st.driveIntegral + b * W);
         }
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
@@ -675,11 +794,11 @@ struct LaneBlock
         Values scaledBefore, integralBefore;
         for (int b = 0; b < NB; ++b)
             scaledBefore.v[b] = pre * v.shaperInput.v[b];
-        if (c.shaperIntegralValid)
+        // After a change of the settings, the previous input's antiderivative is computed with
+        // the four ticks'.
+        const bool integralBeforeKept = c.shaperIntegralValid;
+        if (integralBeforeKept)
             integralBefore = v.shaperIntegral;
-        else
-            for (int b = 0; b < NB; ++b)
-                integralBefore.v[b] = integral (scaledBefore.v[b]);
         // The last tick's input is the memory of the next sample, taken here with the products
         // (unrolled, so that the copy is not split off into a call to memmove).
 #pragma GCC unroll 4
@@ -689,7 +808,7 @@ struct LaneBlock
                 scaled[i].v[b] = pre * t[i].v[b];
             v.shaperInput.v[b] = t[3].v[b];
         }
-        evaluateTicks (scaled, integrals, v.count, integral);
+        evaluateTicksOnce (scaled, integrals, v.count, integral, integralBeforeKept ? nullptr : &scaledBefore, &integralBefore);
 
         // The quotients in every live lane (0 in the others); the lanes at a midpoint take the
         // curve there instead, which only a step below 1e-7 asks for (silence, a held level):
@@ -705,11 +824,11 @@ struct LaneBlock
                 const B g0 = i == 0 ? integralBefore.v[b] : integrals[i - 1].v[b];
                 const B step = scaled[i].v[b] - u0;
                 small[b] = small[b] | (xsimd::abs (step) < B (1.0e-7));
-                y[i].v[b] = Maths::keep (v.live[b], (integrals[i].v[b] - g0) / step);
+                y[i].v[b] = keepLive (v.live, b, (integrals[i].v[b] - g0) / step);
             }
-        M anyMidpoint = small[0] & v.live[0];
+        M anyMidpoint = withinLive (v.live, 0, small[0]);
         for (int b = 1; b < NB; ++b)
-            anyMidpoint = anyMidpoint | (small[b] & v.live[b]);
+            anyMidpoint = anyMidpoint | withinLive (v.live, b, small[b]);
         if (xsimd::any (anyMidpoint))
         {
             // Copies, so that the sample's own values stay free to live in registers.
@@ -729,7 +848,7 @@ struct LaneBlock
         c.shaperIntegralValid = true;
 
         for (int b = 0; b < NB; ++b)
-            v.shaperIntegral.v[b] = Maths::keep (v.live[b], integrals[3].v[b]);
+            v.shaperIntegral.v[b] = keepLive (v.live, b, integrals[3].v[b]);
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < NB; ++b)
                 t[i].v[b] = dry * t[i].v[b] + y[i].v[b] * wetGain * mix;
@@ -758,7 +877,7 @@ struct LaneBlock
                 const B u0 = i == 0 ? in.scaledBefore.v[b] : pre * in.ticks[i - 1].v[b];
                 const B u1 = pre * in.ticks[i].v[b];
                 const B step = u1 - u0;
-                const M midpoint = (xsimd::abs (step) < B (1.0e-7)) & in.live[b];
+                const M midpoint = withinLive (in.live, b, xsimd::abs (step) < B (1.0e-7));
                 const B centre = (u1 + u0) / B (2.0);
                 in.quotients[i].v[b] = xsimd::select (midpoint, formulas::shaperCurve<Maths, Curve> (centre + bias) - biasValue,
                                                       in.quotients[i].v[b]);
@@ -792,7 +911,7 @@ struct LaneBlock
         Voices v;
         loadRow (v.shaperInput, st.shaperInput);
         loadRow (v.shaperIntegral, st.shaperIntegral);
-        v.count = voices;
+        v.count = Count > 0 ? Count : voices;
         for (int b = 0; b < NB; ++b)
         {
             alignas (64) double laneIndex[W];
@@ -840,6 +959,28 @@ struct LaneBlock
     static void renderAnyCurve (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input,
                                 double* output, int voices) noexcept
     {
+        // Registers of two or four lanes: a kernel for each count of two voices or more, its
+        // whole batches free of masks and its packing chosen where it is built, each one's
+        // code the smaller for it. A register of eight keeps one for every count.
+        if constexpr (Count == 0 && W < lanes)
+        {
+            const auto renderFor = [&]<int K> (std::integral_constant<int, K>) __attribute__ ((always_inline))
+            {
+                if constexpr (K < 2)
+                    return false;
+                else
+                {
+                    if (voices != K)
+                        return false;
+                    LaneBlock<Arch, NB, K>::renderAnyCurve (st, fixed, c, input, output, voices);
+                    return true;
+                }
+            };
+            const bool rendered = [&]<int... K> (std::integer_sequence<int, K...>) __attribute__ ((always_inline))
+            { return (renderFor (std::integral_constant<int, (NB - 1) * W + 1 + K> {}) || ...); }(std::make_integer_sequence<int, W> {});
+            if (rendered)
+                return;
+        }
         withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, fixed, c, input, output, voices); });
     }
 };
