@@ -1215,13 +1215,19 @@ struct SingleVoice
         double values[Writes + length];
         double* newest = values + Writes;
 
+        /** Slots `first` to the last, then 0 to `first` - 1, each a plain run. */
+        template <class F>
+        static void eachSlotFrom (int first, F&& f) noexcept
+        {
+            for (int slot = first; slot < length; ++slot)
+                f (slot, slot - first);
+            for (int slot = 0; slot < first; ++slot)
+                f (slot, slot + length - first);
+        }
+
         void take (const GrindLaneState::Stage& s) noexcept
         {
-            for (int j = 0; j < length; ++j)
-            {
-                const int slot = s.evenIndex + j;
-                values[Writes + j] = s.even[slot >= length ? slot - length : slot][0];
-            }
+            eachSlotFrom (s.evenIndex, [&] (int slot, int j) { values[Writes + j] = s.even[slot][0]; });
         }
 
         /** The even value in, the one 24 steps ago out (delayEven). */
@@ -1237,11 +1243,7 @@ struct SingleVoice
             int newestSlot = (s.evenIndex - written) % length;
             if (newestSlot < 0)
                 newestSlot += length;
-            for (int j = 0; j < length; ++j)
-            {
-                const int slot = newestSlot + j;
-                s.even[slot >= length ? slot - length : slot][0] = newest[j];
-            }
+            eachSlotFrom (newestSlot, [&] (int slot, int j) { s.even[slot][0] = newest[j]; });
             s.evenIndex = newestSlot;
         }
     };
