@@ -1399,8 +1399,9 @@ struct SingleVoice
         and each stage takes the samples in order, so each value is computed by the same
         operations as sample by sample; only the resonant section's recurrence stays serial, and
         the other stages run beside it. Every sample has the curve of controls[0]; progress (if
-        not null) is told of each sample once its output is written, and returns false where it
-        cleared the lanes, which ends the run there. Returns the samples whose output is written. */
+        not null) is told of every fourth sample and of the last once their outputs are written
+        (and so of all before them), and returns false where it cleared the lanes, which ends
+        the run there. Returns the samples whose output is written. */
     template <int Curve>
     static int renderRun (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls* controls,
                           const GrindLaneState::Row* input, GrindLaneState::Row* output, int samples, RunProgress progress,
@@ -1477,14 +1478,17 @@ struct SingleVoice
             writeOutput (output[q], 0.5 * outerEven.delay (first) + sum);
         };
         const auto done = [&] (int q) { return progress == nullptr || progress (context, q); };
+        // The caller takes the outputs four at a time: each call saves and restores the
+        // registers the stages hold across it.
+        constexpr int tellEvery = 4;
 
         // The resonant ticks of sample q wait on one another; between them, each in a wait of
         // its own, the Butterworth ticks of the sample before (two at a time) with the upsampling
         // two samples on, the drive of the next sample, the shaper of the sample before, then its
-        // decimation and what the caller does with its output. The instructions that each
-        // resonant tick must wait for stay few enough that the next tick is already in the
-        // processor's window when its states are ready, and the Butterworth ticks, a sample
-        // behind, find their inputs there.
+        // decimation and (every fourth sample) what the caller does with the outputs. The
+        // instructions that each resonant tick must wait for stay few enough that the next tick
+        // is already in the processor's window when its states are ready, and the Butterworth
+        // ticks, a sample behind, find their inputs there.
         upsample (0);
         driveTicks (0);
         if (samples > 1)
@@ -1513,7 +1517,7 @@ struct SingleVoice
             {
                 decimateTicks (q - 1);
                 // A caller that cleared the lanes meanwhile has them at rest: nothing is written back.
-                return done (q - 1);
+                return q % tellEvery != 0 || done (q - 1);
             }
             return true;
         };
