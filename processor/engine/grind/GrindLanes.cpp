@@ -673,6 +673,7 @@ struct RunRelay
     RunProgress progress;
     void* context;
     bool stopped = false;
+    int paired = 0; // the one-voice run's next slot without its pair
 
     /** Slot's pair from its `voices` outputs (the run's count, or one known here). */
     [[gnu::always_inline]] bool rendered (int slot, int voices) noexcept
@@ -685,11 +686,17 @@ struct RunRelay
 
     bool rendered (int slot) noexcept { return rendered (slot, run.voices); }
 
-    /** As the one-voice kernel calls it back, one voice's pair at each sample. */
+    /** As the one-voice kernel calls it back, one voice's pair at each sample up to q (those
+        since the last call), then progress told of the last. */
     static bool relayOne (void* relay, int q) noexcept
     {
         auto& r = *static_cast<RunRelay*> (relay);
-        return r.rendered (r.first + q, 1);
+        const int last = r.first + q;
+        for (; r.paired < last; ++r.paired)
+            r.run.pairs[r.paired] = panVoices (r.run.output[r.paired], 1, [&r] (int k)
+                                               { return std::pair { r.run.gainsLeft[r.paired][k], r.run.gainsRight[r.paired][k] }; });
+        r.paired = last + 1;
+        return r.rendered (last, 1);
     }
 };
 
@@ -706,6 +713,7 @@ struct RunRelay
             while (end < run.count && run.controls[end].curve == run.controls[q].curve)
                 ++end;
             relay.first = q;
+            relay.paired = q;
             q += lanes.kernels->renderOneVoiceRun (lanes.state, lanes.settings.constants, run.controls + q, run.input + q,
                                                    run.output + q, end - q, &RunRelay::relayOne, &relay);
         }

@@ -313,7 +313,8 @@ int queueGrindLanes (GrindLanes& lanes, GrindRun& run, UnisonVoices& voices, int
                      double mainPhase, double fundamentalHz, double dropRatio, double cutoffHz) noexcept;
 
 /** The queued samples not yet rendered, in order: the kernel of each, then its pair, and then
-    progress (where not null) told of its slot, while the kernel goes on with the next. Where
+    progress (where not null) told of its slot (or, for one voice, of the last slot of a few,
+    their pairs all set), while the kernel goes on with the next. Where
     progress returns false it cleared the lanes and set run.rendered to the slot the run goes on
     from (run.count: none), rendering again from rest (that slot's controls as the cleared lanes
     would have given them). */

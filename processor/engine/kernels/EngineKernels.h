@@ -37,14 +37,15 @@ constexpr int instructionSetCount = 3;
     lane of the 8 written, 0 past the count). */
 using RenderVoices = void (*) (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double* input,
                                double* output, int voices) noexcept;
-/** Told that sample q of a run has its output, while the next sample's ticks are still under
-    way; returns false where it cleared the lanes (which ends the run). */
+/** Told that sample q of a run has its output, and every sample before it (some of them
+    perhaps not told of themselves), while the next sample's ticks are still under way; returns
+    false where it cleared the lanes (which ends the run). */
 using RunProgress = bool (*) (void* context, int q) noexcept;
 /** One voice (lane 0) over a run of base-rate samples: sample q from input[q][0] at
     controls[q] into output[q] (every lane written, 0 past lane 0), as that many RenderVoices
     calls give it; every sample's shaper curve is that of controls[0]. progress (or null) is
-    told of each sample in turn. Returns the samples rendered: all, or fewer where progress
-    ended the run. */
+    told of samples in turn, at least of the last. Returns the samples rendered: all, or fewer
+    where progress ended the run. */
 using RenderVoiceRun = int (*) (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls* controls,
                                 const double (*input)[8], double (*output)[8], int samples, RunProgress progress,
                                 void* context) noexcept;

@@ -1163,15 +1163,48 @@ struct SingleVoice
         copy[slot + history] = x;
     }
 
+    /** The outer interpolation of one input whose slot is `ring` (the newest value after it, not
+        yet written): its even (x[n - 24]) and odd outputs. */
+    [[gnu::always_inline]] static inline void interpolateAt (const double* ring, const GrindLaneConstants& fixed, double x,
+                                                             double& even, double& odd) noexcept
+    {
+        even = ring[24];
+        odd = 2.0 * foldedSum<1> (ring, fixed, x);
+    }
+
     /** The outer interpolation of one input: its even (x[n - 24]) and odd outputs. */
     static void interpolate (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed, double x,
                              double& even, double& odd) noexcept
     {
         stepBack (s.upIndex, history);
-        const double* ring = copy.up + s.upIndex;
-        even = ring[24];
-        odd = 2.0 * foldedSum<1> (ring, fixed, x);
+        interpolateAt (copy.up + s.upIndex, fixed, x, even, odd);
         write (copy.up, s.upIndex, x);
+    }
+
+    /** The inner interpolation of two inputs in turn whose slots are `firstRing` and
+        `secondRing` (the second one slot before the first, or its mirror 48 on), both sums read
+        before either is written: the four ticks. */
+    [[gnu::always_inline]] static inline void interpolatePairAt (const double* firstRing, const double* secondRing,
+                                                                 const GrindLaneConstants& fixed, double first,
+                                                                 double second, Ticks& t) noexcept
+    {
+        if constexpr (W == 4)
+        {
+            // The two even ticks are neighbours (the first one slot after the second); the odd
+            // ones are twice the sums.
+            const B sums = totals (foldedTerms<1> (firstRing, fixed, first), foldedTerms<2> (secondRing, fixed, second, first));
+            const __m256d evens = _mm256_permute4x64_pd (_mm256_loadu_pd (secondRing + 24), 0x05);
+            t.now[0] = B (_mm256_blend_pd (evens, sums + sums, 0xa));
+        }
+        else
+        {
+            double ticks[4];
+            ticks[0] = firstRing[24];
+            ticks[2] = secondRing[24];
+            ticks[1] = 2.0 * foldedSum<1> (firstRing, fixed, first);
+            ticks[3] = 2.0 * foldedSum<2> (secondRing, fixed, second, first);
+            t.set (ticks);
+        }
     }
 
     /** The inner interpolation of two inputs in turn, both sums read before either is written:
@@ -1183,24 +1216,7 @@ struct SingleVoice
         const int firstSlot = s.upIndex;
         stepBack (s.upIndex, history);
         const int secondSlot = s.upIndex;
-        if constexpr (W == 4)
-        {
-            // The two even ticks are neighbours in the mirrored copy (the first one slot after
-            // the second, or its mirror 48 on); the odd ones are twice the sums.
-            const B sums = totals (foldedTerms<1> (copy.up + firstSlot, fixed, first),
-                                   foldedTerms<2> (copy.up + secondSlot, fixed, second, first));
-            const __m256d evens = _mm256_permute4x64_pd (_mm256_loadu_pd (copy.up + secondSlot + 24), 0x05);
-            t.now[0] = B (_mm256_blend_pd (evens, sums + sums, 0xa));
-        }
-        else
-        {
-            double ticks[4];
-            ticks[0] = copy.up[firstSlot + 24];
-            ticks[2] = copy.up[secondSlot + 24];
-            ticks[1] = 2.0 * foldedSum<1> (copy.up + firstSlot, fixed, first);
-            ticks[3] = 2.0 * foldedSum<2> (copy.up + secondSlot, fixed, second, first);
-            t.set (ticks);
-        }
+        interpolatePairAt (copy.up + firstSlot, copy.up + secondSlot, fixed, first, second, t);
         write (copy.up, firstSlot, first);
         write (copy.up, secondSlot, second);
     }
@@ -1227,6 +1243,25 @@ struct SingleVoice
 
     /** The inner decimation of the four ticks, two pairs in turn, both sums read before either
         odd value is written. */
+    /** The sums of the inner decimation's two pairs: over the odd ring from `newest` on, and
+        from the slot before it (`firstRing`, or its mirror 48 on) with the first odd tick. */
+    [[gnu::always_inline]] static inline void decimationSumsAt (const double* newest, const double* firstRing,
+                                                                const GrindLaneConstants& fixed, double oddTick,
+                                                                double& firstSum, double& secondSum) noexcept
+    {
+        if constexpr (W == 4)
+        {
+            const B sums = totals (foldedTerms (newest, fixed), foldedTerms<1> (firstRing, fixed, oddTick));
+            firstSum = _mm256_cvtsd_f64 (sums);
+            secondSum = _mm_cvtsd_f64 (_mm256_extractf128_pd (sums, 1));
+        }
+        else
+        {
+            firstSum = foldedSum (newest, fixed);
+            secondSum = foldedSum<1> (firstRing, fixed, oddTick);
+        }
+    }
+
     [[gnu::always_inline]] static inline void decimatePairs (GrindLaneState::Stage& s, GrindLaneState::SingleRings& copy, const GrindLaneConstants& fixed,
                                const double (&ticks)[4], double& first, double& second) noexcept
     {
@@ -1234,17 +1269,7 @@ struct SingleVoice
         stepBack (s.oddIndex, history);
         const int firstSlot = s.oddIndex;
         double firstSum, secondSum;
-        if constexpr (W == 4)
-        {
-            const B sums = totals (foldedTerms (newest, fixed), foldedTerms<1> (copy.odd + firstSlot, fixed, ticks[1]));
-            firstSum = _mm256_cvtsd_f64 (sums);
-            secondSum = _mm_cvtsd_f64 (_mm256_extractf128_pd (sums, 1));
-        }
-        else
-        {
-            firstSum = foldedSum (newest, fixed);
-            secondSum = foldedSum<1> (copy.odd + firstSlot, fixed, ticks[1]);
-        }
+        decimationSumsAt (newest, copy.odd + firstSlot, fixed, ticks[1], firstSum, secondSum);
         stepBack (s.oddIndex, history);
         write (copy.odd, firstSlot, ticks[1]);
         write (copy.odd, s.oddIndex, ticks[3]);
@@ -1281,6 +1306,88 @@ struct SingleVoice
         take (st.inner, st.innerSingle);
         st.singleRingsCurrent = true;
     }
+
+    /** A half-band ring over a run: its 48 values and every value the run writes, as one
+        descending stretch of doubles, each new value in the slot before the newest, so that no
+        step wraps and each slot is written once. The same values, at the same distances from
+        the newest, as the mirrored copy holds them. */
+    template <int Writes>
+    struct RunRing
+    {
+        alignas (64) double values[Writes + history];
+        double* newest = values + Writes;
+
+        /** The mirrored copy's values from its newest (slot `index`) on. */
+        void take (const double* copy, int index) noexcept
+        {
+            for (int j = 0; j < history; j += W)
+                B::load_unaligned (copy + index + j).store_aligned (values + Writes + j);
+        }
+
+        /** The slot of the next value, `ahead` values on (1 the next), not yet written. */
+        double* slot (int ahead = 1) const noexcept { return newest - ahead; }
+
+        void push (double x) noexcept { *--newest = x; }
+
+        /** The run's last 48 values into the mirrored copy whose newest slot was `index` when
+            taken; returns its newest slot now. */
+        int give (double* copy, int index) const noexcept
+        {
+            const int written = (int) (values + Writes - newest);
+            int newestSlot = (index - written) % history;
+            if (newestSlot < 0)
+                newestSlot += history;
+            for (int j = 0; j < history; j += W)
+                B::load_unaligned (newest + j).store_unaligned (copy + newestSlot + j);
+            for (int k = 0; k < newestSlot; ++k)
+                copy[k] = copy[k + history];
+            for (int k = newestSlot + history; k < 2 * history; ++k)
+                copy[k] = copy[k - history];
+            return newestSlot;
+        }
+    };
+
+    /** The even ring over a run, as RunRing: the 25 values (lane 0 of the rows) from the newest
+        on, and every value the run writes before them. */
+    template <int Writes>
+    struct EvenRun
+    {
+        static constexpr int length = GrindLaneState::evenLength;
+        double values[Writes + length];
+        double* newest = values + Writes;
+
+        /** Slots `first` to the last, then 0 to `first` - 1, each a plain run. */
+        template <class F>
+        static void eachSlotFrom (int first, F&& f) noexcept
+        {
+            for (int slot = first; slot < length; ++slot)
+                f (slot, slot - first);
+            for (int slot = 0; slot < first; ++slot)
+                f (slot, slot + length - first);
+        }
+
+        void take (const GrindLaneState::Stage& s) noexcept
+        {
+            eachSlotFrom (s.evenIndex, [&] (int slot, int j) { values[Writes + j] = s.even[slot][0]; });
+        }
+
+        /** The even value in, the one 24 steps ago out (delayEven). */
+        double delay (double even) noexcept
+        {
+            *--newest = even;
+            return newest[24];
+        }
+
+        void give (GrindLaneState::Stage& s) const noexcept
+        {
+            const int written = (int) (values + Writes - newest);
+            int newestSlot = (s.evenIndex - written) % length;
+            if (newestSlot < 0)
+                newestSlot += length;
+            eachSlotFrom (newestSlot, [&] (int slot, int j) { s.even[slot][0] = newest[j]; });
+            s.evenIndex = newestSlot;
+        }
+    };
 
     /** The drive's and the shaper's memory of the last tick (their inputs and antiderivatives):
         each sample keeps its four ticks whole, the last of them read by the next, and lane 0
@@ -1433,8 +1540,9 @@ struct SingleVoice
         and each stage takes the samples in order, so each value is computed by the same
         operations as sample by sample; only the resonant section's recurrence stays serial, and
         the other stages run beside it. Every sample has the curve of controls[0]; progress (if
-        not null) is told of each sample once its output is written, and returns false where it
-        cleared the lanes, which ends the run there. Returns the samples whose output is written. */
+        not null) is told of every fourth sample and of the last once their outputs are written
+        (and so of all before them), and returns false where it cleared the lanes, which ends
+        the run there. Returns the samples whose output is written. */
     template <int Curve>
     static int renderRun (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls* controls,
                           const GrindLaneState::Row* input, GrindLaneState::Row* output, int samples, RunProgress progress,
@@ -1445,6 +1553,17 @@ struct SingleVoice
         alignas (64) double ticks[GrindRun::capacity][4];
         takeSingleRings (st);
         Memory memory (st);
+        constexpr int capacity = GrindRun::capacity;
+        RunRing<capacity> outerUp, outerOdd;
+        RunRing<2 * capacity> innerUp, innerOdd;
+        EvenRun<capacity> outerEven;
+        EvenRun<2 * capacity> innerEven;
+        outerUp.take (st.outerSingle.up, st.outer.upIndex);
+        outerOdd.take (st.outerSingle.odd, st.outer.oddIndex);
+        innerUp.take (st.innerSingle.up, st.inner.upIndex);
+        innerOdd.take (st.innerSingle.odd, st.inner.oddIndex);
+        outerEven.take (st.outer);
+        innerEven.take (st.inner);
         const auto loadTicks = [&] (int q) __attribute__ ((always_inline))
         {
             Ticks t;
@@ -1454,10 +1573,14 @@ struct SingleVoice
         };
         const auto upsample = [&] (int q) __attribute__ ((always_inline))
         {
-            double outerEven, outerOdd;
-            interpolate (st.outer, st.outerSingle, fixed, input[q][0], outerEven, outerOdd);
+            const double x = input[q][0];
+            double even, odd;
+            interpolateAt (outerUp.slot (), fixed, x, even, odd);
+            outerUp.push (x);
             Ticks t;
-            interpolatePair (st.inner, st.innerSingle, fixed, outerEven, outerOdd, t);
+            interpolatePairAt (innerUp.slot (1), innerUp.slot (2), fixed, even, odd, t);
+            innerUp.push (even);
+            innerUp.push (odd);
             t.store (ticks[q]);
         };
         const auto driveTicks = [&] (int q) __attribute__ ((always_inline))
@@ -1485,19 +1608,28 @@ struct SingleVoice
         {
             double shaped[4];
             loadTicks (q).get (shaped);
-            double first, second;
-            decimatePairs (st.inner, st.innerSingle, fixed, shaped, first, second);
-            writeOutput (output[q], decimate (st.outer, st.outerSingle, fixed, first, second));
+            double firstSum, secondSum;
+            decimationSumsAt (innerOdd.newest, innerOdd.slot (), fixed, shaped[1], firstSum, secondSum);
+            innerOdd.push (shaped[1]);
+            innerOdd.push (shaped[3]);
+            const double first = 0.5 * innerEven.delay (shaped[0]) + firstSum;
+            const double second = 0.5 * innerEven.delay (shaped[2]) + secondSum;
+            const double sum = foldedSum (outerOdd.newest, fixed);
+            outerOdd.push (second);
+            writeOutput (output[q], 0.5 * outerEven.delay (first) + sum);
         };
         const auto done = [&] (int q) { return progress == nullptr || progress (context, q); };
+        // The caller takes the outputs four at a time: each call saves and restores the
+        // registers the stages hold across it.
+        constexpr int tellEvery = 4;
 
         // The resonant ticks of sample q wait on one another; between them, each in a wait of
         // its own, the Butterworth ticks of the sample before (two at a time) with the upsampling
         // two samples on, the drive of the next sample, the shaper of the sample before, then its
-        // decimation and what the caller does with its output. The instructions that each
-        // resonant tick must wait for stay few enough that the next tick is already in the
-        // processor's window when its states are ready, and the Butterworth ticks, a sample
-        // behind, find their inputs there.
+        // decimation and (every fourth sample) what the caller does with the outputs. The
+        // instructions that each resonant tick must wait for stay few enough that the next tick
+        // is already in the processor's window when its states are ready, and the Butterworth
+        // ticks, a sample behind, find their inputs there.
         upsample (0);
         driveTicks (0);
         if (samples > 1)
@@ -1526,7 +1658,7 @@ struct SingleVoice
             {
                 decimateTicks (q - 1);
                 // A caller that cleared the lanes meanwhile has them at rest: nothing is written back.
-                return done (q - 1);
+                return q % tellEvery != 0 || done (q - 1);
             }
             return true;
         };
@@ -1545,6 +1677,12 @@ struct SingleVoice
         st.resonantState2[0] = s2;
         st.butterworthState1[0] = t1;
         st.butterworthState2[0] = t2;
+        st.outer.upIndex = outerUp.give (st.outerSingle.up, st.outer.upIndex);
+        st.outer.oddIndex = outerOdd.give (st.outerSingle.odd, st.outer.oddIndex);
+        st.inner.upIndex = innerUp.give (st.innerSingle.up, st.inner.upIndex);
+        st.inner.oddIndex = innerOdd.give (st.innerSingle.odd, st.inner.oddIndex);
+        outerEven.give (st.outer);
+        innerEven.give (st.inner);
         st.laneRingsCurrent = false;
         return samples;
     }
