@@ -316,9 +316,7 @@ void preparePostChain (SynthEngine& engine)
     engine.postCoefficients = {};
     engine.haasAhead.count = 0;
     engine.chorusReads.count = 0;
-    engine.postAheadCount = 0;
-    engine.postAheadCleanupWaiting = engine.postAheadTiltWaiting = -1;
-    engine.postHeld = false;
+    engine.postAhead.reset();
 
     setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
     setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
@@ -504,19 +502,20 @@ namespace
     coefficients worked out at once: entry 0 is this sample's. */
 int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitch, bool steady) noexcept
 {
-    auto& run = engine.postAhead;
+    auto& ahead = engine.postAhead;
+    auto& run = ahead.entries;
     const bool notch = engine.cleanupTrack;
     const double rate = engine.cleanupSampleRate, pivot = engine.tiltPivotNote;
     const double grindDb = engine.tiltGrindDbPerOct, subDb = engine.tiltSubDbPerOct;
-    const int k = engine.postAheadNext;
-    if (k < engine.postAheadCount && run.highPassHz[k] == engine.cleanupCutoff && (! notch || run.notchHz[k] == fc)
+    const int k = ahead.next;
+    if (k < ahead.count && run.highPassHz[k] == engine.cleanupCutoff && (! notch || run.notchHz[k] == fc)
         && run.tiltNote[k] == tiltNote && run.tiltGrindDb[k] == grindDb && run.tiltSubDb[k] == subDb
         && run.notch == notch && run.tiltPivot == pivot && run.sampleRate == rate)
     {
-        ++engine.postAheadNext;
+        ++ahead.next;
         return k;
     }
-    engine.postAheadCount = 0;
+    ahead.count = 0;
 
     const auto& cache = engine.postCoefficients;
     const bool cleanupMoved = ! (engine.cleanupCutoff == cache.highPassHz && (! notch || fc == cache.notchHz));
@@ -541,11 +540,11 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
     std::fill (std::begin (run.tiltSubDb), std::end (run.tiltSubDb), subDb);
     settleRun (run, engine, true, notch, true);
     engine.grindLanes.kernels->computePostRunCoefficients (run, 0, PostRunCoefficients::capacity);
-    engine.postAheadNext = 1;
-    engine.postAheadCount = PostRunCoefficients::capacity;
-    engine.postAheadSourceHz = notch ? fundamentalHz : fixedHz;
-    engine.postAheadCleanupTarget = engine.cleanupSmoother.target;
-    engine.postAheadPitch = pitch;
+    ahead.next = 1;
+    ahead.count = PostRunCoefficients::capacity;
+    ahead.sourceHz = notch ? fundamentalHz : fixedHz;
+    ahead.cleanupTarget = engine.cleanupSmoother.target;
+    ahead.pitch = pitch;
     return 0;
 }
 
@@ -553,10 +552,11 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
     ones last worked out, as each sample would have put them. */
 void giveAheadEntries (SynthEngine& engine) noexcept
 {
-    const auto& run = engine.postAhead;
+    auto& ahead = engine.postAhead;
+    const auto& run = ahead.entries;
     auto& cache = engine.postCoefficients;
     auto& sections = engine.cleanupSections;
-    if (const int i = engine.postAheadCleanupWaiting; i >= 0)
+    if (const int i = ahead.cleanupWaiting; i >= 0)
     {
         run.highPassInto (sections[highPassLeft], sections[highPassRight], i);
         cache.highPassHz = run.highPassHz[i];
@@ -567,23 +567,24 @@ void giveAheadEntries (SynthEngine& engine) noexcept
             cache.notchHz = run.notchHz[i];
             cache.notchG = run.notchG[i];
         }
-        engine.postAheadCleanupWaiting = -1;
+        ahead.cleanupWaiting = -1;
     }
-    if (const int i = engine.postAheadTiltWaiting; i >= 0)
+    if (ahead.tiltWaiting)
     {
+        const int i = ahead.next - 1;
         cache.tiltNote = run.tiltNote[i];
         cache.tiltPivot = run.tiltPivot;
         cache.tiltGrindDb = run.tiltGrindDb[i];
         cache.tiltSubDb = run.tiltSubDb[i];
         cache.grindTilt = run.grindTilt[i];
         cache.subTilt = run.subTilt[i];
-        engine.postAheadTiltWaiting = -1;
+        ahead.tiltWaiting = false;
     }
 }
 
 /** A chunk's sample with no entry ahead: its coefficients worked out where they moved. Where
     the smoothers rest (at `rest`, their targets) and nothing moved, the next sample may find
-    the same (postHeld). */
+    the same (postAhead.resting). */
 void renderChunkSampleAlone (SynthEngine& engine, EngineFrame& out, StereoSample grind, double knockSignal,
                              double delayedSub, double fc, double tiltNote, bool rest) noexcept
 {
@@ -595,11 +596,13 @@ void renderChunkSampleAlone (SynthEngine& engine, EngineFrame& out, StereoSample
                                                followCleanup (engine, fc);
                                                if (rest)
                                                {
-                                                   engine.postHeld = true;
-                                                   engine.postHeldSourceHz = engine.cleanupTrack ? inputs.fundamentalHz
-                                                                                                 : engine.cleanupHz;
-                                                   engine.postHeldTarget = engine.cleanupSmoother.target;
-                                                   engine.postHeldPitch = engine.tiltNote.target;
+                                                   // No entries: the glide's record holds the rest.
+                                                   auto& ahead = engine.postAhead;
+                                                   ahead.resting = true;
+                                                   ahead.sourceHz = engine.cleanupTrack ? inputs.fundamentalHz
+                                                                                        : engine.cleanupHz;
+                                                   ahead.cleanupTarget = engine.cleanupSmoother.target;
+                                                   ahead.pitch = engine.tiltNote.target;
                                                }
                                                return CleanupCoefficients {
                                                    sections[highPassLeft].coefficient, sections[highPassLeft].normaliser,
@@ -618,25 +621,26 @@ void renderChunkSampleAlone (SynthEngine& engine, EngineFrame& out, StereoSample
     -1 and nothing moved. */
 [[gnu::always_inline]] inline int continuedAheadEntry (SynthEngine& engine, double pitch, bool silent) noexcept
 {
-    const auto& run = engine.postAhead;
-    const int k = engine.postAheadNext;
+    auto& ahead = engine.postAhead;
+    const auto& run = ahead.entries;
+    const int k = ahead.next;
     const bool notch = engine.cleanupTrack;
-    if (silent || k <= 0 || k >= engine.postAheadCount)
+    if (silent || k <= 0 || k >= ahead.count)
         return -1;
     auto& cleanup = engine.cleanupSmoother;
     auto& tilt = engine.tiltNote;
-    if (! ((notch ? engine.fundamentalHz : engine.cleanupHz) == engine.postAheadSourceHz && pitch == engine.postAheadPitch
+    if (! ((notch ? engine.fundamentalHz : engine.cleanupHz) == ahead.sourceHz && pitch == ahead.pitch
            && cleanup.current == run.notchHz[k - 1] && tilt.current == run.tiltNote[k - 1]
            && engine.tiltGrindDbPerOct == run.tiltGrindDb[k] && engine.tiltSubDbPerOct == run.tiltSubDb[k]
            && run.notch == notch && run.tiltPivot == engine.tiltPivotNote && run.sampleRate == engine.cleanupSampleRate))
         return -1;
-    cleanup.target = engine.postAheadCleanupTarget;
+    cleanup.target = ahead.cleanupTarget;
     cleanup.current = run.notchHz[k];
     engine.cleanupCutoff = run.highPassHz[k];
     engine.cleanupNote = pitch;
     tilt.target = pitch;
     tilt.current = run.tiltNote[k];
-    engine.postAheadNext = k + 1;
+    ahead.next = k + 1;
     return k;
 }
 } // namespace
@@ -650,13 +654,14 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
     auto& cache = engine.postCoefficients;
     auto& cleanupSmoother = engine.cleanupSmoother;
     auto& tiltSmoother = engine.tiltNote;
+    auto& ahead = engine.postAhead;
     // A sample after one that found everything at rest, at the same frequency, pitch and slopes,
     // finds the same: its steps leave the smoothers where they are, and the coefficients stand.
-    if (engine.postHeld && ! silent && (engine.cleanupTrack ? inputs.fundamentalHz : engine.cleanupHz) == engine.postHeldSourceHz
-        && pitch == engine.postHeldPitch && cleanupSmoother.current == engine.postHeldTarget && tiltSmoother.current == pitch
+    if (ahead.resting && ! silent && (engine.cleanupTrack ? inputs.fundamentalHz : engine.cleanupHz) == ahead.sourceHz
+        && pitch == ahead.pitch && cleanupSmoother.current == ahead.cleanupTarget && tiltSmoother.current == pitch
         && inputs.tiltGrindDbPerOct == cache.tiltGrindDb && inputs.tiltSubDbPerOct == cache.tiltSubDb)
     {
-        cleanupSmoother.target = engine.postHeldTarget;
+        cleanupSmoother.target = ahead.cleanupTarget;
         tiltSmoother.target = pitch;
         engine.cleanupNote = pitch;
         const auto cleaned = cleanGrind<true> (engine, inputs, grind,
@@ -674,7 +679,7 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
                                        delayedSub, false);
         return;
     }
-    engine.postHeld = false;
+    ahead.resting = false;
 
     // Most samples of a glide go on with the entries worked out ahead: their smoothers need no
     // step of their own.
@@ -694,7 +699,7 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
         if (i < 0)
         {
             // (With no entries taken, and steady: the cleanup and the tilt moved nowhere.)
-            const bool rest = steady && engine.postAheadCount == 0 && fc == cleanupSmoother.target
+            const bool rest = steady && ahead.count == 0 && fc == cleanupSmoother.target
                               && tiltNote == tiltSmoother.target;
             renderChunkSampleAlone (engine, out, grind, knockSignal, delayedSub, fc, tiltNote, rest);
             return;
@@ -703,17 +708,17 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
 
     // The entry's coefficients, kept as the ones last worked out for whoever follows (who takes
     // them from the entry: giveAheadEntries).
-    const auto& run = engine.postAhead;
+    const auto& run = ahead.entries;
     const auto cleaned = cleanGrind<true> (engine, inputs, grind,
                                            [&]
                                            {
-                                               engine.postAheadCleanupWaiting = i;
+                                               ahead.cleanupWaiting = i;
                                                return CleanupCoefficients { run.highPassG[i], run.highPassH[i],
                                                                             run.notchG[i], run.notchH[i] };
                                            });
     const auto tilts = [&]
     {
-        engine.postAheadTiltWaiting = i;
+        ahead.tiltWaiting = true;
         return std::pair { run.grindTilt[i], run.subTilt[i] };
     };
     mixPostChainInto<false, true> (out, engine, inputs, cleaned, tilts, knockSignal, delayedSub, false);
@@ -722,7 +727,7 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
 void finishChunkPostChain (SynthEngine& engine) noexcept
 {
     giveAheadEntries (engine);
-    engine.postHeld = false;
+    engine.postAhead.resting = false;
     // What follows the chunk may write the chorus's lines otherwise.
     engine.chorusReads.count = 0;
     if (! engine.cleanupPairsTaken)
