@@ -138,6 +138,27 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
                 double& phase, const ChorusSettings& settings,
                 double& left, double& right) noexcept;
 
+/** One sample of an active chorus from the pairs worked out ahead, where its writes follow the
+    entry before's: they land where that entry left the lines, and move them on to this entry's
+    positions. False (and nothing changed) where no entry holds. */
+inline bool chorusFromReadsAhead (ChorusReadsAhead& reads, std::vector<double>& lineLeft, int& indexLeft,
+                                  std::vector<double>& lineRight, int& indexRight, double& phase, double depth,
+                                  double rateHz, double sampleRate, bool stereo, double mix, double& left,
+                                  double& right) noexcept
+{
+    const int k = reads.takeBeforeWrites (lineLeft.data(), indexLeft, lineRight.data(), indexRight, phase, depth, rateHz,
+                                          sampleRate, stereo);
+    if (k < 0)
+        return false;
+    lineLeft[(std::size_t) indexLeft] = left;
+    lineRight[(std::size_t) indexRight] = right;
+    indexLeft = reads.positionsLeft[k];
+    indexRight = reads.positionsRight[k];
+    phase = reads.phases[k];
+    blendChorusWet (left, right, reads.wetLeft[k], reads.wetRight[k], mix);
+    return true;
+}
+
 /** One sample through the chorus; left and right are replaced by the output. */
 inline void processChorus (std::vector<double>& lineLeft, int& indexLeft,
                            std::vector<double>& lineRight, int& indexRight,
@@ -145,23 +166,10 @@ inline void processChorus (std::vector<double>& lineLeft, int& indexLeft,
                            double& left, double& right) noexcept
 {
     auto* const reads = settings.quickReads && settings.sweepAhead != nullptr ? settings.readsAhead : nullptr;
-    if (reads != nullptr && chorusActive (settings))
-    {
-        // The pair worked out ahead for this sample, where its writes follow the entry before's:
-        // they land where that entry left the lines, and move them on to this entry's positions.
-        const int k = reads->takeBeforeWrites (lineLeft.data(), indexLeft, lineRight.data(), indexRight, phase,
-                                               settings.depth, settings.rateHz, settings.sampleRate, settings.stereo);
-        if (k >= 0)
-        {
-            lineLeft[(std::size_t) indexLeft] = left;
-            lineRight[(std::size_t) indexRight] = right;
-            indexLeft = reads->positionsLeft[k];
-            indexRight = reads->positionsRight[k];
-            phase = reads->phases[k];
-            blendChorusWet (left, right, reads->wetLeft[k], reads->wetRight[k], settings.mix);
-            return;
-        }
-    }
+    if (reads != nullptr && chorusActive (settings)
+        && chorusFromReadsAhead (*reads, lineLeft, indexLeft, lineRight, indexRight, phase, settings.depth,
+                                 settings.rateHz, settings.sampleRate, settings.stereo, settings.mix, left, right))
+        return;
     // The lines keep the signal while the chorus rests, for when it starts again.
     writeDelayLine (lineLeft, indexLeft, left);
     writeDelayLine (lineRight, indexRight, right);

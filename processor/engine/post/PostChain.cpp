@@ -410,6 +410,17 @@ template <bool RunSample, bool Chunk = false, class Inputs, class Tilts>
     double left = cleaned.left, right = cleaned.right;
     if (RunSample && ampEnvelope > 0.0 && engine.quietLines.on)
         engine.quietLines.keep (left, right);
+    else if (Chunk && ampEnvelope > 0.0 && engine.shippedForms() && engine.chorusOn && inputs.chorusMix > 0.0
+             && chorusFromReadsAhead (engine.chorusReads, engine.chorusLineLeft, engine.chorusIndexLeft,
+                                      engine.chorusLineRight, engine.chorusIndexRight, engine.chorusPhase,
+                                      inputs.chorusDepth, engine.chorusRateHz, engine.chorusSampleRate,
+                                      engine.chorusStereo, inputs.chorusMix, left, right))
+    {
+        // Most of a chunk's samples take their chorus pair as it was read ahead, which asks for
+        // none of the rest of the chorus's settings.
+        right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate, inputs.haasDelayMs,
+                                inputs.haasLevel, right, true, engine.grindLanes.kernels, &engine.haasAhead);
+    }
     else if (ampEnvelope > 0.0)
     {
         auto chorus = chorusSettingsOf (engine, inputs);
@@ -523,18 +534,31 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
     if (! steady || ! (cleanupMoved || tiltMoved))
         return -1;
 
-    auto cleanupSmoother = engine.cleanupSmoother;
-    auto tiltSmoother = engine.tiltNote;
     const double fixedHz = engine.cleanupHz, fundamentalHz = engine.fundamentalHz;
-    double cutoff = engine.cleanupCutoff;
-    run.highPassHz[0] = cutoff;
+    run.highPassHz[0] = engine.cleanupCutoff;
     run.notchHz[0] = fc;
     run.tiltNote[0] = tiltNote;
+    // Both smoothers step on side by side, each lane as ParameterSmoother::next moves it toward
+    // its target (the one stepCleanupSmoother and stepTiltNote give every step here).
+    const auto& cleanupSmoother = engine.cleanupSmoother;
+    const auto& tiltSmoother = engine.tiltNote;
+    const double cleanupTarget = limitCleanup (notch ? fundamentalHz : fixedHz, rate);
+    const auto landing = [] (double target) { return 1.0e-6 * std::max (std::abs (target), 1.0); };
+    const __m128d targets = _mm_setr_pd (cleanupTarget, pitch);
+    const __m128d coefficients = _mm_setr_pd (cleanupSmoother.coefficient, tiltSmoother.coefficient);
+    const __m128d landings = _mm_setr_pd (landing (cleanupTarget), landing (pitch));
+    const __m128d magnitude = _mm_set1_pd (-0.0);
+    __m128d current = _mm_setr_pd (cleanupSmoother.current, tiltSmoother.current);
     for (int i = 1; i < PostRunCoefficients::capacity; ++i)
     {
-        run.notchHz[i] = stepCleanupSmoother (cleanupSmoother, notch, fixedHz, rate, fundamentalHz, false, cutoff);
-        run.highPassHz[i] = cutoff;
-        run.tiltNote[i] = stepTiltNote (tiltSmoother, pitch, false);
+        const __m128d distance = _mm_sub_pd (targets, current);
+        const __m128d moves = _mm_cmplt_pd (landings, _mm_andnot_pd (magnitude, distance));
+        const __m128d moved = _mm_add_pd (current, _mm_mul_pd (distance, coefficients));
+        current = _mm_or_pd (_mm_and_pd (moves, moved), _mm_andnot_pd (moves, targets));
+        const double hz = _mm_cvtsd_f64 (current);
+        run.notchHz[i] = hz;
+        run.highPassHz[i] = notch ? limitCleanup (hz * wholeToneDown, rate) : hz;
+        _mm_storeh_pd (&run.tiltNote[i], current);
     }
     std::fill (std::begin (run.tiltGrindDb), std::end (run.tiltGrindDb), grindDb);
     std::fill (std::begin (run.tiltSubDb), std::end (run.tiltSubDb), subDb);
