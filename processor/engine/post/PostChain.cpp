@@ -408,16 +408,21 @@ template <bool RunSample, bool Chunk = false, class Inputs, class Tilts>
     const double subEnvelope = inputs.delayedSubEnvelope;
 
     double left = cleaned.left, right = cleaned.right;
+    // Most of a chunk's samples take their chorus pair as it was read ahead (the chunk's own
+    // samples read it, and its end forgets it), which asks for none of the rest of the chorus's
+    // settings.
+    int chorusEntry = -1;
+    if constexpr (Chunk)
+        if (ampEnvelope > 0.0 && engine.shippedForms() && engine.chorusOn && inputs.chorusMix > 0.0)
+            chorusEntry = engine.chorusReads.takeBeforeWritesInChunk (engine.chorusIndexLeft, engine.chorusIndexRight,
+                                                                      engine.chorusPhase, inputs.chorusDepth);
     if (RunSample && ampEnvelope > 0.0 && engine.quietLines.on)
         engine.quietLines.keep (left, right);
-    else if (Chunk && ampEnvelope > 0.0 && engine.shippedForms() && engine.chorusOn && inputs.chorusMix > 0.0
-             && chorusFromReadsAhead (engine.chorusReads, engine.chorusLineLeft, engine.chorusIndexLeft,
-                                      engine.chorusLineRight, engine.chorusIndexRight, engine.chorusPhase,
-                                      inputs.chorusDepth, engine.chorusRateHz, engine.chorusSampleRate,
-                                      engine.chorusStereo, inputs.chorusMix, left, right))
+    else if (chorusEntry >= 0)
     {
-        // Most of a chunk's samples take their chorus pair as it was read ahead, which asks for
-        // none of the rest of the chorus's settings.
+        chorusFromEntry (engine.chorusReads, chorusEntry, engine.chorusLineLeft, engine.chorusIndexLeft,
+                         engine.chorusLineRight, engine.chorusIndexRight, engine.chorusPhase, inputs.chorusMix, left,
+                         right);
         right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate, inputs.haasDelayMs,
                                 inputs.haasLevel, right, true, engine.grindLanes.kernels, &engine.haasAhead);
     }
