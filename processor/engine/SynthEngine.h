@@ -199,25 +199,7 @@ struct SynthEngine
     ParameterSmoother tiltNote {};
     bool postCleared = false;
     PostChainCoefficients postCoefficients {};
-    /** Several voices' cleanup and tilt coefficients, worked out ahead for a glide of the cleanup
-        frequencies and the tilt's note toward targets that held: entry postAheadNext serves the
-        sample whose frequencies, note and slopes are that entry's (renderChunkPostChain). */
-    PostRunCoefficients postAhead {};
-    int postAheadNext = 0;
-    int postAheadCount = 0;
-    /** What the entries glide by: the frequency the cleanup followed (the fundamental, or the
-        fixed one), its smoother's target from it, and the pitch the tilt followed. */
-    double postAheadSourceHz = 0.0, postAheadCleanupTarget = 0.0, postAheadPitch = 0.0;
-    /** The entries whose cleanup and tilt coefficients the sections and postCoefficients are
-        still to take (-1: none): within a chunk nothing reads them until a sample without an
-        entry, or the chunk's end. */
-    int postAheadCleanupWaiting = -1, postAheadTiltWaiting = -1;
-    /** Whether the chunk's sample before found its cleanup and tilt at rest, with nothing to
-        work out (their coefficients as the sections and postCoefficients hold them): at the
-        frequency the cleanup followed, its smoother's target, and the pitch. Forgotten at the
-        chunk's end. */
-    bool postHeld = false;
-    double postHeldSourceHz = 0.0, postHeldTarget = 0.0, postHeldPitch = 0.0;
+    ChunkPostAhead postAhead {};
 
     // ---- Message thread, processing stopped: allocates ---------------------------------------
 

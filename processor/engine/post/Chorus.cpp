@@ -46,15 +46,29 @@ void quickSweep (double phase, double& sine, double& cosine) noexcept
     cosine = lanes[1];
 }
 
-/** The sweep's entries afresh from `phase`, the phases on as advanceChorusPhase moves them. */
+/** The phase on by `increment` (where `moves`: a rate above 0), folded below 1. */
+[[gnu::always_inline]] inline void stepChorusPhase (double& phase, bool moves, double increment) noexcept
+{
+    if (moves)
+        phase += increment;
+    if (phase >= 1.0)
+        phase -= std::floor (phase);
+    if (! (phase >= 0.0 && phase < 1.0))
+        phase = 0.0;
+}
+
+/** The sweep's entries afresh from `phase`, the phases on as advanceChorusPhase moves them (its
+    quotient the same at every step). */
 void refillSweep (ChorusSweepAhead& ahead, const EngineKernels& kernels, double phase,
                   const ChorusSettings& settings) noexcept
 {
+    const bool moves = settings.sampleRate > 0.0;
+    const double increment = moves ? settings.rateHz / settings.sampleRate : 0.0;
     ahead.phases[0] = phase;
     for (int i = 1; i < ChorusSweepAhead::capacity; ++i)
     {
         double next = ahead.phases[i - 1];
-        advanceChorusPhase (next, settings);
+        stepChorusPhase (next, moves, increment);
         ahead.phases[i] = next;
     }
     kernels.sweepSines (ahead.phases, ahead.sines, ahead.cosines, ChorusSweepAhead::capacity);
@@ -234,12 +248,8 @@ bool fillReadsAhead (ChorusReadsAhead& reads, ChorusSweepAhead& ahead, int entry
 
 void advanceChorusPhase (double& phase, const ChorusSettings& settings) noexcept
 {
-    if (settings.sampleRate > 0.0)
-        phase += settings.rateHz / settings.sampleRate;
-    if (phase >= 1.0)
-        phase -= std::floor (phase);
-    if (! (phase >= 0.0 && phase < 1.0))
-        phase = 0.0;
+    const bool moves = settings.sampleRate > 0.0;
+    stepChorusPhase (phase, moves, moves ? settings.rateHz / settings.sampleRate : 0.0);
 }
 
 void mixChorus (const std::vector<double>& lineLeft, int indexLeft,

@@ -67,6 +67,21 @@ struct ChorusReadsAhead
         return -1;
     }
 
+    /** takeBeforeWrites within the several-voice chunk whose samples worked the entries out:
+        nothing there moves the lines, the rate, the sample rate or the mode, and its end forgets
+        the entries, so the positions, the phase and the depth are all a sample has to meet. */
+    int takeBeforeWritesInChunk (int indexLeft, int indexRight, double phase, double depthNow) noexcept
+    {
+        const int k = next;
+        if (k > 0 && k < count && indexLeft == positionsLeft[k - 1] && indexRight == positionsRight[k - 1]
+            && phase == before[k] && depthNow == depth)
+        {
+            next = k + 1;
+            return k;
+        }
+        return -1;
+    }
+
     /** The next entry (taken), where its sample is about to write these lines at the positions
         the entry before left them at (so that the writes take them to the entry's), and finds
         its phase and settings; else -1, and nothing changed. Lines that are the same ones have
@@ -138,6 +153,21 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
                 double& phase, const ChorusSettings& settings,
                 double& left, double& right) noexcept;
 
+/** One sample of an active chorus from entry k of the pairs worked out ahead, taken where its
+    writes follow the entry before's (ChorusReadsAhead::takeBeforeWrites): they land where that
+    entry left the lines, and move them on to this entry's positions. */
+inline void chorusFromEntry (const ChorusReadsAhead& reads, int k, std::vector<double>& lineLeft, int& indexLeft,
+                             std::vector<double>& lineRight, int& indexRight, double& phase, double mix, double& left,
+                             double& right) noexcept
+{
+    lineLeft[(std::size_t) indexLeft] = left;
+    lineRight[(std::size_t) indexRight] = right;
+    indexLeft = reads.positionsLeft[k];
+    indexRight = reads.positionsRight[k];
+    phase = reads.phases[k];
+    blendChorusWet (left, right, reads.wetLeft[k], reads.wetRight[k], mix);
+}
+
 /** One sample through the chorus; left and right are replaced by the output. */
 inline void processChorus (std::vector<double>& lineLeft, int& indexLeft,
                            std::vector<double>& lineRight, int& indexRight,
@@ -146,22 +176,13 @@ inline void processChorus (std::vector<double>& lineLeft, int& indexLeft,
 {
     auto* const reads = settings.quickReads && settings.sweepAhead != nullptr ? settings.readsAhead : nullptr;
     if (reads != nullptr && chorusActive (settings))
-    {
-        // The pair worked out ahead for this sample, where its writes follow the entry before's:
-        // they land where that entry left the lines, and move them on to this entry's positions.
-        const int k = reads->takeBeforeWrites (lineLeft.data(), indexLeft, lineRight.data(), indexRight, phase,
-                                               settings.depth, settings.rateHz, settings.sampleRate, settings.stereo);
-        if (k >= 0)
+        if (const int k = reads->takeBeforeWrites (lineLeft.data(), indexLeft, lineRight.data(), indexRight, phase,
+                                                   settings.depth, settings.rateHz, settings.sampleRate, settings.stereo);
+            k >= 0)
         {
-            lineLeft[(std::size_t) indexLeft] = left;
-            lineRight[(std::size_t) indexRight] = right;
-            indexLeft = reads->positionsLeft[k];
-            indexRight = reads->positionsRight[k];
-            phase = reads->phases[k];
-            blendChorusWet (left, right, reads->wetLeft[k], reads->wetRight[k], settings.mix);
+            chorusFromEntry (*reads, k, lineLeft, indexLeft, lineRight, indexRight, phase, settings.mix, left, right);
             return;
         }
-    }
     // The lines keep the signal while the chorus rests, for when it starts again.
     writeDelayLine (lineLeft, indexLeft, left);
     writeDelayLine (lineRight, indexRight, right);

@@ -331,9 +331,7 @@ void preparePostChain (SynthEngine& engine)
     engine.postCoefficients = {};
     engine.haasAhead.count = 0;
     engine.chorusReads.count = 0;
-    engine.postAheadCount = 0;
-    engine.postAheadCleanupWaiting = engine.postAheadTiltWaiting = -1;
-    engine.postHeld = false;
+    engine.postAhead.reset();
 
     setSection (engine.cleanupSections[highPassLeft], engine.cleanupCutoff, rate, sqrt2);
     setSection (engine.cleanupSections[highPassRight], engine.cleanupCutoff, rate, sqrt2);
@@ -425,8 +423,24 @@ template <bool RunSample, bool Chunk = false, class Inputs, class Tilts>
     const double subEnvelope = inputs.delayedSubEnvelope;
 
     double left = cleaned.left, right = cleaned.right;
+    // Most of a chunk's samples take their chorus pair as it was read ahead (the chunk's own
+    // samples read it, and its end forgets it), which asks for none of the rest of the chorus's
+    // settings.
+    int chorusEntry = -1;
+    if constexpr (Chunk)
+        if (ampEnvelope > 0.0 && engine.shippedForms() && engine.chorusOn && inputs.chorusMix > 0.0)
+            chorusEntry = engine.chorusReads.takeBeforeWritesInChunk (engine.chorusIndexLeft, engine.chorusIndexRight,
+                                                                      engine.chorusPhase, inputs.chorusDepth);
     if (RunSample && ampEnvelope > 0.0 && engine.quietLines.on)
         engine.quietLines.keep (left, right);
+    else if (chorusEntry >= 0)
+    {
+        chorusFromEntry (engine.chorusReads, chorusEntry, engine.chorusLineLeft, engine.chorusIndexLeft,
+                         engine.chorusLineRight, engine.chorusIndexRight, engine.chorusPhase, inputs.chorusMix, left,
+                         right);
+        right = processWidener (engine.haasLine, engine.haasIndex, engine.haasSampleRate, inputs.haasDelayMs,
+                                inputs.haasLevel, right, true, engine.grindLanes.kernels, &engine.haasAhead);
+    }
     else if (ampEnvelope > 0.0)
     {
         auto chorus = chorusSettingsOf (engine, inputs);
@@ -519,19 +533,20 @@ namespace
     coefficients worked out at once: entry 0 is this sample's. */
 int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitch, bool steady) noexcept
 {
-    auto& run = engine.postAhead;
+    auto& ahead = engine.postAhead;
+    auto& run = ahead.entries;
     const bool notch = engine.cleanupTrack;
     const double rate = engine.cleanupSampleRate, pivot = engine.tiltPivotNote;
     const double grindDb = engine.tiltGrindDbPerOct, subDb = engine.tiltSubDbPerOct;
-    const int k = engine.postAheadNext;
-    if (k < engine.postAheadCount && run.highPassHz[k] == engine.cleanupCutoff && (! notch || run.notchHz[k] == fc)
+    const int k = ahead.next;
+    if (k < ahead.count && run.highPassHz[k] == engine.cleanupCutoff && (! notch || run.notchHz[k] == fc)
         && run.tiltNote[k] == tiltNote && run.tiltGrindDb[k] == grindDb && run.tiltSubDb[k] == subDb
         && run.notch == notch && run.tiltPivot == pivot && run.sampleRate == rate)
     {
-        ++engine.postAheadNext;
+        ++ahead.next;
         return k;
     }
-    engine.postAheadCount = 0;
+    ahead.count = 0;
 
     const auto& cache = engine.postCoefficients;
     const bool cleanupMoved = ! (engine.cleanupCutoff == cache.highPassHz && (! notch || fc == cache.notchHz));
@@ -539,28 +554,41 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
     if (! steady || ! (cleanupMoved || tiltMoved))
         return -1;
 
-    auto cleanupSmoother = engine.cleanupSmoother;
-    auto tiltSmoother = engine.tiltNote;
     const double fixedHz = engine.cleanupHz, fundamentalHz = engine.fundamentalHz;
-    double cutoff = engine.cleanupCutoff;
-    run.highPassHz[0] = cutoff;
+    run.highPassHz[0] = engine.cleanupCutoff;
     run.notchHz[0] = fc;
     run.tiltNote[0] = tiltNote;
+    // Both smoothers step on side by side, each lane as ParameterSmoother::next moves it toward
+    // its target (the one stepCleanupSmoother and stepTiltNote give every step here).
+    const auto& cleanupSmoother = engine.cleanupSmoother;
+    const auto& tiltSmoother = engine.tiltNote;
+    const double cleanupTarget = limitCleanup (notch ? fundamentalHz : fixedHz, rate);
+    const auto landing = [] (double target) { return 1.0e-6 * std::max (std::abs (target), 1.0); };
+    const __m128d targets = _mm_setr_pd (cleanupTarget, pitch);
+    const __m128d coefficients = _mm_setr_pd (cleanupSmoother.coefficient, tiltSmoother.coefficient);
+    const __m128d landings = _mm_setr_pd (landing (cleanupTarget), landing (pitch));
+    const __m128d magnitude = _mm_set1_pd (-0.0);
+    __m128d current = _mm_setr_pd (cleanupSmoother.current, tiltSmoother.current);
     for (int i = 1; i < PostRunCoefficients::capacity; ++i)
     {
-        run.notchHz[i] = stepCleanupSmoother (cleanupSmoother, notch, fixedHz, rate, fundamentalHz, false, cutoff);
-        run.highPassHz[i] = cutoff;
-        run.tiltNote[i] = stepTiltNote (tiltSmoother, pitch, false);
+        const __m128d distance = _mm_sub_pd (targets, current);
+        const __m128d moves = _mm_cmplt_pd (landings, _mm_andnot_pd (magnitude, distance));
+        const __m128d moved = _mm_add_pd (current, _mm_mul_pd (distance, coefficients));
+        current = _mm_or_pd (_mm_and_pd (moves, moved), _mm_andnot_pd (moves, targets));
+        const double hz = _mm_cvtsd_f64 (current);
+        run.notchHz[i] = hz;
+        run.highPassHz[i] = notch ? limitCleanup (hz * wholeToneDown, rate) : hz;
+        _mm_storeh_pd (&run.tiltNote[i], current);
     }
     std::fill (std::begin (run.tiltGrindDb), std::end (run.tiltGrindDb), grindDb);
     std::fill (std::begin (run.tiltSubDb), std::end (run.tiltSubDb), subDb);
     settleRun (run, engine, true, notch, true);
     engine.grindLanes.kernels->computePostRunCoefficients (run, 0, PostRunCoefficients::capacity);
-    engine.postAheadNext = 1;
-    engine.postAheadCount = PostRunCoefficients::capacity;
-    engine.postAheadSourceHz = notch ? fundamentalHz : fixedHz;
-    engine.postAheadCleanupTarget = engine.cleanupSmoother.target;
-    engine.postAheadPitch = pitch;
+    ahead.next = 1;
+    ahead.count = PostRunCoefficients::capacity;
+    ahead.sourceHz = notch ? fundamentalHz : fixedHz;
+    ahead.cleanupTarget = engine.cleanupSmoother.target;
+    ahead.pitch = pitch;
     return 0;
 }
 
@@ -568,10 +596,11 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
     ones last worked out, as each sample would have put them. */
 void giveAheadEntries (SynthEngine& engine) noexcept
 {
-    const auto& run = engine.postAhead;
+    auto& ahead = engine.postAhead;
+    const auto& run = ahead.entries;
     auto& cache = engine.postCoefficients;
     auto& sections = engine.cleanupSections;
-    if (const int i = engine.postAheadCleanupWaiting; i >= 0)
+    if (const int i = ahead.cleanupWaiting; i >= 0)
     {
         run.highPassInto (sections[highPassLeft], sections[highPassRight], i);
         cache.highPassHz = run.highPassHz[i];
@@ -582,23 +611,24 @@ void giveAheadEntries (SynthEngine& engine) noexcept
             cache.notchHz = run.notchHz[i];
             cache.notchG = run.notchG[i];
         }
-        engine.postAheadCleanupWaiting = -1;
+        ahead.cleanupWaiting = -1;
     }
-    if (const int i = engine.postAheadTiltWaiting; i >= 0)
+    if (ahead.tiltWaiting)
     {
+        const int i = ahead.next - 1;
         cache.tiltNote = run.tiltNote[i];
         cache.tiltPivot = run.tiltPivot;
         cache.tiltGrindDb = run.tiltGrindDb[i];
         cache.tiltSubDb = run.tiltSubDb[i];
         cache.grindTilt = run.grindTilt[i];
         cache.subTilt = run.subTilt[i];
-        engine.postAheadTiltWaiting = -1;
+        ahead.tiltWaiting = false;
     }
 }
 
 /** A chunk's sample with no entry ahead: its coefficients worked out where they moved. Where
     the smoothers rest (at `rest`, their targets) and nothing moved, the next sample may find
-    the same (postHeld). */
+    the same (postAhead.resting). */
 void renderChunkSampleAlone (SynthEngine& engine, EngineFrame& out, StereoSample grind, double knockSignal,
                              double delayedSub, double fc, double tiltNote, bool rest) noexcept
 {
@@ -610,11 +640,13 @@ void renderChunkSampleAlone (SynthEngine& engine, EngineFrame& out, StereoSample
                                                followCleanup (engine, fc);
                                                if (rest)
                                                {
-                                                   engine.postHeld = true;
-                                                   engine.postHeldSourceHz = engine.cleanupTrack ? inputs.fundamentalHz
-                                                                                                 : engine.cleanupHz;
-                                                   engine.postHeldTarget = engine.cleanupSmoother.target;
-                                                   engine.postHeldPitch = engine.tiltNote.target;
+                                                   // No entries: the glide's record holds the rest.
+                                                   auto& ahead = engine.postAhead;
+                                                   ahead.resting = true;
+                                                   ahead.sourceHz = engine.cleanupTrack ? inputs.fundamentalHz
+                                                                                        : engine.cleanupHz;
+                                                   ahead.cleanupTarget = engine.cleanupSmoother.target;
+                                                   ahead.pitch = engine.tiltNote.target;
                                                }
                                                return CleanupCoefficients {
                                                    sections[highPassLeft].coefficient, sections[highPassLeft].normaliser,
@@ -633,25 +665,26 @@ void renderChunkSampleAlone (SynthEngine& engine, EngineFrame& out, StereoSample
     -1 and nothing moved. */
 [[gnu::always_inline]] inline int continuedAheadEntry (SynthEngine& engine, double pitch, bool silent) noexcept
 {
-    const auto& run = engine.postAhead;
-    const int k = engine.postAheadNext;
+    auto& ahead = engine.postAhead;
+    const auto& run = ahead.entries;
+    const int k = ahead.next;
     const bool notch = engine.cleanupTrack;
-    if (silent || k <= 0 || k >= engine.postAheadCount)
+    if (silent || k <= 0 || k >= ahead.count)
         return -1;
     auto& cleanup = engine.cleanupSmoother;
     auto& tilt = engine.tiltNote;
-    if (! ((notch ? engine.fundamentalHz : engine.cleanupHz) == engine.postAheadSourceHz && pitch == engine.postAheadPitch
+    if (! ((notch ? engine.fundamentalHz : engine.cleanupHz) == ahead.sourceHz && pitch == ahead.pitch
            && cleanup.current == run.notchHz[k - 1] && tilt.current == run.tiltNote[k - 1]
            && engine.tiltGrindDbPerOct == run.tiltGrindDb[k] && engine.tiltSubDbPerOct == run.tiltSubDb[k]
            && run.notch == notch && run.tiltPivot == engine.tiltPivotNote && run.sampleRate == engine.cleanupSampleRate))
         return -1;
-    cleanup.target = engine.postAheadCleanupTarget;
+    cleanup.target = ahead.cleanupTarget;
     cleanup.current = run.notchHz[k];
     engine.cleanupCutoff = run.highPassHz[k];
     engine.cleanupNote = pitch;
     tilt.target = pitch;
     tilt.current = run.tiltNote[k];
-    engine.postAheadNext = k + 1;
+    ahead.next = k + 1;
     return k;
 }
 } // namespace
@@ -665,13 +698,14 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
     auto& cache = engine.postCoefficients;
     auto& cleanupSmoother = engine.cleanupSmoother;
     auto& tiltSmoother = engine.tiltNote;
+    auto& ahead = engine.postAhead;
     // A sample after one that found everything at rest, at the same frequency, pitch and slopes,
     // finds the same: its steps leave the smoothers where they are, and the coefficients stand.
-    if (engine.postHeld && ! silent && (engine.cleanupTrack ? inputs.fundamentalHz : engine.cleanupHz) == engine.postHeldSourceHz
-        && pitch == engine.postHeldPitch && cleanupSmoother.current == engine.postHeldTarget && tiltSmoother.current == pitch
+    if (ahead.resting && ! silent && (engine.cleanupTrack ? inputs.fundamentalHz : engine.cleanupHz) == ahead.sourceHz
+        && pitch == ahead.pitch && cleanupSmoother.current == ahead.cleanupTarget && tiltSmoother.current == pitch
         && inputs.tiltGrindDbPerOct == cache.tiltGrindDb && inputs.tiltSubDbPerOct == cache.tiltSubDb)
     {
-        cleanupSmoother.target = engine.postHeldTarget;
+        cleanupSmoother.target = ahead.cleanupTarget;
         tiltSmoother.target = pitch;
         engine.cleanupNote = pitch;
         const auto cleaned = cleanGrind<true> (engine, inputs, grind,
@@ -689,7 +723,7 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
                                        delayedSub, false);
         return;
     }
-    engine.postHeld = false;
+    ahead.resting = false;
 
     // Most samples of a glide go on with the entries worked out ahead: their smoothers need no
     // step of their own.
@@ -709,7 +743,7 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
         if (i < 0)
         {
             // (With no entries taken, and steady: the cleanup and the tilt moved nowhere.)
-            const bool rest = steady && engine.postAheadCount == 0 && fc == cleanupSmoother.target
+            const bool rest = steady && ahead.count == 0 && fc == cleanupSmoother.target
                               && tiltNote == tiltSmoother.target;
             renderChunkSampleAlone (engine, out, grind, knockSignal, delayedSub, fc, tiltNote, rest);
             return;
@@ -718,17 +752,17 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
 
     // The entry's coefficients, kept as the ones last worked out for whoever follows (who takes
     // them from the entry: giveAheadEntries).
-    const auto& run = engine.postAhead;
+    const auto& run = ahead.entries;
     const auto cleaned = cleanGrind<true> (engine, inputs, grind,
                                            [&]
                                            {
-                                               engine.postAheadCleanupWaiting = i;
+                                               ahead.cleanupWaiting = i;
                                                return CleanupCoefficients { run.highPassG[i], run.highPassH[i],
                                                                             run.notchG[i], run.notchH[i] };
                                            });
     const auto tilts = [&]
     {
-        engine.postAheadTiltWaiting = i;
+        ahead.tiltWaiting = true;
         return std::pair { run.grindTilt[i], run.subTilt[i] };
     };
     mixPostChainInto<false, true> (out, engine, inputs, cleaned, tilts, knockSignal, delayedSub, false);
@@ -737,7 +771,7 @@ void renderChunkPostChain (SynthEngine& engine, EngineFrame& out, StereoSample g
 void finishChunkPostChain (SynthEngine& engine) noexcept
 {
     giveAheadEntries (engine);
-    engine.postHeld = false;
+    engine.postAhead.resting = false;
     // What follows the chunk may write the chorus's lines otherwise.
     engine.chorusReads.count = 0;
     if (! engine.cleanupPairsTaken)

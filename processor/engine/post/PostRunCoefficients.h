@@ -57,4 +57,37 @@ private:
         left.normaliser = right.normaliser = h;
     }
 };
+
+/** A several-voice chunk's cleanup and tilt coefficients worked out ahead for a glide of the
+    cleanup frequencies and the tilt's note toward targets that held (renderChunkPostChain):
+    entry `next` serves the sample whose frequencies, note and slopes are that entry's. */
+struct ChunkPostAhead
+{
+    PostRunCoefficients entries {};
+    int next = 0;
+    int count = 0;
+    /** What the entries glide toward, or with `resting` (and no entries) what the cleanup and
+        the tilt rest at: the frequency the cleanup follows (the fundamental, or the fixed one),
+        its smoother's target from it, and the pitch the tilt follows. */
+    double sourceHz = 0.0, cleanupTarget = 0.0, pitch = 0.0;
+    /** The entry whose cleanup coefficients the sections and the engine's cached ones are still
+        to take (-1: none), and whether its tilt's are still to be taken from the last entry taken
+        (next - 1): within a chunk nothing reads them until a sample without an entry, or the
+        chunk's end. */
+    int cleanupWaiting = -1;
+    bool tiltWaiting = false;
+    /** Whether the chunk's sample before found its cleanup and tilt at rest, with nothing to
+        work out (their coefficients as the sections and the cache hold them). Forgotten at the
+        chunk's end. */
+    bool resting = false;
+
+    /** No entries, nothing waiting, nothing at rest. */
+    void reset() noexcept
+    {
+        count = 0;
+        cleanupWaiting = -1;
+        tiltWaiting = false;
+        resting = false;
+    }
+};
 } // namespace velkhorn::engine
