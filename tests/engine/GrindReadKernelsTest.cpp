@@ -188,6 +188,8 @@ INSTANTIATE_TEST_SUITE_P (GrindReads, GrindReadSweep,
                                              SweepCase { "MorphMidDetuned", 0.4, 110.0, 25.0 },
                                              SweepCase { "LastFrameHigh", 1.0, 2500.0, 50.0 },
                                              SweepCase { "MorphAboveTheTopLevel", 0.77, 19000.0, 100.0 },
+                                             // Some voices clamped to the top level, some crossfading below it.
+                                             SweepCase { "MorphAcrossTheTopLevel", 0.6, 12000.0, 100.0 },
                                              SweepCase { "MorphBelowTheLowestLevel", 0.2, 3.0, 10.0 }), velkhorn::test::caseName);
 
 struct GuardCase
