@@ -356,11 +356,12 @@ struct VoiceReadLanes
             lagrangeWeights (u, w);
 
             // Where no live lane's taps run round the cycle's end (all but about one sample in
-            // four hundred a lane) and, for reads at an offset, no live lane is at the top level,
-            // every lane's addresses at once; else every lane's taps copied.
+            // four hundred a lane) and, for reads at an offset, no lane at all is at the top level
+            // (whose upper level would lie past the table), every lane's addresses at once; else
+            // every lane's taps copied.
             M copies = live & ((whole < B (2.0)) | (B ((double) (cycleLength - 4)) < whole));
             if constexpr (loadsAtOffset)
-                copies = copies | (live & (top <= level));
+                copies = copies | (top <= level);
             Cycles c;
             CycleSteps steps = tableSteps;
             if (! xsimd::any (copies))
