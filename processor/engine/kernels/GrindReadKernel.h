@@ -222,8 +222,8 @@ struct VoiceReadLanes
     }
 
     /** The four cycles' addresses of every lane at once, where no live lane's taps run round
-        the cycle's end (a lane that is not live reads taps at the start of its cycles, which
-        its select drops). Sample index and level are whole numbers below 2^51, so each offset in
+        the cycle's end (a lane that is not live comes with sample index 2, and so reads taps at
+        the start of its cycles, which its select drops). Sample index and level are whole numbers below 2^51, so each offset in
         floats is exact as a double, and its bits over 2^52 are the offset as an integer. */
     using U = xsimd::batch<std::uint64_t, Arch>;
 
@@ -245,9 +245,9 @@ struct VoiceReadLanes
                  U ((std::uint64_t) ((table.frameB - table.frameA) * cycleLength) << 2) };
     }
 
-    static void addressCycles (const CycleOffsets& o, const M& live, const B& whole, const B& level, Cycles& c) noexcept
+    static void addressCycles (const CycleOffsets& o, const B& whole, const B& level, Cycles& c) noexcept
     {
-        const B start = xsimd::select (live, whole, B (2.0)) + o.frameStart;
+        const B start = whole + o.frameStart;
         const U lowerLevel = (xsimd::bitwise_cast<U> (level * o.levelSize + start) << 2) + o.base;
         lowerLevel.store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerA]));
         // Frame B's taps lie frame A's the frame step on, and the upper level's the level's size
@@ -334,7 +334,8 @@ struct VoiceReadLanes
             // frequency above 0 is one between 0 and infinity.
             const M live = (frequency > zero) & (frequency < B (std::numeric_limits<double>::infinity()))
                          & xsimd::isfinite (phase);
-            phase = xsimd::select (live, phase, zero);
+            // A lane that is not live reads at sample index 2 (and its read is dropped).
+            phase = xsimd::select (live, phase, B (2.5 / (double) cycleLength));
             const M outside = (phase < zero) | (phase >= one);
             if (xsimd::any (outside))
                 phase = xsimd::select (outside, phase - xsimd::floor (phase), phase);
@@ -365,7 +366,7 @@ struct VoiceReadLanes
             Cycles c;
             CycleSteps steps = tableSteps;
             if (! xsimd::any (copies))
-                addressCycles (offsets, live, whole, level, c);
+                addressCycles (offsets, whole, level, c);
             else
                 steps = copyCycles (table, live, whole, level, c);
 
