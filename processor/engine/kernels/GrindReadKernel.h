@@ -267,7 +267,7 @@ struct VoiceReadLanes
     /** Every lane's taps of the four cycles copied into c.wrapped (round the cycle's end where
         they run past it), 0 for a lane that is not live; the cycles' addresses point there, so
         the other cycles lie the same steps on from the lower level's frame A for every lane. */
-    static CycleSteps copyCycles (const GrindTableRead& table, const M& live, const B& whole, const B& level,
+    [[gnu::noinline]] static CycleSteps copyCycles (const GrindTableRead& table, const M& live, const B& whole, const B& level,
                                   Cycles& c) noexcept
     {
         const int frameStep = (table.frameB - table.frameA) * cycleLength;
