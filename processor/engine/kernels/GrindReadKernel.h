@@ -267,7 +267,7 @@ struct VoiceReadLanes
     /** Every lane's taps of the four cycles copied into c.wrapped (round the cycle's end where
         they run past it), 0 for a lane that is not live; the cycles' addresses point there, so
         the other cycles lie the same steps on from the lower level's frame A for every lane. */
-    [[gnu::noinline]] static CycleSteps copyCycles (const GrindTableRead& table, const M& live, const B& whole, const B& level,
+    [[gnu::noinline]] static CycleSteps copyCycles (const GrindTableRead& table, M live, B whole, B level,
                                   Cycles& c) noexcept
     {
         const int frameStep = (table.frameB - table.frameA) * cycleLength;
@@ -336,9 +336,16 @@ struct VoiceReadLanes
                          & xsimd::isfinite (phase);
             // A lane that is not live reads at sample index 2 (and its read is dropped).
             phase = xsimd::select (live, phase, B (2.5 / (double) cycleLength));
-            const M outside = (phase < zero) | (phase >= one);
-            if (xsimd::any (outside))
-                phase = xsimd::select (outside, phase - xsimd::floor (phase), phase);
+            // Folded into 0..1: a phase there is its own fold (its floor is 0), so where the floor
+            // is one instruction every lane takes it.
+            if constexpr (std::is_same_v<Arch, xsimd::sse2>)
+            {
+                const M outside = (phase < zero) | (phase >= one);
+                if (xsimd::any (outside))
+                    phase = xsimd::select (outside, phase - xsimd::floor (phase), phase);
+            }
+            else
+                phase = phase - xsimd::floor (phase);
 
             // The mip level as std::clamp gives it, then a level that is not a number is
             // taken as 0 (no finite voice reaches one; it keeps every index in the table).
@@ -356,11 +363,11 @@ struct VoiceReadLanes
             B w[taps];
             lagrangeWeights (u, w);
 
-            // Where no live lane's taps run round the cycle's end (all but about one sample in
-            // four hundred a lane) and, for reads at an offset, no lane at all is at the top level
-            // (whose upper level would lie past the table), every lane's addresses at once; else
-            // every lane's taps copied.
-            M copies = live & ((whole < B (2.0)) | (B ((double) (cycleLength - 4)) < whole));
+            // Where no lane's taps run round the cycle's end (all but about one sample in four
+            // hundred a lane; a lane that is not live reads at index 2) and, for reads at an
+            // offset, no lane at all is at the top level (whose upper level would lie past the
+            // table), every lane's addresses at once; else every lane's taps copied.
+            M copies = (whole < B (2.0)) | (B ((double) (cycleLength - 4)) < whole);
             if constexpr (loadsAtOffset)
                 copies = copies | (top <= level);
             Cycles c;
