@@ -318,7 +318,10 @@ struct VoiceReadLanes
         }
 
         const B zero (0.0), one (1.0), top ((double) (WavetableBank::levelCount - 1));
-        const bool morphs = table.mix > 0.0;
+        bool morphs = table.mix > 0.0;
+        // Taken as made here: left to itself the compiler makes the comparison afresh from the
+        // mix at each level's read, four instructions where a flag's test is two.
+        asm ("" : "+r"(morphs));
         const B mix (table.mix);
         const CycleOffsets offsets = cycleOffsetsOf (table);
         const CycleSteps tableSteps {
@@ -331,9 +334,10 @@ struct VoiceReadLanes
             B phase = B::load_aligned (voices.phase + first);
             const B frequency = B::load_aligned (voices.frequencyHz + first);
             // Lanes past the count carry frequency 0 and so read 0, as a silent voice. A finite
-            // frequency above 0 is one between 0 and infinity.
-            const M live = (frequency > zero) & (frequency < B (std::numeric_limits<double>::infinity()))
-                         & xsimd::isfinite (phase);
+            // frequency above 0 is one between 0 and infinity; phase - phase is 0 for a finite
+            // phase (so the sum is the frequency) and not a number otherwise.
+            const B liveness = (phase - phase) + frequency;
+            const M live = (liveness > zero) & (liveness < B (std::numeric_limits<double>::infinity()));
             // A lane that is not live reads at sample index 2 (and its read is dropped).
             phase = xsimd::select (live, phase, B (2.5 / (double) cycleLength));
             // Folded into 0..1: a phase there is its own fold (its floor is 0), so where the floor
