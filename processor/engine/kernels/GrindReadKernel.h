@@ -223,8 +223,9 @@ struct VoiceReadLanes
 
     /** The four cycles' addresses of every lane at once, where no live lane's taps run round
         the cycle's end (a lane that is not live comes with sample index 2, and so reads taps at
-        the start of its cycles, which its select drops). Sample index and level are whole numbers below 2^51, so each offset in
-        floats is exact as a double, and its bits over 2^52 are the offset as an integer. */
+        the start of its cycles, which its select drops). Sample index and level are whole
+        numbers below 2^51, so each offset in floats is exact as a double, and its bits over
+        2^52 are the offset as an integer. */
     using U = xsimd::batch<std::uint64_t, Arch>;
 
     /** What addressCycles takes from the table, the same for every register of lanes. */
@@ -251,8 +252,8 @@ struct VoiceReadLanes
         const U lowerLevel = (xsimd::bitwise_cast<U> (level * o.levelSize + start) << 2) + o.base;
         lowerLevel.store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerA]));
         // Frame B's taps lie frame A's the frame step on, and the upper level's the level's size
-        // on where no live lane is at the top level; where the taps load at an offset the reads
-        // take them so, from the lower level's frame A addresses.
+        // on where no lane is at the top level; where the taps load at an offset the reads take
+        // them so, from the lower level's frame A addresses.
         if constexpr (! loadsAtOffset)
         {
             const B top ((double) (WavetableBank::levelCount - 1));
@@ -266,9 +267,11 @@ struct VoiceReadLanes
 
     /** Every lane's taps of the four cycles copied into c.wrapped (round the cycle's end where
         they run past it), 0 for a lane that is not live; the cycles' addresses point there, so
-        the other cycles lie the same steps on from the lower level's frame A for every lane. */
+        the other cycles lie the same steps on from the lower level's frame A for every lane.
+        Out of line, and its lanes handed over in registers: the read's loop, which seldom
+        takes it, keeps its own registers. */
     [[gnu::noinline]] static CycleSteps copyCycles (const GrindTableRead& table, M live, B whole, B level,
-                                  Cycles& c) noexcept
+                                                    Cycles& c) noexcept
     {
         const int frameStep = (table.frameB - table.frameA) * cycleLength;
         const int levelSize = table.frames * cycleLength;
@@ -324,10 +327,10 @@ struct VoiceReadLanes
         asm ("" : "+r"(morphs));
         const B mix (table.mix);
         const CycleOffsets offsets = cycleOffsetsOf (table);
-        const CycleSteps tableSteps {
-            (std::uintptr_t) ((std::ptrdiff_t) ((table.frameB - table.frameA) * cycleLength) * (std::ptrdiff_t) sizeof (float)),
-            (std::uintptr_t) ((std::ptrdiff_t) (table.frames * cycleLength) * (std::ptrdiff_t) sizeof (float))
-        };
+        const auto bytesOf = [] (int floats)
+        { return (std::uintptr_t) ((std::ptrdiff_t) floats * (std::ptrdiff_t) sizeof (float)); };
+        const CycleSteps tableSteps { bytesOf ((table.frameB - table.frameA) * cycleLength),
+                                      bytesOf (table.frames * cycleLength) };
         for (int r = 0; r < runs; ++r)
         {
             const int first = r * W;
