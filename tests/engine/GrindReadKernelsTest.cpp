@@ -188,6 +188,8 @@ INSTANTIATE_TEST_SUITE_P (GrindReads, GrindReadSweep,
                                              SweepCase { "MorphMidDetuned", 0.4, 110.0, 25.0 },
                                              SweepCase { "LastFrameHigh", 1.0, 2500.0, 50.0 },
                                              SweepCase { "MorphAboveTheTopLevel", 0.77, 19000.0, 100.0 },
+                                             // Some voices clamped to the top level, some crossfading below it.
+                                             SweepCase { "MorphAcrossTheTopLevel", 0.6, 12000.0, 100.0 },
                                              SweepCase { "MorphBelowTheLowestLevel", 0.2, 3.0, 10.0 }), velkhorn::test::caseName);
 
 struct GuardCase
@@ -241,6 +243,32 @@ INSTANTIATE_TEST_SUITE_P (GrindReads, GrindReadGuards,
                                              GuardCase { "NegativeFrequency", 0.3, false, -55.0 },
                                              GuardCase { "NaNFrequency", 0.3, false, nan },
                                              GuardCase { "InfiniteFrequency", 0.3, false, inf }), velkhorn::test::caseName);
+
+// A voice that is not live but carries the top mip level, among voices that crossfade just
+// below it: it reads 0, the others read as the reader does, and no read reaches past the
+// table for the voice the crossfade does not take (the sanitizers' build sees one that does).
+TEST (GrindReads, SilentVoiceAtTheTopLevelReadsZero)
+{
+    const WavetableReader reader = readerAt (0.6);
+    const GrindTableRead table = tableFor (reader);
+    const Voices voices (10.0);
+    const double phases[lanes] { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8 };
+    for (const auto& kernel : runnableKernels())
+        for (const double frequency : { 0.0, -1.0, nan, inf })
+            for (int silent = 0; silent < 7; ++silent)
+            {
+                GrindVoiceReads r = voices.at (phases, 9000.0, 7);
+                r.frequencyHz[silent] = frequency;
+                r.level[silent] = (double) (WavetableBank::levelCount - 1);
+                alignas (64) double out[lanes];
+                kernel.read (table, r, out, 7);
+                for (int k = 0; k < 7; ++k)
+                    if (k == silent)
+                        EXPECT_EQ (out[k], 0.0) << kernel.name << " frequency " << frequency;
+                    else
+                        EXPECT_NEAR (out[k], reader.read (r.phase[k], r.frequencyHz[k]), 1.0e-12) << kernel.name;
+            }
+}
 
 // Fewer voices than lanes: the lanes past the count read 0, whatever they hold.
 TEST (GrindReads, LanesPastTheCountReadZero)

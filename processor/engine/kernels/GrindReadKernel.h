@@ -118,10 +118,19 @@ struct VoiceReadLanes
         alignas (16) float wrapped[4][W][8];
     };
 
-    /** Whether the lanes' taps load at an offset from their addresses, so that frame B's taps
-        are read from frame A's addresses (else each cycle has addresses of its own). */
+    /** Whether the lanes' taps load at an offset from their addresses, so that the other
+        cycles' taps are read from the lower level's frame A addresses (else each cycle has
+        addresses of its own). */
     static constexpr bool loadsAtOffset = requires (const std::uintptr_t (&from)[W], B (&rows)[taps]) {
         TapRows<Arch>::load (from, std::uintptr_t {}, rows);
+    };
+
+    /** How far on from the lower level's frame A taps each lane finds its frame B taps and its
+        upper level's, in bytes, the same for every lane (where the taps load at an offset). */
+    struct CycleSteps
+    {
+        std::uintptr_t frame;
+        std::uintptr_t level;
     };
 
     /** The six-tap sums of the taps `offset` bytes on from each lane's address (0 where the
@@ -213,9 +222,10 @@ struct VoiceReadLanes
     }
 
     /** The four cycles' addresses of every lane at once, where no live lane's taps run round
-        the cycle's end (a lane that is not live reads taps at the start of its cycles, which
-        its select drops). Sample index and level are whole numbers below 2^51, so each offset in
-        floats is exact as a double, and its bits over 2^52 are the offset as an integer. */
+        the cycle's end (a lane that is not live comes with sample index 2, and so reads taps at
+        the start of its cycles, which its select drops). Sample index and level are whole
+        numbers below 2^51, so each offset in floats is exact as a double, and its bits over
+        2^52 are the offset as an integer. */
     using U = xsimd::batch<std::uint64_t, Arch>;
 
     /** What addressCycles takes from the table, the same for every register of lanes. */
@@ -236,22 +246,61 @@ struct VoiceReadLanes
                  U ((std::uint64_t) ((table.frameB - table.frameA) * cycleLength) << 2) };
     }
 
-    static void addressCycles (const CycleOffsets& o, const M& live, const B& whole, const B& level, Cycles& c) noexcept
+    static void addressCycles (const CycleOffsets& o, const B& whole, const B& level, Cycles& c) noexcept
     {
-        const B start = xsimd::select (live, whole, B (2.0)) + o.frameStart;
-        const B top ((double) (WavetableBank::levelCount - 1));
-        const B upper = xsimd::select (level < top, level + B (1.0), level);
+        const B start = whole + o.frameStart;
         const U lowerLevel = (xsimd::bitwise_cast<U> (level * o.levelSize + start) << 2) + o.base;
-        const U upperLevel = (xsimd::bitwise_cast<U> (upper * o.levelSize + start) << 2) + o.base;
         lowerLevel.store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerA]));
-        upperLevel.store_aligned (reinterpret_cast<std::uint64_t*> (c.from[upperA]));
-        // Frame B's taps lie frame A's the frame step on; where the taps load at an offset the
-        // reads take them so, from frame A's addresses.
+        // Frame B's taps lie frame A's the frame step on, and the upper level's the level's size
+        // on where no lane is at the top level; where the taps load at an offset the reads take
+        // them so, from the lower level's frame A addresses.
         if constexpr (! loadsAtOffset)
         {
+            const B top ((double) (WavetableBank::levelCount - 1));
+            const B upper = xsimd::select (level < top, level + B (1.0), level);
+            const U upperLevel = (xsimd::bitwise_cast<U> (upper * o.levelSize + start) << 2) + o.base;
+            upperLevel.store_aligned (reinterpret_cast<std::uint64_t*> (c.from[upperA]));
             (lowerLevel + o.frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[lowerB]));
             (upperLevel + o.frameStep).store_aligned (reinterpret_cast<std::uint64_t*> (c.from[upperB]));
         }
+    }
+
+    /** Every lane's taps of the four cycles copied into c.wrapped (round the cycle's end where
+        they run past it), 0 for a lane that is not live; the cycles' addresses point there, so
+        the other cycles lie the same steps on from the lower level's frame A for every lane.
+        Out of line, and its lanes handed over in registers: the read's loop, which seldom
+        takes it, keeps its own registers. */
+    [[gnu::noinline]] static CycleSteps copyCycles (const GrindTableRead& table, M live, B whole, B level,
+                                                    Cycles& c) noexcept
+    {
+        const int frameStep = (table.frameB - table.frameA) * cycleLength;
+        const int levelSize = table.frames * cycleLength;
+        alignas (64) double wholes[W], levels[W], lives[W];
+        whole.store_aligned (wholes);
+        level.store_aligned (levels);
+        xsimd::select (live, B (1.0), B (0.0)).store_aligned (lives);
+        for (int l = 0; l < W; ++l)
+        {
+            for (int cycle = 0; cycle < 4; ++cycle)
+                c.from[cycle][l] = reinterpret_cast<std::uintptr_t> (c.wrapped[cycle][l]);
+            if (lives[l] == 0.0)
+            {
+                for (auto& cycle : c.wrapped)
+                    std::fill (cycle[l], cycle[l] + taps, 0.0f);
+                continue;
+            }
+            const int k = (int) wholes[l];
+            const int lower = (int) levels[l];
+            const int upper = std::min (lower, WavetableBank::levelCount - 2) + 1;
+            const float* lowerCycle = table.samples + lower * levelSize + table.frameA * cycleLength;
+            const float* upperCycle = table.samples + upper * levelSize + table.frameA * cycleLength;
+            const float* starts[4] = { lowerCycle, lowerCycle + frameStep, upperCycle, upperCycle + frameStep };
+            for (int cycle = 0; cycle < 4; ++cycle)
+                for (int j = 0; j < taps; ++j)
+                    c.wrapped[cycle][l][j] = starts[cycle][(k - 2 + j) & WavetableBank::cycleMask];
+        }
+        constexpr auto cycleBytes = (std::uintptr_t) sizeof (c.wrapped[0]);
+        return { cycleBytes, 2 * cycleBytes };
     }
 
     static void read (const GrindTableRead& table, const GrindVoiceReads& voices, double* output, int count) noexcept
@@ -271,26 +320,39 @@ struct VoiceReadLanes
             return;
         }
 
-        static constexpr float silence[8] {};
         const B zero (0.0), one (1.0), top ((double) (WavetableBank::levelCount - 1));
-        const bool morphs = table.mix > 0.0;
+        bool morphs = table.mix > 0.0;
+        // Taken as made here: left to itself the compiler makes the comparison afresh from the
+        // mix at each level's read, four instructions where a flag's test is two.
+        asm ("" : "+r"(morphs));
         const B mix (table.mix);
         const CycleOffsets offsets = cycleOffsetsOf (table);
-        const auto frameStepBytes = (std::uintptr_t) ((std::ptrdiff_t) ((table.frameB - table.frameA) * cycleLength)
-                                                      * (std::ptrdiff_t) sizeof (float));
+        const auto bytesOf = [] (int floats)
+        { return (std::uintptr_t) ((std::ptrdiff_t) floats * (std::ptrdiff_t) sizeof (float)); };
+        const CycleSteps tableSteps { bytesOf ((table.frameB - table.frameA) * cycleLength),
+                                      bytesOf (table.frames * cycleLength) };
         for (int r = 0; r < runs; ++r)
         {
             const int first = r * W;
             B phase = B::load_aligned (voices.phase + first);
             const B frequency = B::load_aligned (voices.frequencyHz + first);
             // Lanes past the count carry frequency 0 and so read 0, as a silent voice. A finite
-            // frequency above 0 is one between 0 and infinity.
-            const M live = (frequency > zero) & (frequency < B (std::numeric_limits<double>::infinity()))
-                         & xsimd::isfinite (phase);
-            phase = xsimd::select (live, phase, zero);
-            const M outside = (phase < zero) | (phase >= one);
-            if (xsimd::any (outside))
-                phase = xsimd::select (outside, phase - xsimd::floor (phase), phase);
+            // frequency above 0 is one between 0 and infinity; phase - phase is 0 for a finite
+            // phase (so the sum is the frequency) and not a number otherwise.
+            const B liveness = (phase - phase) + frequency;
+            const M live = (liveness > zero) & (liveness < B (std::numeric_limits<double>::infinity()));
+            // A lane that is not live reads at sample index 2 (and its read is dropped).
+            phase = xsimd::select (live, phase, B (2.5 / (double) cycleLength));
+            // Folded into 0..1: a phase there is its own fold (its floor is 0), so where the floor
+            // is one instruction every lane takes it.
+            if constexpr (std::is_same_v<Arch, xsimd::sse2>)
+            {
+                const M outside = (phase < zero) | (phase >= one);
+                if (xsimd::any (outside))
+                    phase = xsimd::select (outside, phase - xsimd::floor (phase), phase);
+            }
+            else
+                phase = phase - xsimd::floor (phase);
 
             // The mip level as std::clamp gives it, then a level that is not a number is
             // taken as 0 (no finite voice reaches one; it keeps every index in the table).
@@ -308,77 +370,38 @@ struct VoiceReadLanes
             B w[taps];
             lagrangeWeights (u, w);
 
-            // Where no live lane's taps run round the cycle's end (all but about one sample in
-            // four hundred a lane), every lane's addresses at once; else lane by lane.
+            // Where no lane's taps run round the cycle's end (all but about one sample in four
+            // hundred a lane; a lane that is not live reads at index 2) and, for reads at an
+            // offset, no lane at all is at the top level (whose upper level would lie past the
+            // table), every lane's addresses at once; else every lane's taps copied.
+            M copies = (whole < B (2.0)) | (B ((double) (cycleLength - 4)) < whole);
+            if constexpr (loadsAtOffset)
+                copies = copies | (top <= level);
             Cycles c;
-            // Both levels' reads and their crossfade, frame B's taps at frame A's addresses the
-            // frame step on where `framesApart` holds, else at addresses of their own.
-            const auto levelsRead = [&] (auto framesApart)
-            {
-                const auto levelRead = [&] (int cycleA, int cycleB)
-                {
-                    const B fromA = tapSum (c.from[cycleA], 0, w);
-                    if (! morphs)
-                        return fromA;
-                    B fromB;
-                    if constexpr (decltype (framesApart)::value)
-                        fromB = tapSum (c.from[cycleA], frameStepBytes, w);
-                    else
-                        fromB = tapSum (c.from[cycleB], 0, w);
-                    return fromA + (fromB - fromA) * mix;
-                };
+            CycleSteps steps = tableSteps;
+            if (! xsimd::any (copies))
+                addressCycles (offsets, whole, level, c);
+            else
+                steps = copyCycles (table, live, whole, level, c);
 
-                B y = levelRead (lowerA, lowerB);
-                const M crossfades = t > zero;
-                if (xsimd::any (crossfades))
-                {
-                    const B y2 = levelRead (upperA, upperB);
-                    y = xsimd::select (crossfades, y + (y2 - y) * t, y);
-                }
-                return y;
+            // One level's read and its frames' crossfade, `at` bytes on from the lower level's
+            // frame A taps where the taps load at an offset, else from the cycles' own addresses.
+            const auto levelRead = [&] (int cycleA, std::uintptr_t at)
+            {
+                const B fromA = loadsAtOffset ? tapSum (c.from[lowerA], at, w) : tapSum (c.from[cycleA], 0, w);
+                if (! morphs)
+                    return fromA;
+                const B fromB = loadsAtOffset ? tapSum (c.from[lowerA], at + steps.frame, w)
+                                              : tapSum (c.from[cycleA + 1], 0, w);
+                return fromA + (fromB - fromA) * mix;
             };
 
-            B y;
-            const M wraps = live & ((whole < B (2.0)) | (B ((double) (cycleLength - 4)) < whole));
-            if (! xsimd::any (wraps))
+            B y = levelRead (lowerA, 0);
+            const M crossfades = t > zero;
+            if (xsimd::any (crossfades))
             {
-                addressCycles (offsets, live, whole, level, c);
-                y = levelsRead (std::bool_constant<loadsAtOffset> {});
-            }
-            else
-            {
-                const int frameStep = (table.frameB - table.frameA) * cycleLength;
-                const int levelSize = table.frames * cycleLength;
-                alignas (64) double wholes[W], levels[W], lives[W];
-                whole.store_aligned (wholes);
-                level.store_aligned (levels);
-                xsimd::select (live, one, zero).store_aligned (lives);
-                for (int l = 0; l < W; ++l)
-                {
-                    if (lives[l] == 0.0)
-                    {
-                        for (auto& from : c.from)
-                            from[l] = reinterpret_cast<std::uintptr_t> (silence);
-                        continue;
-                    }
-                    const int k = (int) wholes[l];
-                    const int lower = (int) levels[l];
-                    const int upper = std::min (lower, WavetableBank::levelCount - 2) + 1;
-                    const float* lowerCycle = table.samples + lower * levelSize + table.frameA * cycleLength;
-                    const float* upperCycle = table.samples + upper * levelSize + table.frameA * cycleLength;
-                    const float* starts[4] = { lowerCycle, lowerCycle + frameStep, upperCycle, upperCycle + frameStep };
-                    for (int cycle = 0; cycle < 4; ++cycle)
-                    {
-                        const float* from = c.wrapped[cycle][l];
-                        if (k >= 2 && k <= cycleLength - 4)
-                            from = starts[cycle] + k - 2;
-                        else
-                            for (int j = 0; j < taps; ++j)
-                                c.wrapped[cycle][l][j] = starts[cycle][(k - 2 + j) & WavetableBank::cycleMask];
-                        c.from[cycle][l] = reinterpret_cast<std::uintptr_t> (from);
-                    }
-                }
-                y = levelsRead (std::false_type {});
+                const B y2 = levelRead (upperA, steps.level);
+                y = xsimd::select (crossfades, y + (y2 - y) * t, y);
             }
             xsimd::select (live, y, zero).store_aligned (output + first);
         }
