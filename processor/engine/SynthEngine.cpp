@@ -347,9 +347,10 @@ namespace
 } // namespace
 
 // renderModulation for the next sample of the run, the modulation envelope and wheel advanced
-// with it; the run's first sample finds every sample's targets. Inside advanceSample, where the
-// sample's queueing reads at once what it sets.
-[[gnu::always_inline]] inline int SynthEngine::renderRunModulation (bool termsToLanes) noexcept
+// with it; the run's first sample finds every sample's targets (and the cutoff's terms, which the
+// lanes read from the run). Inside advanceSample, where the sample's queueing reads at once what
+// it sets.
+[[gnu::always_inline]] inline int SynthEngine::renderRunModulation() noexcept
 {
     auto& run = modulationRun;
     if (run.next == 0)
@@ -361,8 +362,6 @@ namespace
     const double resonance = run.resonance[i], driveDb = run.driveDb[i];
     if (! (reference == nullptr && resonance == lastResonance && laneShaperDriveIs (grindLanes, driveDb)))
         applyGrindModulation (*this, resonance, driveDb);
-    if (termsToLanes)
-        grindLanes.settings.cutoffAhead = cutoffTermsAt (run, i);
     return i;
 }
 
@@ -403,10 +402,10 @@ namespace
     else
         renderPitch (*this);
     // A run's samples (one voice's, or a chunk of several voices' queuing their sub) take the
-    // modulation their run found; a one-voice run's queueing takes the cutoff's terms from it.
+    // modulation their run found, and their voices' queueing the cutoff's terms.
     int runSample = -1;
     if (run != nullptr || queueSub)
-        runSample = renderRunModulation (run == nullptr);
+        runSample = renderRunModulation();
     else
     {
         const double envelope = modEnvelope.advance();
@@ -437,7 +436,6 @@ namespace
         }
         else
         {
-            grindLanes.settings.cutoffAhead = cutoffTermsAt (modulationRun, runSample);
             tail.grindSlot = queueGrindVoices (*this, *run);
             if (chunk != nullptr)
                 chunk->queuesOneVoice = chunk->levelKept = false;
@@ -564,8 +562,6 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             for (int i = 0; i < length; ++i)
                 advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i], false, pitchHeld,
                                &chunk);
-            // The lanes keep the last sample's cutoff terms, as any sample's queueing would have.
-            grindLanes.settings.cutoffAhead = cutoffTermsAt (modulationRun, modulationRun.next - 1);
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
             if (! RunFinisher::finishThrough (&finisher, GrindRun::capacity)) [[unlikely]]

@@ -428,10 +428,9 @@ private:
     };
     void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
                         bool queueSub = false, bool pitchHeld = false, OneVoiceChunk* chunk = nullptr) noexcept;
-    /** The next sample of the open modulation run takes its targets (its index returned); its
-        cutoff's terms go to the lanes with `termsToLanes` (else whoever queues its voice takes
-        them from the run). */
-    int renderRunModulation (bool termsToLanes) noexcept;
+    /** The next sample of the open modulation run takes its targets (its index returned); the
+        lanes read its cutoff's terms from the run. */
+    int renderRunModulation() noexcept;
     /** renderSubOscillator of a sample whose saturator step waits in subRun (at ring slot `slot`). */
     double queueSubSample (int slot) noexcept;
     /** The rest of one sample rendered alone: grind gains, knock signal and post chain, at the
