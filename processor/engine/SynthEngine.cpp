@@ -346,23 +346,24 @@ namespace
 }
 } // namespace
 
-// renderModulation for the next sample of the run, the modulation envelope and wheel advanced
-// with it; the run's first sample finds every sample's targets (and the cutoff's terms, which the
-// lanes read from the run). Inside advanceSample, where the sample's queueing reads at once what
-// it sets.
-[[gnu::always_inline]] inline int SynthEngine::renderRunModulation() noexcept
+// renderModulation for sample i of the run (the next to take its targets), the modulation
+// envelope and wheel advanced with it; the run's first sample finds every sample's targets (and
+// the cutoff's terms, which the lanes read from the run). Inside advanceSample, where the
+// sample's queueing reads at once what it sets; its caller's count gives the index, which the
+// run's own count would give only through memory, sample after sample.
+[[gnu::always_inline]] inline void SynthEngine::renderRunModulation (int i) noexcept
 {
     auto& run = modulationRun;
-    if (run.next == 0)
+    if (i == 0)
         startRunTargets (*this);
-    const int i = run.next++;
+    run.next = i + 1;
     cutoffHz = run.cutoffHz[i];
     wavetableReader.position = run.position[i];
-    // On the lanes a resonance and drive as they already stand change nothing.
+    // On the lanes (the only renderer that runs take) a resonance and drive as they already
+    // stand change nothing.
     const double resonance = run.resonance[i], driveDb = run.driveDb[i];
-    if (! (reference == nullptr && resonance == lastResonance && laneShaperDriveIs (grindLanes, driveDb)))
+    if (! (resonance == lastResonance && laneShaperDriveIs (grindLanes, driveDb)))
         applyGrindModulation (*this, resonance, driveDb);
-    return i;
 }
 
 // Most samples whose sub queues: a sounding sine with no table read waiting, or a sounding table
@@ -380,7 +381,8 @@ namespace
         subRun.queueSine (subSaturator, subOscillatorPhase(), slot);
         return subGain;
     }
-    const double subHz = fundamentalHz / (double) subDivider;
+    // Halving is exact as a product: an octave down takes no divide.
+    const double subHz = subDivider == 2 ? fundamentalHz * 0.5 : fundamentalHz / (double) subDivider;
     if (! (subTable.size() >= subTableSize && subHz == subLevel.frequencyHz && subSampleRate == subLevel.sampleRate
            && ! (subRun.sinesWaiting() && ! subRun.tableReadsWaiting())))
         return renderSubOscillator (*this, slot);
@@ -390,9 +392,9 @@ namespace
 }
 
 // Inside each of its callers (all below), each of which knows whether it has a run.
-[[gnu::always_inline]] inline void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
+[[gnu::always_inline]] inline StereoSample SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
                                                                GrindRun* run, SampleTail& tail, bool queueSub,
-                                                               bool pitchHeld, OneVoiceChunk* chunk) noexcept
+                                                               bool pitchHeld, OneVoiceChunk* chunk, int runSample) noexcept
 {
     applySmoothedValues (s, sameAsLastSample);
 
@@ -403,9 +405,8 @@ namespace
         renderPitch (*this);
     // A run's samples (one voice's, or a chunk of several voices' queuing their sub) take the
     // modulation their run found, and their voices' queueing the cutoff's terms.
-    int runSample = -1;
     if (run != nullptr || queueSub)
-        runSample = renderRunModulation();
+        renderRunModulation (runSample);
     else
     {
         const double envelope = modEnvelope.advance();
@@ -414,7 +415,8 @@ namespace
     }
 
     // Grind drop and voices, knock, sub: every ring is written once, then read. A sample of a run
-    // that queues no voices keeps a silent pair.
+    // that queues no voices keeps a silent pair; one rendered alone returns its pair.
+    StereoSample grind {};
     if (run != nullptr)
     {
         tail.grind = {};
@@ -444,7 +446,7 @@ namespace
     else
     {
         tail.grindSlot = -1;
-        tail.grind = renderGrindVoices (*this);
+        grind = renderGrindVoices (*this);
     }
 
     // Every ring's slot of this sample, and the one put 72 samples ago, which it gives back.
@@ -488,6 +490,7 @@ namespace
             tail.postSmoothedVersion = smoothedVersion;
         }
     }
+    return grind;
 }
 
 EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow) noexcept
@@ -499,7 +502,7 @@ EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow) 
 EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
 {
     SampleTail tail;
-    advanceSample (s, sameAsLastSample, nullptr, tail);
+    tail.grind = advanceSample (s, sameAsLastSample, nullptr, tail);
     return finishSample (tail, true);
 }
 
@@ -541,10 +544,13 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             // side, and a run would only add its bookkeeping), but for the queues.
             for (int i = 0; i < length; ++i)
             {
+                // The pair straight from the voices, not through the tail's memory: read back as
+                // one register, its two halves just stored would wait for both stores.
                 SampleTail tail;
-                advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true, pitchHeld);
+                const auto rendered = advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true,
+                                                     pitchHeld, nullptr, i);
                 const auto before = runawayRecoveries;
-                const auto grind = tail.scaledGrind();
+                const StereoSample grind { rendered.left * tail.grindScale, rendered.right * tail.grindScale };
                 renderChunkPostChain (*this, frames[start + i], grind, tail.knockSignal (grind), tail.delayedSub);
                 if (runawayRecoveries != before)
                     finisher.noteRecovery (i, before);
@@ -561,7 +567,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             chunk.held = held;
             for (int i = 0; i < length; ++i)
                 advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i], false, pitchHeld,
-                               &chunk);
+                               &chunk, i);
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
             if (! RunFinisher::finishThrough (&finisher, GrindRun::capacity)) [[unlikely]]
