@@ -392,11 +392,12 @@ namespace
 }
 
 // Inside each of its callers (all below), each of which knows whether it has a run.
-[[gnu::always_inline]] inline StereoSample SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
+[[gnu::always_inline]] inline StereoSample SynthEngine::advanceSample (const SmoothedValues* s, bool sameAsLastSample,
                                                                GrindRun* run, SampleTail& tail, bool queueSub,
                                                                bool pitchHeld, OneVoiceChunk* chunk, int runSample) noexcept
 {
-    applySmoothedValues (s, sameAsLastSample);
+    if (s != nullptr)
+        applySmoothedValues (*s, sameAsLastSample);
 
     // Pitch (of a held one only the phase moves), then the modulation sources and targets.
     if (pitchHeld)
@@ -502,7 +503,7 @@ EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow) 
 EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
 {
     SampleTail tail;
-    tail.grind = advanceSample (s, sameAsLastSample, nullptr, tail);
+    tail.grind = advanceSample (&s, sameAsLastSample, nullptr, tail);
     return finishSample (tail, true);
 }
 
@@ -536,6 +537,11 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
     {
         const int length = std::min (count - start, GrindRun::capacity);
         startModulationRun (*this, held ? nullptr : smoothed + start, length);
+        // Held values are every sample's: applied once, at the chunk's first (nothing that
+        // renders a sample forgets them), and its samples apply none.
+        if (held)
+            applySmoothedValues (smoothed[0], sameAt (start));
+        const auto ownValues = [&] (int i) { return held ? nullptr : smoothed + start + i; };
         RunFinisher finisher { *this, frames + start, length };
         const bool pitchHeld = pitchHolds();
         if (unisonCount != 1)
@@ -547,7 +553,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
                 // The pair straight from the voices, not through the tail's memory: read back as
                 // one register, its two halves just stored would wait for both stores.
                 SampleTail tail;
-                const auto rendered = advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true,
+                const auto rendered = advanceSample (ownValues (i), false, nullptr, tail, true,
                                                      pitchHeld, nullptr, i);
                 const auto before = runawayRecoveries;
                 const StereoSample grind { rendered.left * tail.grindScale, rendered.right * tail.grindScale };
@@ -566,7 +572,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             OneVoiceChunk chunk;
             chunk.held = held;
             for (int i = 0; i < length; ++i)
-                advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i], false, pitchHeld,
+                advanceSample (ownValues (i), false, &run, sampleTails[(size_t) i], false, pitchHeld,
                                &chunk, i);
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);

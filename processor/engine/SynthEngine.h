@@ -414,7 +414,8 @@ private:
         the post chain's inputs kept; the pair returned is then silent). The sub
         saturator's step is queued in subRun in a run, or where `queueSub` asks for it (a chunk of
         several voices' samples); either way the sample takes the modulation its run found
-        (startModulationRun before the run's first sample), as its sample `runSample`, counted from 0. */
+        (startModulationRun before the run's first sample), as its sample `runSample`, counted from 0.
+        Null `smoothed`: the sample's values are applied already (a chunk's held values). */
     /** What one voice's samples of a chunk found at the sample before (advanceSample): while the
         smoothed values are held (no drop can start) and the one voice queued alone, it still
         does (only another path's queueing moves the lanes' voice count), and its kept table
@@ -427,7 +428,7 @@ private:
         bool levelKept = false;
         bool held = false;
     };
-    StereoSample advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
+    StereoSample advanceSample (const SmoothedValues* smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
                                 bool queueSub = false, bool pitchHeld = false, OneVoiceChunk* chunk = nullptr,
                                 int runSample = 0) noexcept;
     /** Sample i of the open modulation run, the next, takes its targets (the first finds them
