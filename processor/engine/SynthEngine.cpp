@@ -346,24 +346,24 @@ namespace
 }
 } // namespace
 
-// renderModulation for the next sample of the run, the modulation envelope and wheel advanced
-// with it; the run's first sample finds every sample's targets. Inside advanceSample, where the
-// sample's queueing reads at once what it sets.
-[[gnu::always_inline]] inline int SynthEngine::renderRunModulation (bool termsToLanes) noexcept
+// renderModulation for sample i of the run (the next to take its targets), the modulation
+// envelope and wheel advanced with it; the run's first sample finds every sample's targets (and
+// the cutoff's terms, which the lanes read from the run). Inside advanceSample, where the
+// sample's queueing reads at once what it sets; its caller's count gives the index, which the
+// run's own count would give only through memory, sample after sample.
+[[gnu::always_inline]] inline void SynthEngine::renderRunModulation (int i) noexcept
 {
     auto& run = modulationRun;
-    if (run.next == 0)
+    if (i == 0)
         startRunTargets (*this);
-    const int i = run.next++;
+    run.next = i + 1;
     cutoffHz = run.cutoffHz[i];
     wavetableReader.position = run.position[i];
-    // On the lanes a resonance and drive as they already stand change nothing.
+    // On the lanes (the only renderer that runs take) a resonance and drive as they already
+    // stand change nothing.
     const double resonance = run.resonance[i], driveDb = run.driveDb[i];
-    if (! (reference == nullptr && resonance == lastResonance && laneShaperDriveIs (grindLanes, driveDb)))
+    if (! (resonance == lastResonance && laneShaperDriveIs (grindLanes, driveDb)))
         applyGrindModulation (*this, resonance, driveDb);
-    if (termsToLanes)
-        grindLanes.settings.cutoffAhead = cutoffTermsAt (run, i);
-    return i;
 }
 
 // Most samples whose sub queues: a sounding sine with no table read waiting, or a sounding table
@@ -381,7 +381,8 @@ namespace
         subRun.queueSine (subSaturator, subOscillatorPhase(), slot);
         return subGain;
     }
-    const double subHz = fundamentalHz / (double) subDivider;
+    // Halving is exact as a product: an octave down takes no divide.
+    const double subHz = subDivider == 2 ? fundamentalHz * 0.5 : fundamentalHz / (double) subDivider;
     if (! (subTable.size() >= subTableSize && subHz == subLevel.frequencyHz && subSampleRate == subLevel.sampleRate
            && ! (subRun.sinesWaiting() && ! subRun.tableReadsWaiting())))
         return renderSubOscillator (*this, slot);
@@ -391,11 +392,12 @@ namespace
 }
 
 // Inside each of its callers (all below), each of which knows whether it has a run.
-[[gnu::always_inline]] inline void SynthEngine::advanceSample (const SmoothedValues& s, bool sameAsLastSample,
+[[gnu::always_inline]] inline StereoSample SynthEngine::advanceSample (const SmoothedValues* s, bool sameAsLastSample,
                                                                GrindRun* run, SampleTail& tail, bool queueSub,
-                                                               bool pitchHeld, OneVoiceChunk* chunk) noexcept
+                                                               bool pitchHeld, OneVoiceChunk* chunk, int runSample) noexcept
 {
-    applySmoothedValues (s, sameAsLastSample);
+    if (s != nullptr)
+        applySmoothedValues (*s, sameAsLastSample);
 
     // Pitch (of a held one only the phase moves), then the modulation sources and targets.
     if (pitchHeld)
@@ -403,10 +405,9 @@ namespace
     else
         renderPitch (*this);
     // A run's samples (one voice's, or a chunk of several voices' queuing their sub) take the
-    // modulation their run found; a one-voice run's queueing takes the cutoff's terms from it.
-    int runSample = -1;
+    // modulation their run found, and their voices' queueing the cutoff's terms.
     if (run != nullptr || queueSub)
-        runSample = renderRunModulation (run == nullptr);
+        renderRunModulation (runSample);
     else
     {
         const double envelope = modEnvelope.advance();
@@ -415,7 +416,8 @@ namespace
     }
 
     // Grind drop and voices, knock, sub: every ring is written once, then read. A sample of a run
-    // that queues no voices keeps a silent pair.
+    // that queues no voices keeps a silent pair; one rendered alone returns its pair.
+    StereoSample grind {};
     if (run != nullptr)
     {
         tail.grind = {};
@@ -437,7 +439,6 @@ namespace
         }
         else
         {
-            grindLanes.settings.cutoffAhead = cutoffTermsAt (modulationRun, runSample);
             tail.grindSlot = queueGrindVoices (*this, *run);
             if (chunk != nullptr)
                 chunk->queuesOneVoice = chunk->levelKept = false;
@@ -446,7 +447,7 @@ namespace
     else
     {
         tail.grindSlot = -1;
-        tail.grind = renderGrindVoices (*this);
+        grind = renderGrindVoices (*this);
     }
 
     // Every ring's slot of this sample, and the one put 72 samples ago, which it gives back.
@@ -490,6 +491,7 @@ namespace
             tail.postSmoothedVersion = smoothedVersion;
         }
     }
+    return grind;
 }
 
 EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow) noexcept
@@ -501,7 +503,7 @@ EngineFrame SynthEngine::finishSample (const SampleTail& tail, bool ceilingNow) 
 EngineFrame SynthEngine::renderSample (const SmoothedValues& s, bool sameAsLastSample) noexcept
 {
     SampleTail tail;
-    advanceSample (s, sameAsLastSample, nullptr, tail);
+    tail.grind = advanceSample (&s, sameAsLastSample, nullptr, tail);
     return finishSample (tail, true);
 }
 
@@ -535,6 +537,11 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
     {
         const int length = std::min (count - start, GrindRun::capacity);
         startModulationRun (*this, held ? nullptr : smoothed + start, length);
+        // Held values are every sample's: applied once, at the chunk's first (nothing that
+        // renders a sample forgets them), and its samples apply none.
+        if (held)
+            applySmoothedValues (smoothed[0], sameAt (start));
+        const auto ownValues = [&] (int i) { return held ? nullptr : smoothed + start + i; };
         RunFinisher finisher { *this, frames + start, length };
         const bool pitchHeld = pitchHolds();
         if (unisonCount != 1)
@@ -543,10 +550,13 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             // side, and a run would only add its bookkeeping), but for the queues.
             for (int i = 0; i < length; ++i)
             {
+                // The pair straight from the voices, not through the tail's memory: read back as
+                // one register, its two halves just stored would wait for both stores.
                 SampleTail tail;
-                advanceSample (valuesAt (start + i), sameAt (start + i), nullptr, tail, true, pitchHeld);
+                const auto rendered = advanceSample (ownValues (i), false, nullptr, tail, true,
+                                                     pitchHeld, nullptr, i);
                 const auto before = runawayRecoveries;
-                const auto grind = tail.scaledGrind();
+                const StereoSample grind { rendered.left * tail.grindScale, rendered.right * tail.grindScale };
                 renderChunkPostChain (*this, frames[start + i], grind, tail.knockSignal (grind), tail.delayedSub);
                 if (runawayRecoveries != before)
                     finisher.noteRecovery (i, before);
@@ -562,10 +572,8 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             OneVoiceChunk chunk;
             chunk.held = held;
             for (int i = 0; i < length; ++i)
-                advanceSample (valuesAt (start + i), sameAt (start + i), &run, sampleTails[(size_t) i], false, pitchHeld,
-                               &chunk);
-            // The lanes keep the last sample's cutoff terms, as any sample's queueing would have.
-            grindLanes.settings.cutoffAhead = cutoffTermsAt (modulationRun, modulationRun.next - 1);
+                advanceSample (ownValues (i), false, &run, sampleTails[(size_t) i], false, pitchHeld,
+                               &chunk, i);
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
             if (! RunFinisher::finishThrough (&finisher, GrindRun::capacity)) [[unlikely]]

@@ -391,11 +391,13 @@ private:
         double knockSignal (StereoSample scaled) const noexcept { return (scaled.left + scaled.right) * 0.5 * delayedKnock; }
     };
 
-    /** One sample up to the post chain, into `tail` (every field finishSample reads written): the
-        grind voices rendered now, or queued in `run` (and the post chain's inputs kept). The sub
+    /** One sample up to the post chain, into `tail` (every field finishSample reads written but
+        the grind pair, which is returned): the grind voices rendered now, or queued in `run` (and
+        the post chain's inputs kept; the pair returned is then silent). The sub
         saturator's step is queued in subRun in a run, or where `queueSub` asks for it (a chunk of
         several voices' samples); either way the sample takes the modulation its run found
-        (startModulationRun before the run's first sample). */
+        (startModulationRun before the run's first sample), as its sample `runSample`, counted from 0.
+        Null `smoothed`: the sample's values are applied already (a chunk's held values). */
     /** What one voice's samples of a chunk found at the sample before (advanceSample): while the
         smoothed values are held (no drop can start) and the one voice queued alone, it still
         does (only another path's queueing moves the lanes' voice count), and its kept table
@@ -408,12 +410,12 @@ private:
         bool levelKept = false;
         bool held = false;
     };
-    void advanceSample (const SmoothedValues& smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
-                        bool queueSub = false, bool pitchHeld = false, OneVoiceChunk* chunk = nullptr) noexcept;
-    /** The next sample of the open modulation run takes its targets (its index returned); its
-        cutoff's terms go to the lanes with `termsToLanes` (else whoever queues its voice takes
-        them from the run). */
-    int renderRunModulation (bool termsToLanes) noexcept;
+    StereoSample advanceSample (const SmoothedValues* smoothed, bool sameAsLastSample, GrindRun* run, SampleTail& tail,
+                                bool queueSub = false, bool pitchHeld = false, OneVoiceChunk* chunk = nullptr,
+                                int runSample = 0) noexcept;
+    /** Sample i of the open modulation run, the next, takes its targets (the first finds them
+        all); the lanes read its cutoff's terms from the run. */
+    void renderRunModulation (int i) noexcept;
     /** renderSubOscillator of a sample whose saturator step waits in subRun (at ring slot `slot`). */
     double queueSubSample (int slot) noexcept;
     /** The rest of one sample rendered alone: grind gains, knock signal and post chain, at the

@@ -191,7 +191,7 @@ void setLaneFilterRate (GrindLaneSettings& c, double rate) noexcept
 {
     c.filterRate = rate;
     c.prewarpScale = std::numbers::pi / rate;
-    c.cutoffAhead = {};
+    c.termsRun = nullptr;
 }
 } // namespace
 

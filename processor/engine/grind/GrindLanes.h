@@ -3,6 +3,7 @@
 #include "processor/engine/grind/GrindVoices.h"
 #include "processor/engine/grind/UnisonVoice.h"
 #include "processor/engine/kernels/EngineKernels.h"
+#include "processor/engine/modulation/ModulationRun.h"
 #include "processor/engine/grind/WavetableReader.h"
 
 #include <array>
@@ -161,9 +162,9 @@ struct GrindLaneSettings
         settleResonantNormaliser finds it. */
     bool resonantNormaliserDue = false;
 
-    /** The cutoff's terms found ahead (a one-voice run's modulation finds them for each sample)
-        for a limited cutoff and the resonant damping they were found with: where the cutoff
-        moves to that one under that damping, the lanes take them instead of finding them again. */
+    /** The cutoff's terms found ahead for a limited cutoff and the resonant damping they were
+        found with: where the cutoff moves to that one under that damping, the lanes take them
+        instead of finding them again. */
     struct CutoffTerms
     {
         double cutoffHz = std::numeric_limits<double>::quiet_NaN();
@@ -172,7 +173,11 @@ struct GrindLaneSettings
         double resonantNormaliser = 1.0;
         double butterworthNormaliser = 1.0;
     };
-    CutoffTerms cutoffAhead;
+    /** The modulation run whose samples' terms the lanes take (null: none, or found at another
+        rate): those of its current sample, the last to take its targets. The run finds them
+        once for each of its samples; the lanes read them there, and keep no copy that could
+        fall behind. */
+    const ModulationRun* termsRun = nullptr;
 };
 
 /** The shared settings as a freshly built voice filter and shaper hold them. */
@@ -338,7 +343,10 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept;
 {
     if (c.cutoffHz == ahead.cutoffHz && c.controls.resonantDamping == ahead.damping)
     {
+        // The damping it already holds goes with g: the two side by side in one store, which a
+        // run's copy of the controls then reads back whole, at once.
         c.controls.g = ahead.g;
+        c.controls.resonantDamping = ahead.damping;
         c.controls.resonantNormaliser = ahead.resonantNormaliser;
         c.controls.butterworthNormaliser = ahead.butterworthNormaliser;
         return;
@@ -346,10 +354,23 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept;
     prewarpLaneCutoff (c);
 }
 
-/** updateLaneCutoff with the terms the lanes keep found ahead (a run's every sample). */
+/** updateLaneCutoff with the terms of the current sample of the lanes' modulation run, where it
+    has one (a run's every sample, and the samples after its last). */
 [[gnu::always_inline]] inline void updateLaneCutoff (GrindLaneSettings& c) noexcept
 {
-    updateLaneCutoff (c, c.cutoffAhead);
+    const ModulationRun* run = c.termsRun;
+    if (run != nullptr && run->next > 0)
+    {
+        const int i = run->next - 1;
+        if (c.cutoffHz == run->limitedHz[i] && c.controls.resonantDamping == run->damping[i])
+        {
+            c.controls.g = run->g[i];
+            c.controls.resonantNormaliser = run->resonantNormaliser[i];
+            c.controls.butterworthNormaliser = run->butterworthNormaliser[i];
+            return;
+        }
+    }
+    prewarpLaneCutoff (c);
 }
 
 /** The resonant section's normaliser for the current cutoff and resonance, where the resonance
@@ -452,7 +473,10 @@ inline bool queuesOneVoice (const GrindLanes& lanes, const GrindRun& run, int co
     if (limited != c.cutoffHz)
     {
         c.cutoffHz = limited;
-        updateLaneCutoff (c, ahead != nullptr ? *ahead : c.cutoffAhead);
+        if (ahead != nullptr)
+            updateLaneCutoff (c, *ahead);
+        else
+            updateLaneCutoff (c);
     }
     const GrindTableRead& table = tableSourceKept && reader.position == lanes.tablePosition
                                       ? lanes.table

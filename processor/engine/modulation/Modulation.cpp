@@ -177,6 +177,9 @@ void fillModulationRun (SynthEngine& engine) noexcept
     auto& run = engine.modulationRun;
     fillModulationRun (engine);
     engine.grindLanes.kernels->modulateRun (run, engine.sampleRate);
+    // The voices' queueing takes each sample's cutoff terms from the run (found at the lanes'
+    // filter rate, which only preparation moves, and which forgets them).
+    engine.grindLanes.settings.termsRun = &run;
     // What the last sample leaves for the editor and for the samples after the run.
     for (size_t i = 0; i < 4; ++i)
         engine.modulationOffsets[i] = run.lastOffsets[i];
