@@ -339,7 +339,23 @@ void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept
     lanes.settings.controls.mix = std::clamp (mix, 0.0, 1.0);
 }
 
-void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
+void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
+{
+    // The same floor as the voices' own saturator.
+    constexpr double smallestGain = 1.0e-9;
+    const double g = std::abs (gain) < smallestGain ? (gain < 0.0 ? -smallestGain : smallestGain) : gain;
+    auto& c = lanes.settings.controls;
+    if (g == c.driveGain)
+        return;
+    c.driveGain = g;
+    c.driveNormalisation = 1.0 / std::tanh (g);
+    c.driveScale = c.driveNormalisation / g;
+    c.driveIntegralValid = false;
+}
+
+namespace
+{
+[[gnu::always_inline]] inline void shaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
 {
     if (laneShaperDriveIs (lanes, decibels))
         return;
@@ -357,21 +373,7 @@ void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
     }
 }
 
-void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
-{
-    // The same floor as the voices' own saturator.
-    constexpr double smallestGain = 1.0e-9;
-    const double g = std::abs (gain) < smallestGain ? (gain < 0.0 ? -smallestGain : smallestGain) : gain;
-    auto& c = lanes.settings.controls;
-    if (g == c.driveGain)
-        return;
-    c.driveGain = g;
-    c.driveNormalisation = 1.0 / std::tanh (g);
-    c.driveScale = c.driveNormalisation / g;
-    c.driveIntegralValid = false;
-}
-
-void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
+[[gnu::always_inline]] inline void filterResonance (GrindLanes& lanes, double resonance) noexcept
 {
     auto& c = lanes.settings.controls;
     c.resonantDamping = resonantDampingOf<ScalarMaths> (VoiceFilter {}, resonance,
@@ -387,6 +389,25 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
     }
     lanes.settings.resonantNormaliserDue = false;
     c.resonantNormaliser = 1.0 / sectionDenominator (c.g, c.resonantDamping);
+}
+
+} // namespace
+
+void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
+{
+    shaperDriveDecibels (lanes, decibels);
+}
+
+void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
+{
+    filterResonance (lanes, resonance);
+}
+
+void modulateGrindLanes (GrindLanes& lanes, bool resonanceMoved, double resonance, double driveDecibels) noexcept
+{
+    if (resonanceMoved)
+        filterResonance (lanes, resonance);
+    shaperDriveDecibels (lanes, driveDecibels);
 }
 
 namespace

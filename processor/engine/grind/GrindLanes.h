@@ -308,6 +308,10 @@ void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept;
 /** Modulated resonance 0..1 through the filters' damping law. */
 void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept;
 
+/** A sample's modulation of the lanes in one call: setLaneFilterResonance where the resonance
+    moved, then setLaneShaperDriveDecibels. */
+void modulateGrindLanes (GrindLanes& lanes, bool resonanceMoved, double resonance, double driveDecibels) noexcept;
+
 /** renderUnisonVoices on the lanes: the same voices, phases, reads and pan,
     the same pair to rounding. Voices that leave the count are parked in their
     UnisonVoice records, voices that join are taken from them. */
