@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 
 using namespace velkhorn::engine;
@@ -284,6 +286,81 @@ INSTANTIATE_TEST_SUITE_P (Table, GrindDropPitch, ::testing::Values (
     DropCase { "tenthAfterTheTime", 12.0, 20.0, 960, 1.2 },
     DropCase { "hundredthAfterTwice", 12.0, 20.0, 1920, 0.12 },
     DropCase { "noDepthNoDrop", 0.0, 20.0, 0, 0.0 }), velkhorn::test::caseName);
+
+/** A change at sample 100 of a note held on the lanes (and, for some, back at sample 200). */
+struct StepChangeCase
+{
+    const char* name;
+    int countBefore;
+    int countAfter;
+    double f0After;
+    double detuneAfter;
+    double rateAfter;  // the voices and lanes prepared again at this rate (0: not)
+    int countAtTwoHundred; // 0: stays
+};
+
+class UnisonVoiceSteps : public ::testing::TestWithParam<StepChangeCase> {};
+
+// Every detuned voice's record after each sample holds the frequency f0 x ratio, the increment
+// frequency / rate and its phase moved on by that increment (wrapped into [0, 1)) to the bit, as
+// if found anew at every sample: a held note's kept steps follow whatever moves under them.
+TEST_P (UnisonVoiceSteps, FollowEveryChangeUnderAHeldNote)
+{
+    const auto& c = GetParam();
+    UnisonRig rig (48000.0, c.countBefore, 25.0, 1.0);
+    double f0 = 97.5;
+    for (int i = 0; i < 300; ++i)
+    {
+        if (i == 100)
+        {
+            f0 = c.f0After;
+            rig.count = c.countAfter;
+            if (c.rateAfter > 0.0)
+            {
+                rig.rate = c.rateAfter;
+                for (auto& v : rig.voices)
+                    v.prepare (rig.rate);
+                prepareGrindLanes (rig.lanes, rig.voices, rig.rate, shippedEngineKernels());
+                rig.reader.sampleRate = rig.rate;
+            }
+            layoutUnison (rig.voices, c.countAfter, c.detuneAfter, 1.0);
+        }
+        if (i == 200 && c.countAtTwoHundred > 0)
+        {
+            rig.count = c.countAtTwoHundred;
+            layoutUnison (rig.voices, rig.count, c.detuneAfter, 1.0);
+        }
+        std::array<double, maxUnisonVoices> before {};
+        for (int k = 0; k < maxUnisonVoices; ++k)
+            before[(std::size_t) k] = rig.voices[(std::size_t) k].phase;
+        rig.next (f0, 5000.0);
+        for (int k = 1; k < rig.count; ++k)
+        {
+            const auto& v = rig.voices[(std::size_t) k];
+            const double frequency = f0 * v.detuneRatio;
+            const double increment = frequency / v.sampleRate;
+            double phase = before[(std::size_t) k] + increment;
+            if (phase >= 1.0 || phase < 0.0)
+                phase -= std::floor (phase);
+            ASSERT_EQ (v.sampleRate, rig.rate);
+            ASSERT_EQ (std::bit_cast<std::uint64_t> (v.frequencyHz), std::bit_cast<std::uint64_t> (frequency))
+                << "sample " << i << ", voice " << k;
+            ASSERT_EQ (std::bit_cast<std::uint64_t> (v.increment), std::bit_cast<std::uint64_t> (increment))
+                << "sample " << i << ", voice " << k;
+            ASSERT_EQ (std::bit_cast<std::uint64_t> (v.phase), std::bit_cast<std::uint64_t> (phase))
+                << "sample " << i << ", voice " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, UnisonVoiceSteps, ::testing::Values (
+    StepChangeCase { "heldThroughout", 7, 7, 97.5, 25.0, 0.0, 0 },
+    StepChangeCase { "pitchMoves", 7, 7, 103.25, 25.0, 0.0, 0 },
+    StepChangeCase { "detuneMoves", 7, 7, 97.5, 40.0, 0.0, 0 },
+    StepChangeCase { "voicesJoin", 3, 7, 97.5, 25.0, 0.0, 0 },
+    StepChangeCase { "parkedWhilePitchMovesThenBack", 7, 1, 130.0, 25.0, 0.0, 7 },
+    StepChangeCase { "fiveVoicesPitchMoves", 5, 5, 61.0, 25.0, 0.0, 0 },
+    StepChangeCase { "preparedAgainAtAnotherRate", 7, 7, 97.5, 25.0, 96000.0, 0 }), velkhorn::test::caseName);
 
 TEST (GrindDrop, WithoutDepthLeavesThePhasesAlone)
 {

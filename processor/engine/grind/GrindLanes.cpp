@@ -25,8 +25,10 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
 #include <utility>
 
@@ -163,6 +165,7 @@ void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
     {
         takeLaneRings (lanes.state);
         lanes.state.singleRingsCurrent = false;
+        lanes.stepKnown = false;
     }
     for (int k = count; k < lanes.liveVoices; ++k)
     {
@@ -287,6 +290,7 @@ void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double ba
     c.cutoffHz = limitVoiceCutoff (c.cutoffHz, baseRate);
     updateLaneCutoff (c);
     c.resonantNormaliserDue = false;
+    lanes.stepKnown = false;
     clearGrindLanes (lanes);
 }
 
@@ -335,7 +339,23 @@ void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept
     lanes.settings.controls.mix = std::clamp (mix, 0.0, 1.0);
 }
 
-void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
+void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
+{
+    // The same floor as the voices' own saturator.
+    constexpr double smallestGain = 1.0e-9;
+    const double g = std::abs (gain) < smallestGain ? (gain < 0.0 ? -smallestGain : smallestGain) : gain;
+    auto& c = lanes.settings.controls;
+    if (g == c.driveGain)
+        return;
+    c.driveGain = g;
+    c.driveNormalisation = 1.0 / std::tanh (g);
+    c.driveScale = c.driveNormalisation / g;
+    c.driveIntegralValid = false;
+}
+
+namespace
+{
+[[gnu::always_inline]] inline void shaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
 {
     if (laneShaperDriveIs (lanes, decibels))
         return;
@@ -353,21 +373,7 @@ void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
     }
 }
 
-void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
-{
-    // The same floor as the voices' own saturator.
-    constexpr double smallestGain = 1.0e-9;
-    const double g = std::abs (gain) < smallestGain ? (gain < 0.0 ? -smallestGain : smallestGain) : gain;
-    auto& c = lanes.settings.controls;
-    if (g == c.driveGain)
-        return;
-    c.driveGain = g;
-    c.driveNormalisation = 1.0 / std::tanh (g);
-    c.driveScale = c.driveNormalisation / g;
-    c.driveIntegralValid = false;
-}
-
-void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
+[[gnu::always_inline]] inline void filterResonance (GrindLanes& lanes, double resonance) noexcept
 {
     auto& c = lanes.settings.controls;
     c.resonantDamping = resonantDampingOf<ScalarMaths> (VoiceFilter {}, resonance,
@@ -385,21 +391,60 @@ void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
     c.resonantNormaliser = 1.0 / sectionDenominator (c.g, c.resonantDamping);
 }
 
+} // namespace
+
+void setLaneShaperDriveDecibels (GrindLanes& lanes, double decibels) noexcept
+{
+    shaperDriveDecibels (lanes, decibels);
+}
+
+void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept
+{
+    filterResonance (lanes, resonance);
+}
+
+void modulateGrindLanes (GrindLanes& lanes, bool resonanceMoved, double resonance, double driveDecibels) noexcept
+{
+    if (resonanceMoved)
+        filterResonance (lanes, resonance);
+    shaperDriveDecibels (lanes, driveDecibels);
+}
+
 namespace
 {
 
 /** The reads of the detuned voices k and k + 1 side by side, as advanceVoiceRead and the read
     loop give them, two lanes of a register: where neither voice's phase wraps, and each sum of
     phase and drop phase (for a voice whose drop phase is above 0) lies where its fraction is
-    what fractionalPart's truncation gives. Else false, with nothing changed. */
+    what fractionalPart's truncation gives. Else false, with nothing changed. Where `stepKept`
+    (the lanes keep the pair's step at this f0 and both detune ratios kept their bits), the pair's
+    frequencies and increments are the ones kept, which the records hold already. */
+template <bool stepKept>
 [[gnu::always_inline]] inline bool readVoicePair (GrindLanes& lanes, UnisonVoices& voices, int k, double limited,
                                                   __m128d fundamentalHz, __m128d dropRatio, __m128d sharedLevel) noexcept
 {
     auto& a = voices[(size_t) k];
     auto& b = voices[(size_t) k + 1];
-    const __m128d ratio = _mm_setr_pd (a.detuneRatio, b.detuneRatio);
-    const auto step = stepDetunedVoice (fundamentalHz, ratio, _mm_setr_pd (a.sampleRate, b.sampleRate),
-                                        _mm_setr_pd (a.phase, b.phase));
+    double* const keptRatio = lanes.stepRatio + (k - 1);
+    double* const keptFrequency = lanes.stepFrequency + (k - 1);
+    double* const keptIncrement = lanes.stepIncrement + (k - 1);
+    const __m128d phase = _mm_setr_pd (a.phase, b.phase);
+    struct
+    {
+        __m128d frequencyHz, increment, phase;
+    } step;
+    if constexpr (stepKept)
+    {
+        step.frequencyHz = _mm_load_pd (keptFrequency);
+        step.increment = _mm_load_pd (keptIncrement);
+        step.phase = phase + step.increment;
+    }
+    else
+    {
+        const __m128d ratio = _mm_setr_pd (a.detuneRatio, b.detuneRatio);
+        const auto found = stepDetunedVoice (fundamentalHz, ratio, _mm_setr_pd (a.sampleRate, b.sampleRate), phase);
+        step = { found.frequencyHz, found.increment, found.phase };
+    }
     const __m128d zero = _mm_setzero_pd();
     const __m128d wraps = _mm_or_pd (_mm_cmpge_pd (step.phase, _mm_set1_pd (1.0)), _mm_cmplt_pd (step.phase, zero));
 
@@ -413,19 +458,26 @@ namespace
         return false;
     const __m128d readPhase = sum - _mm_cvtepi32_pd (_mm_cvttpd_epi32 (sum));
 
-    _mm_storel_pd (&a.frequencyHz, step.frequencyHz);
-    _mm_storeh_pd (&b.frequencyHz, step.frequencyHz);
-    _mm_storel_pd (&a.increment, step.increment);
-    _mm_storeh_pd (&b.increment, step.increment);
+    if constexpr (! stepKept)
+    {
+        const __m128d ratio = _mm_setr_pd (a.detuneRatio, b.detuneRatio);
+        _mm_storel_pd (&a.frequencyHz, step.frequencyHz);
+        _mm_storeh_pd (&b.frequencyHz, step.frequencyHz);
+        _mm_storel_pd (&a.increment, step.increment);
+        _mm_storeh_pd (&b.increment, step.increment);
+        _mm_store_pd (keptRatio, ratio);
+        _mm_store_pd (keptFrequency, step.frequencyHz);
+        _mm_store_pd (keptIncrement, step.increment);
+        // Both ratios against the ones last seen at once: they move only with the unison layout.
+        if (_mm_movemask_pd (_mm_cmpneq_pd (ratio, _mm_loadu_pd (lanes.detuneRatios.data() + k))) != 0)
+        {
+            followDetune (lanes, a, k);
+            followDetune (lanes, b, k + 1);
+        }
+    }
     _mm_storel_pd (&a.phase, step.phase);
     _mm_storeh_pd (&b.phase, step.phase);
     a.cutoffHz = b.cutoffHz = limited;
-    // Both ratios against the ones last seen at once: they move only with the unison layout.
-    if (_mm_movemask_pd (_mm_cmpneq_pd (ratio, _mm_loadu_pd (lanes.detuneRatios.data() + k))) != 0)
-    {
-        followDetune (lanes, a, k);
-        followDetune (lanes, b, k + 1);
-    }
 
     GrindVoiceReads& reads = lanes.reads;
     _mm_storeu_pd (reads.phase + k, readPhase);
@@ -488,12 +540,42 @@ template <int knownCount = 0>
     {
         const __m128d pairFundamental = _mm_set1_pd (fundamentalHz), pairDrop = _mm_set1_pd (dropRatio),
                       pairLevel = _mm_set1_pd (lanes.sharedLevel);
-        for (; k + 1 < count; k += 2)
-            if (! readVoicePair (lanes, voices, k, limited, pairFundamental, pairDrop, pairLevel))
+        // The pairs keep their steps where f0 and every paired voice's detune ratio keep their bits.
+        bool stepKept = lanes.stepKnown && std::bit_cast<std::uint64_t> (fundamentalHz)
+                                               == std::bit_cast<std::uint64_t> (lanes.stepFundamentalHz);
+        if (stepKept)
+        {
+            __m128i same = _mm_set1_epi32 (-1);
+            for (int j = 1; j + 1 < count; j += 2)
             {
-                readVoice (k);
-                readVoice (k + 1);
+                const __m128d ratio = _mm_setr_pd (voices[(size_t) j].detuneRatio, voices[(size_t) j + 1].detuneRatio);
+                same = _mm_and_si128 (same, _mm_cmpeq_epi32 (_mm_castpd_si128 (ratio),
+                                                             _mm_castpd_si128 (_mm_load_pd (lanes.stepRatio + (j - 1)))));
             }
+            stepKept = _mm_movemask_epi8 (same) == 0xffff;
+        }
+        const auto readPairs = [&]<bool kept>() __attribute__ ((always_inline))
+        {
+            for (; k + 1 < count; k += 2)
+                if (! readVoicePair<kept> (lanes, voices, k, limited, pairFundamental, pairDrop, pairLevel))
+                {
+                    readVoice (k);
+                    readVoice (k + 1);
+                    for (const int j : { k, k + 1 })
+                    {
+                        const auto& v = voices[(size_t) j];
+                        lanes.stepRatio[j - 1] = v.detuneRatio;
+                        lanes.stepFrequency[j - 1] = v.frequencyHz;
+                        lanes.stepIncrement[j - 1] = v.increment;
+                    }
+                }
+        };
+        if (stepKept)
+            readPairs.template operator()<true>();
+        else
+            readPairs.template operator()<false>();
+        lanes.stepFundamentalHz = fundamentalHz;
+        lanes.stepKnown = true;
     }
     if (k < count)
         readVoice (k);

@@ -273,6 +273,15 @@ struct GrindLanes
     // Each voice's read of the last sample; the lanes from readLanes on hold 0 (they read 0).
     GrindVoiceReads reads {};
     int readLanes = 0;
+    // The detuned voices read two at a time, each pair at slots k - 1 and k for voices k and k + 1:
+    // their detune ratios, frequencies and increments as last found, at f0 = stepFundamentalHz
+    // (where stepKnown), which their records hold too. A pair whose f0 and ratios keep their bits
+    // keeps them. The voices' own preparation is followed by prepareGrindLanes, which forgets them.
+    alignas (16) double stepRatio[GrindLaneState::laneCount] {};
+    alignas (16) double stepFrequency[GrindLaneState::laneCount] {};
+    alignas (16) double stepIncrement[GrindLaneState::laneCount] {};
+    double stepFundamentalHz = 0.0;
+    bool stepKnown = false;
 };
 
 // ---- Preparation (processing stopped) ----------------------------------------------------------
@@ -303,6 +312,10 @@ inline bool laneShaperDriveIs (const GrindLanes& lanes, double decibels) noexcep
 void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept;
 /** Modulated resonance 0..1 through the filters' damping law. */
 void setLaneFilterResonance (GrindLanes& lanes, double resonance) noexcept;
+
+/** A sample's modulation of the lanes in one call: setLaneFilterResonance where the resonance
+    moved, then setLaneShaperDriveDecibels. */
+void modulateGrindLanes (GrindLanes& lanes, bool resonanceMoved, double resonance, double driveDecibels) noexcept;
 
 /** renderUnisonVoices on the lanes: the same voices, phases, reads and pan,
     the same pair to rounding. Voices that leave the count are parked in their

@@ -97,9 +97,7 @@ void applyGrindModulation (SynthEngine& engine, double resonance, double shaperD
     engine.lastResonance = resonance;
     if (onLanes (engine))
     {
-        if (resonanceMoved)
-            setLaneFilterResonance (engine.grindLanes, resonance);
-        setLaneShaperDriveDecibels (engine.grindLanes, shaperDriveDb);
+        modulateGrindLanes (engine.grindLanes, resonanceMoved, resonance, shaperDriveDb);
         return;
     }
     engine.reference->setModulation (resonanceMoved, resonance, shaperDriveDb);
