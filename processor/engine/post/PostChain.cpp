@@ -430,13 +430,15 @@ template <bool RunSample, bool Chunk = false, class Inputs, class Tilts>
 
     double left = cleaned.left, right = cleaned.right;
     // Most of a chunk's samples take their chorus pair as it was read ahead (the chunk's own
-    // samples read it, and its end forgets it), which asks for none of the rest of the chorus's
-    // settings.
+    // samples read it, and its end forgets it), where they find the lines and settings it was
+    // read at.
     int chorusEntry = -1;
     if constexpr (Chunk)
         if (ampEnvelope > 0.0 && engine.shippedForms() && engine.chorusOn && inputs.chorusMix > 0.0)
-            chorusEntry = engine.chorusReads.takeBeforeWritesInChunk (engine.chorusIndexLeft, engine.chorusIndexRight,
-                                                                      engine.chorusPhase, inputs.chorusDepth);
+            chorusEntry = engine.chorusReads.takeBeforeWrites (
+                engine.chorusLineLeft.data(), engine.chorusIndexLeft, engine.chorusLineRight.data(),
+                engine.chorusIndexRight, engine.chorusPhase, inputs.chorusDepth, engine.chorusRateHz,
+                engine.chorusSampleRate, engine.chorusStereo);
     if (RunSample && ampEnvelope > 0.0 && engine.quietLines.on)
         engine.quietLines.keep (left, right);
     else if (chorusEntry >= 0)
