@@ -361,6 +361,69 @@ INSTANTIATE_TEST_SUITE_P (Rates, ChorusSweepsAhead,
                                                               [] (int i) { return i / 500 % 2 == 0 ? 2.5 : 0.9; } }),
                           velkhorn::test::caseName);
 
+/** One of the chorus's settings moved between two samples while wet pairs are read ahead (at
+    a sample in the middle of a set of entries): the samples after it take no pair worked out
+    before it. `lines` moves the chorus onto another pair of lines of the same length, written
+    as far (with another signal) until then. */
+struct ReadsAheadMoveCase
+{
+    const char* name;
+    void (*move) (ChorusSettings& settings);
+    bool lines = false;
+};
+
+class ChorusReadsAheadMoved : public ::testing::TestWithParam<ReadsAheadMoveCase> {};
+
+TEST_P (ChorusReadsAheadMoved, TakesNoPairFromBeforeTheMove)
+{
+    const auto& c = GetParam();
+    // Lines 0 to 3 read ahead (0 and 1 until the move, then 2 and 3), 4 to 7 one sample at a time.
+    std::vector<double> lines[8];
+    int indexes[8] {};
+    for (int k = 0; k < 8; ++k)
+        sizeDelayLine (lines[k], indexes[k], 0.05, 48000.0);
+    const auto input = makeSignal (3000, false);
+    ChorusSweepAhead ahead;
+    ChorusReadsAhead reads;
+    double phase = 0.0, plainPhase = 0.0;
+    // Halfway through a set of entries (they start afresh every 16 samples from the first).
+    constexpr int moveAt = 1000;
+    for (int i = 0; i < (int) input.left.size(); ++i)
+    {
+        ChorusSettings settings;
+        settings.on = true;
+        settings.mix = 0.7;
+        settings.depth = 0.8;
+        settings.stereo = true;
+        settings.rateHz = 0.9;
+        settings.quickReads = true;
+        if (i >= moveAt)
+            c.move (settings);
+        const int pair = c.lines && i >= moveAt ? 2 : 0;
+        if (c.lines && i < moveAt)
+            for (int k : { 2, 3, 6, 7 })
+                writeDelayLine (lines[k], indexes[k], 0.5 * input.right[(size_t) i] - 0.25 * input.left[(size_t) i]);
+        double left = input.left[(size_t) i], right = input.right[(size_t) i];
+        double plainLeft = left, plainRight = right;
+        processChorus (lines[4 + pair], indexes[4 + pair], lines[5 + pair], indexes[5 + pair], plainPhase, settings,
+                       plainLeft, plainRight);
+        settings.sweepAhead = &ahead;
+        settings.readsAhead = &reads;
+        processChorus (lines[pair], indexes[pair], lines[1 + pair], indexes[1 + pair], phase, settings, left, right);
+        ASSERT_EQ (phase, plainPhase) << i;
+        ASSERT_EQ (left, plainLeft) << i;
+        ASSERT_EQ (right, plainRight) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, ChorusReadsAheadMoved,
+                          ::testing::Values (ReadsAheadMoveCase { "rate", [] (ChorusSettings& s) { s.rateHz = 1.7; } },
+                                             ReadsAheadMoveCase { "sampleRate", [] (ChorusSettings& s) { s.sampleRate = 44100.0; } },
+                                             ReadsAheadMoveCase { "mode", [] (ChorusSettings& s) { s.stereo = false; } },
+                                             ReadsAheadMoveCase { "depth", [] (ChorusSettings& s) { s.depth = 0.3; } },
+                                             ReadsAheadMoveCase { "lines", [] (ChorusSettings&) {}, true }),
+                          velkhorn::test::caseName);
+
 //==============================================================================
 TEST (Widener, TenMillisecondsFullBlendDelaysRightOnly)
 {

@@ -2,6 +2,7 @@
 
 #include "processor/engine/post/DelayLine.h"
 
+#include <emmintrin.h>
 #include <vector>
 
 namespace velkhorn::engine
@@ -67,21 +68,6 @@ struct ChorusReadsAhead
         return -1;
     }
 
-    /** takeBeforeWrites within the several-voice chunk whose samples worked the entries out:
-        nothing there moves the lines, the rate, the sample rate or the mode, and its end forgets
-        the entries, so the positions, the phase and the depth are all a sample has to meet. */
-    int takeBeforeWritesInChunk (int indexLeft, int indexRight, double phase, double depthNow) noexcept
-    {
-        const int k = next;
-        if (k > 0 && k < count && indexLeft == positionsLeft[k - 1] && indexRight == positionsRight[k - 1]
-            && phase == before[k] && depthNow == depth)
-        {
-            next = k + 1;
-            return k;
-        }
-        return -1;
-    }
-
     /** The next entry (taken), where its sample is about to write these lines at the positions
         the entry before left them at (so that the writes take them to the entry's), and finds
         its phase and settings; else -1, and nothing changed. Lines that are the same ones have
@@ -90,9 +76,13 @@ struct ChorusReadsAhead
                           double depthNow, double rateNow, double sampleRateNow, bool stereoNow) noexcept
     {
         const int k = next;
-        if (k > 0 && k < count && indexLeft == positionsLeft[k - 1] && indexRight == positionsRight[k - 1]
-            && phase == before[k] && depthNow == depth && rateNow == rateHz && sampleRateNow == sampleRate
-            && stereoNow == stereo && lineLeft == left && lineRight == right)
+        if (! (k > 0 && k < count && indexLeft == positionsLeft[k - 1] && indexRight == positionsRight[k - 1]
+               && stereoNow == stereo && lineLeft == left && lineRight == right))
+            return -1;
+        // The phase, depth, rate and sample rate two by two.
+        const __m128d same = _mm_and_pd (_mm_cmpeq_pd (_mm_setr_pd (phase, depthNow), _mm_setr_pd (before[k], depth)),
+                                         _mm_cmpeq_pd (_mm_setr_pd (rateNow, sampleRateNow), _mm_setr_pd (rateHz, sampleRate)));
+        if (_mm_movemask_pd (same) == 3)
         {
             next = k + 1;
             return k;

@@ -203,17 +203,23 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
     return tiltNote.next();
 }
 
+/** The distances within which smoothersNext lands the lanes on these targets: 1e-6 of the
+    larger of each target's size and 1 (not a number where the target is not one). */
+[[gnu::always_inline]] inline __m128d smoothersLanding (__m128d target) noexcept
+{
+    // max (1, |target|) takes |target| where it is not a number, as std::max (|target|, 1) does.
+    return _mm_mul_pd (_mm_set1_pd (1.0e-6), _mm_max_pd (_mm_set1_pd (1.0), _mm_andnot_pd (_mm_set1_pd (-0.0), target)));
+}
+
 /** ParameterSmoother::next of two smoothers side by side (their currents, targets and
     coefficients lane by lane), in its operations: each lane steps by its distance times its
-    coefficient, or lands on its target once the distance is no more than 1e-6 of the larger of
-    the target's size and 1 (and where either is not a number). */
-[[gnu::always_inline]] inline __m128d smoothersNext (__m128d current, __m128d target, __m128d coefficients) noexcept
+    coefficient, or lands on its target once the distance is no more than its landing
+    (smoothersLanding of the target; and where either is not a number). */
+[[gnu::always_inline]] inline __m128d smoothersNext (__m128d current, __m128d target, __m128d coefficients,
+                                                     __m128d landing) noexcept
 {
-    const __m128d sign = _mm_set1_pd (-0.0);
     const __m128d distance = _mm_sub_pd (target, current);
-    // max (1, |target|) takes |target| where it is not a number, as std::max (|target|, 1) does.
-    const __m128d limit = _mm_mul_pd (_mm_set1_pd (1.0e-6), _mm_max_pd (_mm_set1_pd (1.0), _mm_andnot_pd (sign, target)));
-    const __m128d moving = _mm_cmpgt_pd (_mm_andnot_pd (sign, distance), limit);
+    const __m128d moving = _mm_cmpgt_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), distance), landing);
     const __m128d stepped = _mm_add_pd (current, _mm_mul_pd (distance, coefficients));
     return _mm_or_pd (_mm_and_pd (moving, stepped), _mm_andnot_pd (moving, target));
 }
@@ -424,13 +430,15 @@ template <bool RunSample, bool Chunk = false, class Inputs, class Tilts>
 
     double left = cleaned.left, right = cleaned.right;
     // Most of a chunk's samples take their chorus pair as it was read ahead (the chunk's own
-    // samples read it, and its end forgets it), which asks for none of the rest of the chorus's
-    // settings.
+    // samples read it, and its end forgets it), where they find the lines and settings it was
+    // read at.
     int chorusEntry = -1;
     if constexpr (Chunk)
         if (ampEnvelope > 0.0 && engine.shippedForms() && engine.chorusOn && inputs.chorusMix > 0.0)
-            chorusEntry = engine.chorusReads.takeBeforeWritesInChunk (engine.chorusIndexLeft, engine.chorusIndexRight,
-                                                                      engine.chorusPhase, inputs.chorusDepth);
+            chorusEntry = engine.chorusReads.takeBeforeWrites (
+                engine.chorusLineLeft.data(), engine.chorusIndexLeft, engine.chorusLineRight.data(),
+                engine.chorusIndexRight, engine.chorusPhase, inputs.chorusDepth, engine.chorusRateHz,
+                engine.chorusSampleRate, engine.chorusStereo);
     if (RunSample && ampEnvelope > 0.0 && engine.quietLines.on)
         engine.quietLines.keep (left, right);
     else if (chorusEntry >= 0)
@@ -563,18 +571,13 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
     const auto& cleanupSmoother = engine.cleanupSmoother;
     const auto& tiltSmoother = engine.tiltNote;
     const double cleanupTarget = limitCleanup (notch ? fundamentalHz : fixedHz, rate);
-    const auto landing = [] (double target) { return 1.0e-6 * std::max (std::abs (target), 1.0); };
     const __m128d targets = _mm_setr_pd (cleanupTarget, pitch);
     const __m128d coefficients = _mm_setr_pd (cleanupSmoother.coefficient, tiltSmoother.coefficient);
-    const __m128d landings = _mm_setr_pd (landing (cleanupTarget), landing (pitch));
-    const __m128d magnitude = _mm_set1_pd (-0.0);
+    const __m128d landings = smoothersLanding (targets);
     __m128d current = _mm_setr_pd (cleanupSmoother.current, tiltSmoother.current);
     for (int i = 1; i < PostRunCoefficients::capacity; ++i)
     {
-        const __m128d distance = _mm_sub_pd (targets, current);
-        const __m128d moves = _mm_cmplt_pd (landings, _mm_andnot_pd (magnitude, distance));
-        const __m128d moved = _mm_add_pd (current, _mm_mul_pd (distance, coefficients));
-        current = _mm_or_pd (_mm_and_pd (moves, moved), _mm_andnot_pd (moves, targets));
+        current = smoothersNext (current, targets, coefficients, landings);
         const double hz = _mm_cvtsd_f64 (current);
         run.notchHz[i] = hz;
         run.highPassHz[i] = notch ? limitCleanup (hz * wholeToneDown, rate) : hz;
@@ -840,7 +843,7 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
             target = _mm_setr_pd (limitedHz, pitch);
             if (silentAt (inputs))
                 current = target;
-            current = smoothersNext (current, target, coefficients);
+            current = smoothersNext (current, target, coefficients, smoothersLanding (target));
             const double fc = _mm_cvtsd_f64 (current);
             cutoff = Notch ? limitCleanup (fc * wholeToneDown, rate) : fc;
             _mm_storel_pd (run.notchHz + i, current);

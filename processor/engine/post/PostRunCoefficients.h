@@ -84,6 +84,7 @@ struct ChunkPostAhead
     /** No entries, nothing waiting, nothing at rest. */
     void reset() noexcept
     {
+        next = 0;
         count = 0;
         cleanupWaiting = -1;
         tiltWaiting = false;
