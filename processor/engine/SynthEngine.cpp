@@ -476,21 +476,28 @@ namespace
     delayedAmpEnvelope = rings[ringAmpEnvelope][delayedSlot];
     delayedSubEnvelope = rings[ringSubEnvelope][delayedSlot];
 
-    if (ampEnvelopeProbe.values != nullptr && ampEnvelopeProbe.count < ampEnvelopeProbe.capacity)
-        ampEnvelopeProbe.values[ampEnvelopeProbe.count++] = amp;
-
     if (run != nullptr)
     {
         // A run's tails are used again run after run: the smoothed inputs are kept again only
         // where they moved since this tail kept them.
         const auto keep = [] (double& field, double& kept) { kept = field; };
-        pairSamplePostInputs (tail.post, keep);
+        // Read all before any is kept (a kept value's store could be to any field after it).
+        double sampled[5];
+        int k = 0;
+        pairSamplePostInputs (tail.post, [&] (double& field, double&) { sampled[k++] = field; });
+        k = 0;
+        pairSamplePostInputs (tail.post, [&] (double&, double& kept) { kept = sampled[k++]; });
         if (tail.postSmoothedVersion != smoothedVersion)
         {
             pairSmoothedPostInputs (tail.post, keep);
             tail.postSmoothedVersion = smoothedVersion;
         }
     }
+
+    // Last: a store through the probe's pointer could be to anything above, which would then be
+    // read again from memory.
+    if (ampEnvelopeProbe.values != nullptr && ampEnvelopeProbe.count < ampEnvelopeProbe.capacity)
+        ampEnvelopeProbe.values[ampEnvelopeProbe.count++] = amp;
     return grind;
 }
 
