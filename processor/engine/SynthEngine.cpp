@@ -420,7 +420,6 @@ namespace
     StereoSample grind {};
     if (run != nullptr)
     {
-        tail.grind = {};
         // Most samples of a run: no drop runs (its ratio is 1), the amp envelope sounds, and the
         // one voice played alone at the sample before too; queued here, as queueGrindVoices
         // would. What the chunk's sample before found of that (all but the envelope) holds.
@@ -439,6 +438,9 @@ namespace
         }
         else
         {
+            // A slot's pair is taken from the run before anything reads it; a sample that
+            // queued none stays silent.
+            tail.grind = {};
             tail.grindSlot = queueGrindVoices (*this, *run);
             if (chunk != nullptr)
                 chunk->queuesOneVoice = chunk->levelKept = false;
