@@ -580,9 +580,24 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             run.restart();
             OneVoiceChunk chunk;
             chunk.held = held;
-            for (int i = 0; i < length; ++i)
-                advanceSample (ownValues (i), false, &run, sampleTails[(size_t) i], false, pitchHeld,
-                               &chunk, i);
+            // Whether the values and the pitch are held stays through the chunk: a loop for each.
+            const auto queueSamples = [&]<bool Held, bool PitchHeld> (std::bool_constant<Held>, std::bool_constant<PitchHeld>)
+            {
+                for (int i = 0; i < length; ++i)
+                    advanceSample (Held ? nullptr : smoothed + start + i, false, &run, sampleTails[(size_t) i], false,
+                                   PitchHeld, &chunk, i);
+            };
+            if (held)
+            {
+                if (pitchHeld)
+                    queueSamples (std::true_type {}, std::true_type {});
+                else
+                    queueSamples (std::true_type {}, std::false_type {});
+            }
+            else if (pitchHeld)
+                queueSamples (std::false_type {}, std::true_type {});
+            else
+                queueSamples (std::false_type {}, std::false_type {});
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
             if (! RunFinisher::finishThrough (&finisher, GrindRun::capacity)) [[unlikely]]
