@@ -578,11 +578,11 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             // all, each sample's rest done as its voices are rendered (the cleanup's notch pair and
             // what follows it with the next sample's), while the kernel goes on with the next.
             run.restart();
-            OneVoiceChunk chunk;
-            chunk.held = held;
             // Whether the values and the pitch are held stays through the chunk: a loop for each.
             const auto queueSamples = [&]<bool Held, bool PitchHeld> (std::bool_constant<Held>, std::bool_constant<PitchHeld>)
             {
+                OneVoiceChunk chunk;
+                chunk.held = Held;
                 for (int i = 0; i < length; ++i)
                     advanceSample (Held ? nullptr : smoothed + start + i, false, &run, sampleTails[(size_t) i], false,
                                    PitchHeld, &chunk, i);
