@@ -420,7 +420,6 @@ namespace
     StereoSample grind {};
     if (run != nullptr)
     {
-        tail.grind = {};
         // Most samples of a run: no drop runs (its ratio is 1), the amp envelope sounds, and the
         // one voice played alone at the sample before too; queued here, as queueGrindVoices
         // would. What the chunk's sample before found of that (all but the envelope) holds.
@@ -439,6 +438,9 @@ namespace
         }
         else
         {
+            // A slot's pair is taken from the run before anything reads it; a sample that
+            // queued none stays silent.
+            tail.grind = {};
             tail.grindSlot = queueGrindVoices (*this, *run);
             if (chunk != nullptr)
                 chunk->queuesOneVoice = chunk->levelKept = false;
@@ -476,21 +478,28 @@ namespace
     delayedAmpEnvelope = rings[ringAmpEnvelope][delayedSlot];
     delayedSubEnvelope = rings[ringSubEnvelope][delayedSlot];
 
-    if (ampEnvelopeProbe.values != nullptr && ampEnvelopeProbe.count < ampEnvelopeProbe.capacity)
-        ampEnvelopeProbe.values[ampEnvelopeProbe.count++] = amp;
-
     if (run != nullptr)
     {
         // A run's tails are used again run after run: the smoothed inputs are kept again only
         // where they moved since this tail kept them.
         const auto keep = [] (double& field, double& kept) { kept = field; };
-        pairSamplePostInputs (tail.post, keep);
+        // Read all before any is kept (a kept value's store could be to any field after it).
+        double sampled[5];
+        int k = 0;
+        pairSamplePostInputs (tail.post, [&] (double& field, double&) { sampled[k++] = field; });
+        k = 0;
+        pairSamplePostInputs (tail.post, [&] (double&, double& kept) { kept = sampled[k++]; });
         if (tail.postSmoothedVersion != smoothedVersion)
         {
             pairSmoothedPostInputs (tail.post, keep);
             tail.postSmoothedVersion = smoothedVersion;
         }
     }
+
+    // Last: a store through the probe's pointer could be to anything above, which would then be
+    // read again from memory.
+    if (ampEnvelopeProbe.values != nullptr && ampEnvelopeProbe.count < ampEnvelopeProbe.capacity)
+        ampEnvelopeProbe.values[ampEnvelopeProbe.count++] = amp;
     return grind;
 }
 
@@ -569,11 +578,26 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
             // all, each sample's rest done as its voices are rendered (the cleanup's notch pair and
             // what follows it with the next sample's), while the kernel goes on with the next.
             run.restart();
-            OneVoiceChunk chunk;
-            chunk.held = held;
-            for (int i = 0; i < length; ++i)
-                advanceSample (ownValues (i), false, &run, sampleTails[(size_t) i], false, pitchHeld,
-                               &chunk, i);
+            // Whether the values and the pitch are held stays through the chunk: a loop for each.
+            const auto queueSamples = [&]<bool Held, bool PitchHeld> (std::bool_constant<Held>, std::bool_constant<PitchHeld>)
+            {
+                OneVoiceChunk chunk;
+                chunk.held = Held;
+                for (int i = 0; i < length; ++i)
+                    advanceSample (Held ? nullptr : smoothed + start + i, false, &run, sampleTails[(size_t) i], false,
+                                   PitchHeld, &chunk, i);
+            };
+            if (held)
+            {
+                if (pitchHeld)
+                    queueSamples (std::true_type {}, std::true_type {});
+                else
+                    queueSamples (std::true_type {}, std::false_type {});
+            }
+            else if (pitchHeld)
+                queueSamples (std::false_type {}, std::true_type {});
+            else
+                queueSamples (std::false_type {}, std::false_type {});
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
             if (! RunFinisher::finishThrough (&finisher, GrindRun::capacity)) [[unlikely]]

@@ -812,11 +812,6 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     const auto linesQuietAt = [this] (const PostInputs& inputs)
     { return ! chorusActive (chorusSettingsOf (engine, inputs)) && ! (inputs.haasDelayMs > 0.0); };
     bool quietLines = ! smoothedHeld || linesQuietAt (first);
-    if (smoothedHeld)
-    {
-        std::fill (run.tiltGrindDb + from, run.tiltGrindDb + length, first.tiltGrindDbPerOct);
-        std::fill (run.tiltSubDb + from, run.tiltSubDb + length, first.tiltSubDbPerOct);
-    }
     const auto stepAll = [&]<bool Notch, bool Held> (int start, int end, std::bool_constant<Notch>, std::bool_constant<Held>)
     {
         if (start >= end)
@@ -921,6 +916,12 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
     const bool slopesKept = smoothedHeld ? first.tiltGrindDbPerOct == cache.tiltGrindDb && first.tiltSubDbPerOct == cache.tiltSubDb
                                          : allAre (run.tiltGrindDb, cache.tiltGrindDb) && allAre (run.tiltSubDb, cache.tiltSubDb);
     const bool tiltMoved = ! (pivot == cache.tiltPivot && allAre (run.tiltNote, cache.tiltNote) && slopesKept);
+    // Held slopes are every sample's, written out only for the gains worked out from them.
+    if (smoothedHeld && tiltMoved)
+    {
+        std::fill (run.tiltGrindDb + from, run.tiltGrindDb + length, first.tiltGrindDbPerOct);
+        std::fill (run.tiltSubDb + from, run.tiltSubDb + length, first.tiltSubDbPerOct);
+    }
 
     // Their coefficients side by side, where they moved; the last sample's are kept for the next.
     settleRun (run, engine, cleanupMoved, notch, tiltMoved);
