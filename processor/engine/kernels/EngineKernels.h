@@ -13,6 +13,8 @@
 #include "processor/engine/post/CleanupLanes.h"
 #include "processor/engine/post/PostRunCoefficients.h"
 
+#include <type_traits>
+
 namespace velkhorn::engine
 {
 struct DelayTap;
@@ -165,6 +167,12 @@ int renderOneVoiceRunAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLane
 void renderVoicesSse2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
 void renderVoicesAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
 void renderVoicesAvx512 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
+// renderVoicesSse2 and renderVoicesAvx2 for exactly 2 .. 8 voices, the kernels they pick among:
+// each is built in a file of its own (from GrindLaneVoices.cpp.in), so that they compile side by side.
+std::remove_pointer_t<RenderVoices> renderVoices2Sse2, renderVoices3Sse2, renderVoices4Sse2, renderVoices5Sse2,
+    renderVoices6Sse2, renderVoices7Sse2, renderVoices8Sse2;
+std::remove_pointer_t<RenderVoices> renderVoices2Avx2, renderVoices3Avx2, renderVoices4Avx2, renderVoices5Avx2,
+    renderVoices6Avx2, renderVoices7Avx2, renderVoices8Avx2;
 void readVoicesSse2 (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
 void readVoicesAvx2 (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;
 void readVoicesAvx512 (const GrindTableRead&, const GrindVoiceReads&, double*, int) noexcept;

@@ -959,28 +959,6 @@ struct LaneBlock
     static void renderAnyCurve (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input,
                                 double* output, int voices) noexcept
     {
-        // Registers of two or four lanes: a kernel for each count of two voices or more, its
-        // whole batches free of masks and its packing chosen where it is built, each one's
-        // code the smaller for it. A register of eight keeps one for every count.
-        if constexpr (Count == 0 && W < lanes)
-        {
-            const auto renderFor = [&]<int K> (std::integral_constant<int, K>) __attribute__ ((always_inline))
-            {
-                if constexpr (K < 2)
-                    return false;
-                else
-                {
-                    if (voices != K)
-                        return false;
-                    LaneBlock<Arch, NB, K>::renderAnyCurve (st, fixed, c, input, output, voices);
-                    return true;
-                }
-            };
-            const bool rendered = [&]<int... K> (std::integer_sequence<int, K...>) __attribute__ ((always_inline))
-            { return (renderFor (std::integral_constant<int, (NB - 1) * W + 1 + K> {}) || ...); }(std::make_integer_sequence<int, W> {});
-            if (rendered)
-                return;
-        }
         withCurve (c.curve, [&] (auto curve) { render<decltype (curve)::value> (st, fixed, c, input, output, voices); });
     }
 };
@@ -1702,31 +1680,26 @@ struct SingleVoice
     }
 };
 
+/** Count voices (2 to 8) on registers of two or four lanes: as many batches as hold them, a
+    kernel for each count, its whole batches free of masks and its packing chosen where it is
+    built, each one's code the smaller for it. Only whole batches that hold a live voice are run;
+    the rest stand still at 0. */
+template <class Arch, int Count>
+void renderVoiceCount (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input,
+                       double* output, int voices) noexcept
+{
+    constexpr int W = (int) xsimd::batch<double, Arch>::size;
+    static_assert (W < lanes && Count >= 2 && Count <= lanes);
+    LaneBlock<Arch, (Count + W - 1) / W, Count>::renderAnyCurve (st, fixed, c, input, output, voices);
+}
+
+/** Any count of voices on registers of eight lanes: one kernel for every count. */
 template <class Arch>
 void renderLanes (GrindLaneState& st, const GrindLaneConstants& fixed, GrindLaneControls& c, const double* input,
                   double* output, int voices) noexcept
 {
-    constexpr int W = (int) xsimd::batch<double, Arch>::size;
-    const int batches = (voices + W - 1) / W;
-    if constexpr (W >= lanes)
-        LaneBlock<Arch, 1>::renderAnyCurve (st, fixed, c, input, output, voices);
-    else
-    {
-        // Only whole batches that hold a live voice are run; the rest stand still at 0.
-        if (batches <= 1)
-            LaneBlock<Arch, 1>::renderAnyCurve (st, fixed, c, input, output, voices);
-        else if (batches == 2)
-            LaneBlock<Arch, 2>::renderAnyCurve (st, fixed, c, input, output, voices);
-        else if constexpr (lanes / W >= 4)
-        {
-            if (batches == 3)
-                LaneBlock<Arch, 3>::renderAnyCurve (st, fixed, c, input, output, voices);
-            else
-                LaneBlock<Arch, 4>::renderAnyCurve (st, fixed, c, input, output, voices);
-        }
-        else
-            LaneBlock<Arch, lanes / W>::renderAnyCurve (st, fixed, c, input, output, voices);
-    }
+    static_assert ((int) xsimd::batch<double, Arch>::size >= lanes);
+    LaneBlock<Arch, 1>::renderAnyCurve (st, fixed, c, input, output, voices);
 }
 
 /** The five ceilings side by side (LogCoshSaturator::process on each lane): F of every input in

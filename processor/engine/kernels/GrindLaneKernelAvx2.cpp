@@ -1,11 +1,15 @@
 // The engine's kernels for processors with AVX2 and FMA: four doubles a register.
-// This file alone is compiled with -mavx2 -mfma (see processor/engine/CMakeLists.txt), and is
-// only entered through the AVX2 and AVX-512 tables, after the processor and the
-// system have been seen to support both. Products and sums are fused where the
+// This file and its several-voice kernels (a file a count, from GrindLaneVoices.cpp.in) alone
+// are compiled with -mavx2 -mfma (see processor/engine/CMakeLists.txt), and are only entered
+// through the AVX2 and AVX-512 tables, after the processor and the system have been seen to
+// support both. Products and sums are fused where the
 // kernels ask for it (their fma), never by contraction.
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelAvx2
 #include "processor/engine/kernels/GrindLaneKernel.h"
 #include "processor/engine/kernels/EngineKernels.h"
+
+#include <algorithm>
+#include <iterator>
 
 #if ! defined(__AVX2__) || ! defined(__FMA__)
     #error "this file must be compiled with -mavx2 -mfma"
@@ -31,7 +35,13 @@ int renderOneVoiceRunAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, G
 void renderVoicesAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
                        const double* input, double* output, int voices) noexcept
 {
-    laneKernelAvx2::renderLanes<Arch> (s, fixed, c, input, output, voices);
+    // Each count from two has a kernel of its own (GrindLaneVoices.cpp.in); one voice takes the
+    // one-voice kernel, as the tables give it.
+    static constexpr RenderVoices byCount[] { renderOneVoiceAvx2, renderOneVoiceAvx2, renderVoices2Avx2, renderVoices3Avx2,
+                                              renderVoices4Avx2, renderVoices5Avx2, renderVoices6Avx2, renderVoices7Avx2,
+                                              renderVoices8Avx2 };
+    static_assert (std::size (byCount) == GrindLaneState::laneCount + 1);
+    byCount[std::clamp (voices, 1, GrindLaneState::laneCount)] (s, fixed, c, input, output, voices);
 }
 
 void stepCeilingsAvx2 (LogCoshSaturator* saturators, double* values) noexcept

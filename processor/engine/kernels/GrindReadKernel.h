@@ -17,6 +17,7 @@
     #error "define VELKHORN_READ_KERNEL_NAMESPACE before including this header"
 #endif
 
+#include "processor/engine/blocks/HoldInRegisters.h"
 #include "processor/engine/grind/GrindLanes.h"
 
 // xsimd's plain inline helpers get names of their own in each instruction set's file (see
@@ -322,9 +323,8 @@ struct VoiceReadLanes
 
         const B zero (0.0), one (1.0), top ((double) (WavetableBank::levelCount - 1));
         bool morphs = table.mix > 0.0;
-        // Taken as made here: left to itself the compiler makes the comparison afresh from the
-        // mix at each level's read, four instructions where a flag's test is two.
-        asm ("" : "+r"(morphs));
+        // Taken as made here, not compared afresh from the mix at each level's read.
+        VELKHORN_HOLD_IN_REGISTERS ("+r"(morphs));
         const B mix (table.mix);
         const CycleOffsets offsets = cycleOffsetsOf (table);
         const auto bytesOf = [] (int floats)

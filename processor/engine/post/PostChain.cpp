@@ -3,6 +3,7 @@
 // their pitch-following level tilt and delayed amplitude envelope, are summed, scaled by the
 // output gain and, with the ceiling on, soft-clipped; the stems take the same gain and ceiling.
 #include "processor/engine/blocks/EngineFormulas.h"
+#include "processor/engine/blocks/HoldInRegisters.h"
 #include "processor/engine/post/Chorus.h"
 #include "processor/engine/post/DelayLine.h"
 #include "processor/engine/EngineStages.h"
@@ -276,9 +277,9 @@ template <bool Chunk = false, class Inputs, class Follow>
         double left = grind.left, right = grind.right;
         engine.grindLanes.kernels->stepCleanupPairs (engine.cleanupPairs, engine.cleanupTrack, c.highPassG,
                                                      c.highPassH, c.notchG, c.notchH, left, right);
-        // The kernel stores the two one by one: each is read back on its own (one read of both
-        // together could not take them from those stores, and would wait for both to land).
-        asm ("" : "+x"(left), "+x"(right));
+        // The kernel stores the two one by one: each is read back on its own, not both with one
+        // load that would wait for both stores.
+        VELKHORN_HOLD_IN_REGISTERS ("+x"(left), "+x"(right));
         return { left, right };
     }
     follow();
