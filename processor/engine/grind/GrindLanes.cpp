@@ -757,11 +757,17 @@ struct RunRelay
     bool stopped = false;
     int paired = 0; // the one-voice run's next slot without its pair
 
+    /** The pair of slot's first `voices` outputs at the gains queued with it. */
+    [[gnu::always_inline]] GrindPair pairOf (int slot, int voices) const noexcept
+    {
+        return panVoices (run.output[slot], voices, [this, slot] (int k)
+                          { return std::pair { run.gainsLeft[slot][k], run.gainsRight[slot][k] }; });
+    }
+
     /** Slot's pair from its `voices` outputs (the run's count, or one known here). */
     [[gnu::always_inline]] bool rendered (int slot, int voices) noexcept
     {
-        run.pairs[slot] = panVoices (run.output[slot], voices, [this, slot] (int k)
-                                     { return std::pair { run.gainsLeft[slot][k], run.gainsRight[slot][k] }; });
+        run.pairs[slot] = pairOf (slot, voices);
         stopped = progress != nullptr && ! progress (context, slot);
         return ! stopped;
     }
@@ -775,8 +781,7 @@ struct RunRelay
         auto& r = *static_cast<RunRelay*> (relay);
         const int last = r.first + q;
         for (; r.paired < last; ++r.paired)
-            r.run.pairs[r.paired] = panVoices (r.run.output[r.paired], 1, [&r] (int k)
-                                               { return std::pair { r.run.gainsLeft[r.paired][k], r.run.gainsRight[r.paired][k] }; });
+            r.run.pairs[r.paired] = r.pairOf (r.paired, 1);
         r.paired = last + 1;
         return r.rendered (last, 1);
     }
