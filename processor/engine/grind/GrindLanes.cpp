@@ -159,13 +159,41 @@ void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
     lanes.settings.controls.shaperIntegralValid = false;
 }
 
+// ---- The detuned pairs' kept steps -----------------------------------------------------------------
+
+/** Every pair's kept step forgotten: the next sample finds the paired voices' frequencies and
+    increments anew. */
+void forgetPairSteps (GrindLanes& lanes) noexcept
+{
+    lanes.stepKnown = false;
+}
+
+/** The detuned voices k and k + 1 keep the step just found for them (their records hold it too):
+    the detune ratios it was found for, their frequencies and their increments, side by side. */
+[[gnu::always_inline]] inline void keepPairStep (GrindLanes& lanes, int k, __m128d detuneRatio, __m128d frequencyHz,
+                                                 __m128d increment) noexcept
+{
+    _mm_store_pd (lanes.stepRatio + (k - 1), detuneRatio);
+    _mm_store_pd (lanes.stepFrequency + (k - 1), frequencyHz);
+    _mm_store_pd (lanes.stepIncrement + (k - 1), increment);
+}
+
+/** keepPairStep with the step as voices k and k + 1's records hold it. */
+void keepPairStep (GrindLanes& lanes, const UnisonVoices& voices, int k) noexcept
+{
+    const auto& a = voices[(size_t) k];
+    const auto& b = voices[(size_t) k + 1];
+    keepPairStep (lanes, k, _mm_setr_pd (a.detuneRatio, b.detuneRatio), _mm_setr_pd (a.frequencyHz, b.frequencyHz),
+                  _mm_setr_pd (a.increment, b.increment));
+}
+
 [[gnu::always_inline]] inline void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexcept
 {
     if (count != lanes.liveVoices)
     {
         takeLaneRings (lanes.state);
         lanes.state.singleRingsCurrent = false;
-        lanes.stepKnown = false;
+        forgetPairSteps (lanes);
     }
     for (int k = count; k < lanes.liveVoices; ++k)
     {
@@ -290,7 +318,7 @@ void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double ba
     c.cutoffHz = limitVoiceCutoff (c.cutoffHz, baseRate);
     updateLaneCutoff (c);
     c.resonantNormaliserDue = false;
-    lanes.stepKnown = false;
+    forgetPairSteps (lanes);
     clearGrindLanes (lanes);
 }
 
@@ -425,9 +453,6 @@ template <bool stepKept>
 {
     auto& a = voices[(size_t) k];
     auto& b = voices[(size_t) k + 1];
-    double* const keptRatio = lanes.stepRatio + (k - 1);
-    double* const keptFrequency = lanes.stepFrequency + (k - 1);
-    double* const keptIncrement = lanes.stepIncrement + (k - 1);
     const __m128d phase = _mm_setr_pd (a.phase, b.phase);
     struct
     {
@@ -435,8 +460,8 @@ template <bool stepKept>
     } step;
     if constexpr (stepKept)
     {
-        step.frequencyHz = _mm_load_pd (keptFrequency);
-        step.increment = _mm_load_pd (keptIncrement);
+        step.frequencyHz = _mm_load_pd (lanes.stepFrequency + (k - 1));
+        step.increment = _mm_load_pd (lanes.stepIncrement + (k - 1));
         step.phase = phase + step.increment;
     }
     else
@@ -465,9 +490,7 @@ template <bool stepKept>
         _mm_storeh_pd (&b.frequencyHz, step.frequencyHz);
         _mm_storel_pd (&a.increment, step.increment);
         _mm_storeh_pd (&b.increment, step.increment);
-        _mm_store_pd (keptRatio, ratio);
-        _mm_store_pd (keptFrequency, step.frequencyHz);
-        _mm_store_pd (keptIncrement, step.increment);
+        keepPairStep (lanes, k, ratio, step.frequencyHz, step.increment);
         // Both ratios against the ones last seen at once: they move only with the unison layout.
         if (_mm_movemask_pd (_mm_cmpneq_pd (ratio, _mm_loadu_pd (lanes.detuneRatios.data() + k))) != 0)
         {
@@ -561,13 +584,7 @@ template <int knownCount = 0>
                 {
                     readVoice (k);
                     readVoice (k + 1);
-                    for (const int j : { k, k + 1 })
-                    {
-                        const auto& v = voices[(size_t) j];
-                        lanes.stepRatio[j - 1] = v.detuneRatio;
-                        lanes.stepFrequency[j - 1] = v.frequencyHz;
-                        lanes.stepIncrement[j - 1] = v.increment;
-                    }
+                    keepPairStep (lanes, voices, k);
                 }
         };
         if (stepKept)
