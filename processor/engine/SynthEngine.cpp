@@ -565,7 +565,7 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
                 const auto rendered = advanceSample (ownValues (i), false, nullptr, tail, true,
                                                      pitchHeld, nullptr, i);
                 const auto before = runawayRecoveries;
-                const StereoSample grind { rendered.left * tail.grindScale, rendered.right * tail.grindScale };
+                const auto grind = tail.scaledGrind (rendered);
                 renderChunkPostChain (*this, frames[start + i], grind, tail.knockSignal (grind), tail.delayedSub);
                 if (runawayRecoveries != before)
                     finisher.noteRecovery (i, before);

@@ -385,8 +385,14 @@ private:
         /** The smoothedVersion whose values post holds (0: none). */
         std::uint64_t postSmoothedVersion = 0;
 
+        /** A grind pair with this sample's gains (the pair held here, or one rendered straight
+            from the voices and kept in registers). */
+        StereoSample scaledGrind (StereoSample pair) const noexcept
+        {
+            return { pair.left * grindScale, pair.right * grindScale };
+        }
         /** The grind pair with its gains. */
-        StereoSample scaledGrind() const noexcept { return { grind.left * grindScale, grind.right * grindScale }; }
+        StereoSample scaledGrind() const noexcept { return scaledGrind (grind); }
         /** The knock's signal from the scaled grind pair. */
         double knockSignal (StereoSample scaled) const noexcept { return (scaled.left + scaled.right) * 0.5 * delayedKnock; }
     };

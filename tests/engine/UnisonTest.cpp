@@ -297,6 +297,7 @@ struct StepChangeCase
     double detuneAfter;
     double rateAfter;  // the voices and lanes prepared again at this rate (0: not)
     int countAtTwoHundred; // 0: stays
+    bool lanesPreparedAgain = true; // with rateAfter: the lanes too, after the voices
 };
 
 class UnisonVoiceSteps : public ::testing::TestWithParam<StepChangeCase> {};
@@ -320,7 +321,8 @@ TEST_P (UnisonVoiceSteps, FollowEveryChangeUnderAHeldNote)
                 rig.rate = c.rateAfter;
                 for (auto& v : rig.voices)
                     v.prepare (rig.rate);
-                prepareGrindLanes (rig.lanes, rig.voices, rig.rate, shippedEngineKernels());
+                if (c.lanesPreparedAgain)
+                    prepareGrindLanes (rig.lanes, rig.voices, rig.rate, shippedEngineKernels());
                 rig.reader.sampleRate = rig.rate;
             }
             layoutUnison (rig.voices, c.countAfter, c.detuneAfter, 1.0);
@@ -360,7 +362,9 @@ INSTANTIATE_TEST_SUITE_P (Table, UnisonVoiceSteps, ::testing::Values (
     StepChangeCase { "voicesJoin", 3, 7, 97.5, 25.0, 0.0, 0 },
     StepChangeCase { "parkedWhilePitchMovesThenBack", 7, 1, 130.0, 25.0, 0.0, 7 },
     StepChangeCase { "fiveVoicesPitchMoves", 5, 5, 61.0, 25.0, 0.0, 0 },
-    StepChangeCase { "preparedAgainAtAnotherRate", 7, 7, 97.5, 25.0, 96000.0, 0 }), velkhorn::test::caseName);
+    StepChangeCase { "preparedAgainAtAnotherRate", 7, 7, 97.5, 25.0, 96000.0, 0 },
+    StepChangeCase { "voicesAlonePreparedAgainAtAnotherRate", 7, 7, 97.5, 25.0, 96000.0, 0, false }),
+                          velkhorn::test::caseName);
 
 TEST (GrindDrop, WithoutDepthLeavesThePhasesAlone)
 {

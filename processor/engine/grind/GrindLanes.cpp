@@ -159,13 +159,66 @@ void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
     lanes.settings.controls.shaperIntegralValid = false;
 }
 
+// ---- The detuned pairs' kept steps -----------------------------------------------------------------
+
+/** Every pair's kept step forgotten: the next sample finds the paired voices' frequencies and
+    increments anew. */
+void forgetPairSteps (GrindLanes& lanes) noexcept
+{
+    lanes.stepKnown = false;
+}
+
+/** The detuned voices k and k + 1 keep the step just found for them (their records hold it, the
+    increments too): the detune ratios it was found for and their frequencies, side by side. */
+[[gnu::always_inline]] inline void keepPairStep (GrindLanes& lanes, int k, __m128d detuneRatio, __m128d frequencyHz) noexcept
+{
+    _mm_store_pd (lanes.stepRatio + (k - 1), detuneRatio);
+    _mm_store_pd (lanes.stepFrequency + (k - 1), frequencyHz);
+}
+
+/** keepPairStep with the step as voices k and k + 1's records hold it. */
+void keepPairStep (GrindLanes& lanes, const UnisonVoices& voices, int k) noexcept
+{
+    const auto& a = voices[(size_t) k];
+    const auto& b = voices[(size_t) k + 1];
+    keepPairStep (lanes, k, _mm_setr_pd (a.detuneRatio, b.detuneRatio), _mm_setr_pd (a.frequencyHz, b.frequencyHz));
+}
+
+/** Whether the pairs of the first `count` voices keep their steps at f0: the lanes found them
+    at this f0 and for every paired voice's detune ratio, each to the bit. */
+[[gnu::always_inline]] inline bool pairStepsKept (const GrindLanes& lanes, const UnisonVoices& voices, int count,
+                                                  double fundamentalHz) noexcept
+{
+    bool kept = lanes.stepKnown
+                && std::bit_cast<std::uint64_t> (fundamentalHz) == std::bit_cast<std::uint64_t> (lanes.stepFundamentalHz);
+    if (kept)
+    {
+        __m128i same = _mm_set1_epi32 (-1);
+        for (int j = 1; j + 1 < count; j += 2)
+        {
+            const __m128d ratio = _mm_setr_pd (voices[(size_t) j].detuneRatio, voices[(size_t) j + 1].detuneRatio);
+            same = _mm_and_si128 (same, _mm_cmpeq_epi32 (_mm_castpd_si128 (ratio),
+                                                         _mm_castpd_si128 (_mm_load_pd (lanes.stepRatio + (j - 1)))));
+        }
+        kept = _mm_movemask_epi8 (same) == 0xffff;
+    }
+    return kept;
+}
+
+/** Every pair of the sample's voices keeps the step it took at f0 (keepPairStep where it was found). */
+inline void pairStepsTakenAt (GrindLanes& lanes, double fundamentalHz) noexcept
+{
+    lanes.stepFundamentalHz = fundamentalHz;
+    lanes.stepKnown = true;
+}
+
 [[gnu::always_inline]] inline void followVoiceCount (GrindLanes& lanes, UnisonVoices& voices, int count) noexcept
 {
     if (count != lanes.liveVoices)
     {
         takeLaneRings (lanes.state);
         lanes.state.singleRingsCurrent = false;
-        lanes.stepKnown = false;
+        forgetPairSteps (lanes);
     }
     for (int k = count; k < lanes.liveVoices; ++k)
     {
@@ -290,7 +343,7 @@ void prepareGrindLanes (GrindLanes& lanes, const UnisonVoices& voices, double ba
     c.cutoffHz = limitVoiceCutoff (c.cutoffHz, baseRate);
     updateLaneCutoff (c);
     c.resonantNormaliserDue = false;
-    lanes.stepKnown = false;
+    forgetPairSteps (lanes);
     clearGrindLanes (lanes);
 }
 
@@ -417,26 +470,26 @@ namespace
     loop give them, two lanes of a register: where neither voice's phase wraps, and each sum of
     phase and drop phase (for a voice whose drop phase is above 0) lies where its fraction is
     what fractionalPart's truncation gives. Else false, with nothing changed. Where `stepKept`
-    (the lanes keep the pair's step at this f0 and both detune ratios kept their bits), the pair's
-    frequencies and increments are the ones kept, which the records hold already. */
+    (pairStepsKept), the pair's frequencies are the ones kept and its increments those its
+    records hold, which hold the frequencies already. */
 template <bool stepKept>
 [[gnu::always_inline]] inline bool readVoicePair (GrindLanes& lanes, UnisonVoices& voices, int k, double limited,
                                                   __m128d fundamentalHz, __m128d dropRatio, __m128d sharedLevel) noexcept
 {
     auto& a = voices[(size_t) k];
     auto& b = voices[(size_t) k + 1];
-    double* const keptRatio = lanes.stepRatio + (k - 1);
-    double* const keptFrequency = lanes.stepFrequency + (k - 1);
-    double* const keptIncrement = lanes.stepIncrement + (k - 1);
-    const __m128d phase = _mm_setr_pd (a.phase, b.phase);
+    // Each record's increment and phase in one load (the kept step takes its increments there).
+    static_assert (offsetof (UnisonVoice, phase) == offsetof (UnisonVoice, increment) + sizeof (double));
+    const __m128d aStep = _mm_loadu_pd (&a.increment), bStep = _mm_loadu_pd (&b.increment);
+    const __m128d phase = _mm_unpackhi_pd (aStep, bStep);
     struct
     {
         __m128d frequencyHz, increment, phase;
     } step;
     if constexpr (stepKept)
     {
-        step.frequencyHz = _mm_load_pd (keptFrequency);
-        step.increment = _mm_load_pd (keptIncrement);
+        step.frequencyHz = _mm_load_pd (lanes.stepFrequency + (k - 1));
+        step.increment = _mm_unpacklo_pd (aStep, bStep);
         step.phase = phase + step.increment;
     }
     else
@@ -465,9 +518,7 @@ template <bool stepKept>
         _mm_storeh_pd (&b.frequencyHz, step.frequencyHz);
         _mm_storel_pd (&a.increment, step.increment);
         _mm_storeh_pd (&b.increment, step.increment);
-        _mm_store_pd (keptRatio, ratio);
-        _mm_store_pd (keptFrequency, step.frequencyHz);
-        _mm_store_pd (keptIncrement, step.increment);
+        keepPairStep (lanes, k, ratio, step.frequencyHz);
         // Both ratios against the ones last seen at once: they move only with the unison layout.
         if (_mm_movemask_pd (_mm_cmpneq_pd (ratio, _mm_loadu_pd (lanes.detuneRatios.data() + k))) != 0)
         {
@@ -540,20 +591,6 @@ template <int knownCount = 0>
     {
         const __m128d pairFundamental = _mm_set1_pd (fundamentalHz), pairDrop = _mm_set1_pd (dropRatio),
                       pairLevel = _mm_set1_pd (lanes.sharedLevel);
-        // The pairs keep their steps where f0 and every paired voice's detune ratio keep their bits.
-        bool stepKept = lanes.stepKnown && std::bit_cast<std::uint64_t> (fundamentalHz)
-                                               == std::bit_cast<std::uint64_t> (lanes.stepFundamentalHz);
-        if (stepKept)
-        {
-            __m128i same = _mm_set1_epi32 (-1);
-            for (int j = 1; j + 1 < count; j += 2)
-            {
-                const __m128d ratio = _mm_setr_pd (voices[(size_t) j].detuneRatio, voices[(size_t) j + 1].detuneRatio);
-                same = _mm_and_si128 (same, _mm_cmpeq_epi32 (_mm_castpd_si128 (ratio),
-                                                             _mm_castpd_si128 (_mm_load_pd (lanes.stepRatio + (j - 1)))));
-            }
-            stepKept = _mm_movemask_epi8 (same) == 0xffff;
-        }
         const auto readPairs = [&]<bool kept>() __attribute__ ((always_inline))
         {
             for (; k + 1 < count; k += 2)
@@ -561,21 +598,14 @@ template <int knownCount = 0>
                 {
                     readVoice (k);
                     readVoice (k + 1);
-                    for (const int j : { k, k + 1 })
-                    {
-                        const auto& v = voices[(size_t) j];
-                        lanes.stepRatio[j - 1] = v.detuneRatio;
-                        lanes.stepFrequency[j - 1] = v.frequencyHz;
-                        lanes.stepIncrement[j - 1] = v.increment;
-                    }
+                    keepPairStep (lanes, voices, k);
                 }
         };
-        if (stepKept)
+        if (pairStepsKept (lanes, voices, count, fundamentalHz))
             readPairs.template operator()<true>();
         else
             readPairs.template operator()<false>();
-        lanes.stepFundamentalHz = fundamentalHz;
-        lanes.stepKnown = true;
+        pairStepsTakenAt (lanes, fundamentalHz);
     }
     if (k < count)
         readVoice (k);
@@ -757,11 +787,17 @@ struct RunRelay
     bool stopped = false;
     int paired = 0; // the one-voice run's next slot without its pair
 
+    /** The pair of slot's first `voices` outputs at the gains queued with it. */
+    [[gnu::always_inline]] GrindPair pairOf (int slot, int voices) const noexcept
+    {
+        return panVoices (run.output[slot], voices, [this, slot] (int k)
+                          { return std::pair { run.gainsLeft[slot][k], run.gainsRight[slot][k] }; });
+    }
+
     /** Slot's pair from its `voices` outputs (the run's count, or one known here). */
     [[gnu::always_inline]] bool rendered (int slot, int voices) noexcept
     {
-        run.pairs[slot] = panVoices (run.output[slot], voices, [this, slot] (int k)
-                                     { return std::pair { run.gainsLeft[slot][k], run.gainsRight[slot][k] }; });
+        run.pairs[slot] = pairOf (slot, voices);
         stopped = progress != nullptr && ! progress (context, slot);
         return ! stopped;
     }
@@ -775,8 +811,7 @@ struct RunRelay
         auto& r = *static_cast<RunRelay*> (relay);
         const int last = r.first + q;
         for (; r.paired < last; ++r.paired)
-            r.run.pairs[r.paired] = panVoices (r.run.output[r.paired], 1, [&r] (int k)
-                                               { return std::pair { r.run.gainsLeft[r.paired][k], r.run.gainsRight[r.paired][k] }; });
+            r.run.pairs[r.paired] = r.pairOf (r.paired, 1);
         r.paired = last + 1;
         return r.rendered (last, 1);
     }

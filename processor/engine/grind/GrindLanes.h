@@ -274,12 +274,13 @@ struct GrindLanes
     GrindVoiceReads reads {};
     int readLanes = 0;
     // The detuned voices read two at a time, each pair at slots k - 1 and k for voices k and k + 1:
-    // their detune ratios, frequencies and increments as last found, at f0 = stepFundamentalHz
-    // (where stepKnown), which their records hold too. A pair whose f0 and ratios keep their bits
-    // keeps them. The voices' own preparation is followed by prepareGrindLanes, which forgets them.
+    // the detune ratios their step was last found for at f0 = stepFundamentalHz (where stepKnown),
+    // and the frequencies it found, which their records hold too. A pair whose f0 and ratios keep
+    // their bits keeps its frequencies, and the increments its records hold: a voice's own
+    // preparation sets its increment for the frequency it holds at the new rate, as a step there
+    // would find it, so that nothing need follow that preparation for the kept steps' sake.
     alignas (16) double stepRatio[GrindLaneState::laneCount] {};
     alignas (16) double stepFrequency[GrindLaneState::laneCount] {};
-    alignas (16) double stepIncrement[GrindLaneState::laneCount] {};
     double stepFundamentalHz = 0.0;
     bool stepKnown = false;
 };

@@ -53,7 +53,7 @@ template <class T>
 inline DetunedStep<T> stepDetunedVoice (T fundamentalHz, T detuneRatio, T sampleRate, T phase) noexcept
 {
     const T frequencyHz = fundamentalHz * detuneRatio;
-    const T increment = frequencyHz / sampleRate;
+    const T increment = voiceIncrement (frequencyHz, sampleRate);
     return { frequencyHz, increment, phase + increment };
 }
 

@@ -7,6 +7,14 @@
 
 namespace velkhorn::engine
 {
+/** A voice's phase increment a sample at its frequency and rate, for a double or a register of
+    voices side by side: what its step at each sample finds, and its preparation for a new rate. */
+template <class T>
+inline T voiceIncrement (T frequencyHz, T sampleRate) noexcept
+{
+    return frequencyHz / sampleRate;
+}
+
 /** One grind unison voice: its own detuned oscillator phase (voice 0 follows
     the main phase instead), its 4x oversampled filter and shaper, and its
     equal-power pan gains. `dropPhase` is this voice's share of the grind drop,
@@ -28,11 +36,13 @@ struct UnisonVoice
     double dropPhase = 0.0;
 
     /** Preparation for base rate fs: rates, increment, both half-band designs,
-        the filter's 4x rate and limited cutoff; clears every processing state. */
+        the filter's 4x rate and limited cutoff; clears every processing state. The increment
+        is that of the frequency held, to the bit as a step at fs would find it, so that the
+        grind lanes' kept steps (which take it from here) need not be told of the new rate. */
     void prepare (double baseRate) noexcept
     {
         sampleRate = baseRate;
-        increment = frequencyHz / baseRate;
+        increment = voiceIncrement (frequencyHz, baseRate);
         filterBaseRate = baseRate;
         cutoffHz = limitVoiceCutoff (cutoffHz, baseRate);
         oversampler.filter.cutoffHz = cutoffHz;
