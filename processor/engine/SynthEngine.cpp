@@ -484,8 +484,8 @@ namespace
         // where they moved since this tail kept them.
         const auto keep = [] (double& field, double& kept) { kept = field; };
         // Read all before any is kept (a kept value's store could be to any field after it).
-        double sampled[5];
-        int k = 0;
+        std::array<double, samplePostInputs> sampled;
+        std::size_t k = 0;
         pairSamplePostInputs (tail.post, [&] (double& field, double&) { sampled[k++] = field; });
         k = 0;
         pairSamplePostInputs (tail.post, [&] (double&, double& kept) { kept = sampled[k++]; });

@@ -346,7 +346,9 @@ struct SynthEngine
 
 private:
     /** f (engine field, kept value) for each of the post chain's inputs that a sample's stages
-        move (pitch, fundamental, delayed envelopes). */
+        move (pitch, fundamental, delayed envelopes): samplePostInputs of them, a count to keep
+        with the list (a run's sample reads them all into as many values before it keeps any). */
+    static constexpr int samplePostInputs = 5;
     template <class F>
     void pairSamplePostInputs (PostInputs& p, F&& f) noexcept
     {
