@@ -587,17 +587,15 @@ void SynthEngine::renderSamples (const SmoothedValues* smoothed, bool held, bool
                     advanceSample (Held ? nullptr : smoothed + start + i, false, &run, sampleTails[(size_t) i], false,
                                    PitchHeld, &chunk, i);
             };
-            if (held)
+            const auto asConstant = [] (bool flag, auto&& f) __attribute__ ((always_inline))
             {
-                if (pitchHeld)
-                    queueSamples (std::true_type {}, std::true_type {});
+                if (flag)
+                    f (std::true_type {});
                 else
-                    queueSamples (std::true_type {}, std::false_type {});
-            }
-            else if (pitchHeld)
-                queueSamples (std::false_type {}, std::true_type {});
-            else
-                queueSamples (std::false_type {}, std::false_type {});
+                    f (std::false_type {});
+            };
+            asConstant (held, [&] (auto heldNow) __attribute__ ((always_inline))
+                        { asConstant (pitchHeld, [&] (auto pitchHeldNow) { queueSamples (heldNow, pitchHeldNow); }); });
             finisher.preparePostRun (0);
             renderGrindRun (grindLanes, run, &RunFinisher::finishThrough, &finisher);
             if (! RunFinisher::finishThrough (&finisher, GrindRun::capacity)) [[unlikely]]
