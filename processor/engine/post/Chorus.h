@@ -2,7 +2,6 @@
 
 #include "processor/engine/post/DelayLine.h"
 
-#include <emmintrin.h>
 #include <vector>
 
 namespace velkhorn::engine
@@ -77,17 +76,11 @@ struct ChorusReadsAhead
     {
         const int k = next;
         if (! (k > 0 && k < count && indexLeft == positionsLeft[k - 1] && indexRight == positionsRight[k - 1]
-               && stereoNow == stereo && lineLeft == left && lineRight == right))
+               && stereoNow == stereo && lineLeft == left && lineRight == right && phase == before[k]
+               && depthNow == depth && rateNow == rateHz && sampleRateNow == sampleRate))
             return -1;
-        // The phase, depth, rate and sample rate two by two.
-        const __m128d same = _mm_and_pd (_mm_cmpeq_pd (_mm_setr_pd (phase, depthNow), _mm_setr_pd (before[k], depth)),
-                                         _mm_cmpeq_pd (_mm_setr_pd (rateNow, sampleRateNow), _mm_setr_pd (rateHz, sampleRate)));
-        if (_mm_movemask_pd (same) == 3)
-        {
-            next = k + 1;
-            return k;
-        }
-        return -1;
+        next = k + 1;
+        return k;
     }
 };
 
