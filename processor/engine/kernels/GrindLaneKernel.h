@@ -62,6 +62,19 @@
 #undef __kernel_rem_pio2
 #undef __ieee754_rem_pio2
 
+// The one-voice kernel's half-band sums (SingleVoice::foldedTerms and foldedSum) are inlined into
+// every stage that takes them, so that they run beside the stages around them. A file in which
+// the compiler would leave some of them out of line (GCC on the SSE2 file, where it reaches its
+// limit on a file's growth by inlining) defines VELKHORN_LANE_KERNEL_INLINE_SUMS first, and has
+// them inlined by force. Elsewhere the compiler inlines them itself: forced, they would go in
+// before everything else it inlines, and GCC then schedules the AVX2 one-voice kernel with two
+// instructions a sample more.
+#if defined(VELKHORN_LANE_KERNEL_INLINE_SUMS)
+    #define VELKHORN_LANE_SUM_INLINE [[gnu::always_inline]] inline
+#else
+    #define VELKHORN_LANE_SUM_INLINE
+#endif
+
 namespace velkhorn::engine::VELKHORN_LANE_KERNEL_NAMESPACE
 {
 namespace
@@ -1071,18 +1084,19 @@ struct SingleVoice
     /** sum over j = 0..47 of h_j ring[j] (ring[0] the newest) on lane 0's contiguous copy, folded
         on h_j = h_{47 - j}: eight taps a round into two registers of four (or four of two), so
         that each accumulator's chain is three multiply-adds long, then summed in registers. The
-        first `Fresh` values are given (fresh0 the newest), to be written after the sum. */
+        first `Fresh` values are given (fresh0 the newest), to be written after the sum. Inlined by
+        force where VELKHORN_LANE_KERNEL_INLINE_SUMS asks for it, as foldedTerms. */
     template <int Fresh = 0>
-    static double foldedSum (const double* ring, const GrindLaneConstants& fixed, double fresh0 = 0.0,
-                             double fresh1 = 0.0) noexcept
+    VELKHORN_LANE_SUM_INLINE static double foldedSum (const double* ring, const GrindLaneConstants& fixed,
+                                                      double fresh0 = 0.0, double fresh1 = 0.0) noexcept
     {
         return total (foldedTerms<Fresh> (ring, fixed, fresh0, fresh1));
     }
 
     /** foldedSum before its last step: a register whose lanes add up to the sum (see total). */
     template <int Fresh = 0>
-    static B foldedTerms (const double* ring, const GrindLaneConstants& fixed, double fresh0 = 0.0,
-                          double fresh1 = 0.0) noexcept
+    VELKHORN_LANE_SUM_INLINE static B foldedTerms (const double* ring, const GrindLaneConstants& fixed,
+                                                   double fresh0 = 0.0, double fresh1 = 0.0) noexcept
     {
         constexpr int accumulators = 8 / W;
         constexpr int rounds = history / 2 / 8;

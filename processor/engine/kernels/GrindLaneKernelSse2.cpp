@@ -1,5 +1,7 @@
 // The engine's kernels for every x86-64 processor: SSE2, two doubles a register.
 #define VELKHORN_LANE_KERNEL_NAMESPACE laneKernelSse2
+// GCC, left to itself, keeps some of the one-voice kernel's half-band sums out of line here.
+#define VELKHORN_LANE_KERNEL_INLINE_SUMS
 #include "processor/engine/kernels/GrindLaneKernel.h"
 #include "processor/engine/kernels/EngineKernels.h"
 
