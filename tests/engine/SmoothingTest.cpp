@@ -1,13 +1,17 @@
 // The per-sample parameter smoothers and the per-block snapshot they start from.
 #include "processor/engine/blocks/ParameterSmoother.h"
+#include "processor/engine/blocks/SmootherPair.h"
 #include "processor/engine/RawParameterSet.h"
 #include "processor/engine/SmoothedParameters.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -78,6 +82,84 @@ TEST (ParameterSmoother, RateOfZeroOrBelowDoesNotSmooth)
         EXPECT_EQ (smoother.next(), 0.25);
     }
 }
+
+struct StepCase
+{
+    const char* name;
+    double current, target, coefficient;
+};
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double largest = std::numeric_limits<double>::max();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+/** Where the smoothers step and where they land: either side of the landing distance, large and
+    negative targets, signed zeros, numbers beyond the range and values that are not numbers. */
+const StepCase stepCases[] {
+    { "rising toward one", 0.0, 1.0, 0.0023957 },
+    { "falling toward a negative target", 0.5, -3.0, 0.0023957 },
+    { "a distance of exactly the landing lands", -1.0e-6, 0.0, 0.0023957 },
+    { "a distance just beyond the landing steps", -1.0000001e-6, 0.0, 0.0023957 },
+    { "a large target lands within its millionth", 1000.0, 1000.0005, 0.0023957 },
+    { "a large target steps beyond it", 1000.0, 1000.01, 0.0023957 },
+    { "a large negative target lands within its millionth", -1000.0, -1000.0005, 0.0023957 },
+    { "a negative zero target from zero", 0.0, -0.0, 0.0023957 },
+    { "a zero target from negative zero", -0.0, 0.0, 0.5 },
+    { "no smoothing", 0.1, 0.7, 1.0 },
+    { "a distance beyond the range", -largest, largest, 0.25 },
+    { "an infinite target", 0.0, infinity, 0.0023957 },
+    { "a negative infinite target", 0.0, -infinity, 0.0023957 },
+    { "from infinity toward a number", infinity, 0.0, 0.0023957 },
+    { "a target that is not a number", 1.0, notANumber, 0.0023957 },
+    { "from a value that is not a number", notANumber, 2.0, 0.0023957 },
+};
+
+/** The same number, or both not numbers. */
+bool sameValue (double a, double b)
+{
+    return std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b) || (std::isnan (a) && std::isnan (b));
+}
+
+class SmoothersSideBySide : public ::testing::TestWithParam<StepCase> {};
+
+/** Two smoothers in one register step each lane as ParameterSmoother::next steps the lane's
+    smoother: the case in the low lane beside the next one in the high lane, and the other way
+    round, over a few steps. */
+TEST_P (SmoothersSideBySide, StepEachLaneAsTheSmootherDoes)
+{
+    const auto& c = GetParam();
+    size_t index = 0;
+    while (stepCases[index].name != c.name)
+        ++index;
+    const auto& other = stepCases[(index + 1) % std::size (stepCases)];
+    for (const bool low : { true, false })
+    {
+        SCOPED_TRACE (low ? "low lane" : "high lane");
+        const StepCase& a = low ? c : other;
+        const StepCase& b = low ? other : c;
+        ParameterSmoother first, second;
+        first.coefficient = a.coefficient;
+        first.current = a.current;
+        first.target = a.target;
+        second.coefficient = b.coefficient;
+        second.current = b.current;
+        second.target = b.target;
+        const __m128d targets = _mm_setr_pd (a.target, b.target);
+        const __m128d coefficients = _mm_setr_pd (a.coefficient, b.coefficient);
+        __m128d current = _mm_setr_pd (a.current, b.current);
+        for (int step = 0; step < 4; ++step)
+        {
+            current = smoothersNext (current, targets, coefficients);
+            const double expectedLow = first.next(), expectedHigh = second.next();
+            alignas (16) double lanes[2];
+            _mm_store_pd (lanes, current);
+            EXPECT_TRUE (sameValue (lanes[0], expectedLow)) << "step " << step << ": " << lanes[0] << " for " << expectedLow;
+            EXPECT_TRUE (sameValue (lanes[1], expectedHigh)) << "step " << step << ": " << lanes[1] << " for " << expectedHigh;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SmoothersSideBySide, ::testing::ValuesIn (stepCases), velkhorn::test::caseName);
 
 TEST (RawParameterSet, NamesEveryParameterOnceInReadingOrder)
 {

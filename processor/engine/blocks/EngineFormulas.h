@@ -158,6 +158,36 @@ inline constexpr double pi = std::numbers::pi;
 inline constexpr double twoOverPi = 0.63661977236758138;
 inline constexpr double fourOverPiSquared = 0.4052847345693511;
 
+// ---- The one-pole smoother's step -------------------------------------------------------------
+
+/** The distance within which a one-pole smoother lands on `target`: 1e-6 of the larger of
+    |target| and 1, as std::max (|target|, 1) takes it (|target| where that is not a number). */
+template <class M>
+VELKHORN_FORMULA typename M::T smootherLanding (typename M::T target) noexcept
+{
+    using T = typename M::T;
+    return T (1.0e-6) * M::max (M::abs (target), T (1.0));
+}
+
+/** The one-pole smoother's value one sample on from `current` toward `target`: on by the
+    distance times `coefficient`, or exactly the target once the distance is no more than
+    smootherLanding of the target, and where the distance is not a number (the current value or
+    the target is not one). */
+template <class M>
+VELKHORN_FORMULA typename M::T smootherStep (typename M::T current, typename M::T target,
+                                             const typename M::T& coefficient) noexcept
+{
+    using T = typename M::T;
+    const T distance = target - current;
+    const auto moving = M::abs (distance) > smootherLanding<M> (target);
+    const auto stepped = [&] { return current + distance * coefficient; };
+    // One value takes its step only where it moves (the coefficient read there, into the product).
+    if constexpr (std::is_same_v<typename M::Mask, bool>)
+        return moving ? stepped() : target;
+    else
+        return M::select (moving, stepped(), target);
+}
+
 // ---- The sine of a phase in cycles --------------------------------------------------------------
 
 /** sin (2 pi phase) for any finite phase: the phase folded exactly onto -1/4..1/4 of a cycle

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <algorithm>
+#include "processor/engine/blocks/EngineFormulas.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -49,11 +50,7 @@ struct ParameterSmoother
 
     double next() noexcept
     {
-        const double distance = target - current;
-        if (std::abs (distance) > 1.0e-6 * std::max (std::abs (target), 1.0))
-            current += distance * coefficient;
-        else
-            current = target;
+        current = formulas::smootherStep<ScalarMaths> (current, target, coefficient);
         return current;
     }
 };

@@ -10,6 +10,7 @@
 #include "processor/engine/grind/GrindLanes.h"
 #include "processor/engine/grind/GrindVoices.h"
 #include "processor/engine/grind/ReferenceRenderer.h"
+#include "processor/engine/blocks/SmootherPair.h"
 #include "processor/engine/blocks/SvfSection.h"
 #include "processor/engine/SynthEngine.h"
 #include "processor/engine/post/Tilt.h"
@@ -202,27 +203,6 @@ void recoverFromRunaway (SynthEngine& engine) noexcept
     if (silent)
         tiltNote.current = pitch;
     return tiltNote.next();
-}
-
-/** The distances within which smoothersNext lands the lanes on these targets: 1e-6 of the
-    larger of each target's size and 1 (not a number where the target is not one). */
-[[gnu::always_inline]] inline __m128d smoothersLanding (__m128d target) noexcept
-{
-    // max (1, |target|) takes |target| where it is not a number, as std::max (|target|, 1) does.
-    return _mm_mul_pd (_mm_set1_pd (1.0e-6), _mm_max_pd (_mm_set1_pd (1.0), _mm_andnot_pd (_mm_set1_pd (-0.0), target)));
-}
-
-/** ParameterSmoother::next of two smoothers side by side (their currents, targets and
-    coefficients lane by lane), in its operations: each lane steps by its distance times its
-    coefficient, or lands on its target once the distance is no more than its landing
-    (smoothersLanding of the target; and where either is not a number). */
-[[gnu::always_inline]] inline __m128d smoothersNext (__m128d current, __m128d target, __m128d coefficients,
-                                                     __m128d landing) noexcept
-{
-    const __m128d distance = _mm_sub_pd (target, current);
-    const __m128d moving = _mm_cmpgt_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), distance), landing);
-    const __m128d stepped = _mm_add_pd (current, _mm_mul_pd (distance, coefficients));
-    return _mm_or_pd (_mm_and_pd (moving, stepped), _mm_andnot_pd (moving, target));
 }
 
 /** Nothing of the post chain sounds (and its frequencies jump) at a sample whose grind and sub
@@ -574,11 +554,10 @@ int postAheadEntry (SynthEngine& engine, double fc, double tiltNote, double pitc
     const double cleanupTarget = limitCleanup (notch ? fundamentalHz : fixedHz, rate);
     const __m128d targets = _mm_setr_pd (cleanupTarget, pitch);
     const __m128d coefficients = _mm_setr_pd (cleanupSmoother.coefficient, tiltSmoother.coefficient);
-    const __m128d landings = smoothersLanding (targets);
     __m128d current = _mm_setr_pd (cleanupSmoother.current, tiltSmoother.current);
     for (int i = 1; i < PostRunCoefficients::capacity; ++i)
     {
-        current = smoothersNext (current, targets, coefficients, landings);
+        current = smoothersNext (current, targets, coefficients);
         const double hz = _mm_cvtsd_f64 (current);
         run.notchHz[i] = hz;
         run.highPassHz[i] = notch ? limitCleanup (hz * wholeToneDown, rate) : hz;
@@ -839,7 +818,7 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
             target = _mm_setr_pd (limitedHz, pitch);
             if (silentAt (inputs))
                 current = target;
-            current = smoothersNext (current, target, coefficients, smoothersLanding (target));
+            current = smoothersNext (current, target, coefficients);
             const double fc = _mm_cvtsd_f64 (current);
             cutoff = Notch ? limitCleanup (fc * wholeToneDown, rate) : fc;
             _mm_storel_pd (run.notchHz + i, current);
