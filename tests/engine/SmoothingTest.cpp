@@ -120,6 +120,16 @@ bool sameValue (double a, double b)
     return std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b) || (std::isnan (a) && std::isnan (b));
 }
 
+/** A smoother standing at the case's value, toward its target. */
+ParameterSmoother smootherAt (const StepCase& c)
+{
+    ParameterSmoother smoother;
+    smoother.coefficient = c.coefficient;
+    smoother.current = c.current;
+    smoother.target = c.target;
+    return smoother;
+}
+
 class SmoothersSideBySide : public ::testing::TestWithParam<StepCase> {};
 
 /** Two smoothers in one register step each lane as ParameterSmoother::next steps the lane's
@@ -137,13 +147,7 @@ TEST_P (SmoothersSideBySide, StepEachLaneAsTheSmootherDoes)
         SCOPED_TRACE (low ? "low lane" : "high lane");
         const StepCase& a = low ? c : other;
         const StepCase& b = low ? other : c;
-        ParameterSmoother first, second;
-        first.coefficient = a.coefficient;
-        first.current = a.current;
-        first.target = a.target;
-        second.coefficient = b.coefficient;
-        second.current = b.current;
-        second.target = b.target;
+        ParameterSmoother first = smootherAt (a), second = smootherAt (b);
         const __m128d targets = _mm_setr_pd (a.target, b.target);
         const __m128d coefficients = _mm_setr_pd (a.coefficient, b.coefficient);
         __m128d current = _mm_setr_pd (a.current, b.current);
