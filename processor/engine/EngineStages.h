@@ -105,7 +105,7 @@ void finishSubRun (SynthEngine& engine) noexcept;
 
 // ---- PostChain.cpp: cleanup filter, chorus, widener, tilt, sum, output gain, ceiling ---------
 
-/** prepare: the cleanup filter for engine.cleanupSampleRate. */
+/** prepare: the cleanup filter for engine.cleanupSampleRate, its high-pass cutoff from engine.cleanupHz. */
 void preparePostChain (SynthEngine& engine);
 /** Processor reset: the cleanup sections' states. */
 void clearPostChainFilters (SynthEngine& engine) noexcept;

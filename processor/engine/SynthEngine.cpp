@@ -115,9 +115,6 @@ void SynthEngine::prepare (double rate)
     cleanupSampleRate = rate;
     cleanupSmoother.prepare (rate, 20.0);
     cleanupSmoother.snapTo (cleanupHz);
-    const double upper = 0.45 * rate;
-    const double lower = std::min (10.0, upper);
-    cleanupCutoff = cleanupTrack ? std::clamp (cleanupHz * 0.8908987181403393, lower, upper) : cleanupHz;
     preparePostChain (*this);
 
     chorusSampleRate = rate;

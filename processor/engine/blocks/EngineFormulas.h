@@ -158,6 +158,39 @@ inline constexpr double pi = std::numbers::pi;
 inline constexpr double twoOverPi = 0.63661977236758138;
 inline constexpr double fourOverPiSquared = 0.4052847345693511;
 
+// ---- Clamps, and the range a filter's frequency is held to --------------------------------------
+
+/** x within low..high as std::clamp takes it: a value that is not a number passes through. */
+template <class M>
+VELKHORN_FORMULA typename M::T clampTo (typename M::T x, typename M::T low, typename M::T high) noexcept
+{
+    return M::select (x < low, low, M::select (high < x, high, x));
+}
+
+/** x within low..high; a value that is not a number lands on the low end rather than passing through. */
+template <class M>
+VELKHORN_FORMULA typename M::T clampToLow (typename M::T x, typename M::T low, typename M::T high) noexcept
+{
+    // For one double, branches: most values lie within the range, and the choice is predicted.
+    if constexpr (std::is_same_v<typename M::Mask, bool>)
+        return x >= low ? (x <= high ? x : high) : low;
+    else
+        return M::select (x >= low, M::select (x <= high, x, high), low);
+}
+
+/** The frequencies a filter of the engine runs at for a base rate fs: min (10, 0.45 fs) .. 0.45 fs
+    (the voices' cutoff, the modulated cutoff and the cleanup filter's). */
+struct FrequencyRange
+{
+    double lower, upper;
+};
+
+inline FrequencyRange frequencyRangeAt (double rate) noexcept
+{
+    const double upper = 0.45 * rate;
+    return { std::min (10.0, upper), upper };
+}
+
 // ---- The one-pole smoother's step -------------------------------------------------------------
 
 /** The distance within which a one-pole smoother lands on `target`: 1e-6 of the larger of

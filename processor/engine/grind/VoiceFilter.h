@@ -66,20 +66,20 @@ template <class M, class Pow>
                                                                Pow&& pow) noexcept
 {
     using T = typename M::T;
-    const T r = M::select (resonance < T (0.0), T (0.0), M::select (T (1.0) < resonance, T (1.0), resonance));
+    const T r = formulas::clampTo<M> (resonance, T (0.0), T (1.0));
     return T (law.dampingScale) * dampingPower<M> (T (1.0) - r, law.dampingExponent, pow)
          - T (law.resonanceDip) * dampingPower<M> (r, law.resonanceDipExponent, pow);
 }
 
-/** The cutoff limits of a voice running at base rate fs: [min(10, 0.45 fs), 0.45 fs], over a
-    sample type (blocks/EngineFormulas.h), as std::clamp takes them. */
+/** The cutoff limits of a voice running at base rate fs: [min(10, 0.45 fs), 0.45 fs]
+    (formulas::frequencyRangeAt), over a sample type (blocks/EngineFormulas.h), as std::clamp
+    takes them. */
 template <class M>
 [[gnu::always_inline]] inline typename M::T limitVoiceCutoffOf (typename M::T hz, double baseRate) noexcept
 {
     using T = typename M::T;
-    const double upper = 0.45 * baseRate;
-    const double lower = upper < 10.0 ? upper : 10.0;
-    return M::select (hz < T (lower), T (lower), M::select (T (upper) < hz, T (upper), hz));
+    const formulas::FrequencyRange range = formulas::frequencyRangeAt (baseRate);
+    return formulas::clampTo<M> (hz, T (range.lower), T (range.upper));
 }
 
 /** limitVoiceCutoffOf for one double (inline: every sample's cutoff passes through it). */

@@ -107,13 +107,6 @@ struct ModulationTargets
 
 namespace formulas
 {
-/** x within low..high; a value that is not a number lands on the low end rather than passing through. */
-template <class M>
-[[gnu::always_inline]] inline typename M::T clampToLow (typename M::T x, typename M::T low, typename M::T high) noexcept
-{
-    return M::select (x >= low, M::select (x <= high, x, high), low);
-}
-
 /** The matrix of the struct's comment above, over the maths policy M (blocks/EngineFormulas.h);
     hzOfNote turns the clamped cutoff note into Hz. */
 template <class M, class HzOfNote>
@@ -131,9 +124,8 @@ template <class M, class HzOfNote>
                        + depth (lfoSource, cutoffTarget) * l + depth (wheelSource, cutoffTarget) * w;
     r.cutoffNote = clampToLow<M> (cutoffNote, tracked - T (12.0), tracked + T (60.0));
 
-    const double top = 0.45 * sampleRate;
-    const double bottom = std::min (10.0, top);
-    r.cutoffHz = clampToLow<M> (hzOfNote (r.cutoffNote), T (bottom), T (top));
+    const FrequencyRange range = frequencyRangeAt (sampleRate);
+    r.cutoffHz = clampToLow<M> (hzOfNote (r.cutoffNote), T (range.lower), T (range.upper));
 
     const T position = in.position + depth (wheelSource, positionTarget) * w
                      + depth (envelopeSource, positionTarget) * e + depth (lfoSource, positionTarget) * l;

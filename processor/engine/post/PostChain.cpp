@@ -44,9 +44,8 @@ constexpr double runawayLevel = 1.0e30;
 
 double limitCleanup (double hz, double rate) noexcept
 {
-    const double top = 0.45 * rate;
-    const double bottom = std::min (10.0, top);
-    return hz >= bottom ? (hz <= top ? hz : top) : bottom;
+    const formulas::FrequencyRange range = formulas::frequencyRangeAt (rate);
+    return formulas::clampToLow<ScalarMaths> (hz, range.lower, range.upper);
 }
 
 void setSection (SvfSection& section, double hz, double rate, double damping) noexcept
@@ -308,6 +307,12 @@ template <bool RunSample = false, class Inputs, class Tilts>
 void preparePostChain (SynthEngine& engine)
 {
     const double rate = engine.cleanupSampleRate;
+    // The high-pass's cutoff at the cleanup frequency as set (a frequency that is not a number
+    // passes through).
+    const formulas::FrequencyRange range = formulas::frequencyRangeAt (rate);
+    engine.cleanupCutoff = engine.cleanupTrack
+                               ? formulas::clampTo<ScalarMaths> (engine.cleanupHz * wholeToneDown, range.lower, range.upper)
+                               : engine.cleanupHz;
     for (auto& section : engine.cleanupSections)
     {
         section.newton = true;
