@@ -1,17 +1,12 @@
 #include "processor/engine/modulation/ModulationMatrix.h"
 
+#include "processor/engine/blocks/ParameterSmoother.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace velkhorn::engine
 {
-namespace
-{
-using std::numbers::ln10;
-
-} // namespace
-
 double noteToHz (double note) noexcept
 {
     return noteToHzWith (note, [] (double x) { return std::exp2 (x); });
@@ -19,9 +14,8 @@ double noteToHz (double note) noexcept
 
 double glideCoefficientFor (double timeMs, double sampleRate) noexcept
 {
-    if (! (timeMs > 0.0) || ! (sampleRate > 0.0))
-        return 1.0;
-    return 1.0 - std::exp (-1.0 / ((timeMs * 0.001 / ln10) * sampleRate));
+    // The glide is a one-pole step toward the note, timed as the smoothers are.
+    return ParameterSmoother::coefficientFor (sampleRate, timeMs);
 }
 
 double resonanceDamping (double q) noexcept
