@@ -29,7 +29,6 @@ namespace velkhorn::engine
 {
 namespace
 {
-using std::numbers::pi;
 constexpr double sqrt2 = 1.4142135623730951;
 // A whole tone below the fundamental: 2^(-1/6).
 constexpr double wholeToneDown = 0.8908987181403393;
@@ -50,7 +49,7 @@ double limitCleanup (double hz, double rate) noexcept
 
 void setSection (SvfSection& section, double hz, double rate, double damping) noexcept
 {
-    section.setCoefficients (std::tan (pi * hz / rate), damping);
+    section.setCoefficients (std::tan (prewarpArgument (hz, rate)), damping);
 }
 
 /** A stereo pair of sections on the same g and R: the normaliser's division once for both, and
@@ -70,7 +69,7 @@ void followSectionPair (SvfSection& left, SvfSection& right, double g, double da
     if (! (hz == lastHz))
     {
         lastHz = hz;
-        const double x = pi * hz / rate;
+        const double x = prewarpArgument (hz, rate);
         lastG = quick ? quickPrewarp (x) : std::tan (x);
     }
     return lastG;
