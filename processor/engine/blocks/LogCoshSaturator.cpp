@@ -8,12 +8,6 @@
 namespace velkhorn::engine
 {
 
-namespace
-{
-// The callers never pass gains near 0; the floor only keeps F(u) free of a division by zero.
-constexpr double smallestGain = 1.0e-9;
-} // namespace
-
 LogCoshSaturator::LogCoshSaturator (int fixedScaleFlag) noexcept
     : fixedScale (fixedScaleFlag),
       normalisation (fixedScaleFlag != 0 ? 1.0 : 1.3130352854993315),
@@ -24,8 +18,8 @@ LogCoshSaturator::LogCoshSaturator (int fixedScaleFlag) noexcept
 template <class M>
 void LogCoshSaturator::setGain (double g) noexcept
 {
-    gain = std::abs (g) < smallestGain ? (g < 0.0 ? -smallestGain : smallestGain) : g;
-    normalisation = fixedScale == 0 ? 1.0 / std::tanh (gain) : 1.0;
+    gain = runningGain (g);
+    normalisation = fixedScale == 0 ? normalisationOf (gain) : 1.0;
     scale = normalisation / gain;
     previousAntiderivative = antiderivative<M> (previousInput);
 }

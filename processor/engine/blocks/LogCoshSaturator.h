@@ -2,6 +2,8 @@
 
 #include "processor/engine/blocks/EngineFormulas.h"
 
+#include <cmath>
+
 namespace velkhorn::engine
 {
 
@@ -29,6 +31,17 @@ struct LogCoshSaturator
     LogCoshSaturator() = default;
     /** A saturator of gain 1: normalised by 1 / tanh(1), or fixed at 1 when fixedScale is set. */
     explicit LogCoshSaturator (int fixedScaleFlag) noexcept;
+
+    /** The gain a saturator runs at for g: g, or 1e-9 with g's sign where g lies closer to 0
+        (the callers never pass gains near 0; the floor only keeps F(u) free of a division by
+        zero). */
+    static double runningGain (double g) noexcept
+    {
+        constexpr double smallestGain = 1.0e-9;
+        return std::abs (g) < smallestGain ? (g < 0.0 ? -smallestGain : smallestGain) : g;
+    }
+    /** n = 1 / tanh(g) of a running gain g: an input of 1 gives exactly 1 once settled. */
+    static double normalisationOf (double gain) noexcept { return 1.0 / std::tanh (gain); }
 
     template <class M = ScalarMaths>
     void setGain (double g) noexcept;

@@ -394,14 +394,13 @@ void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept
 
 void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
 {
-    // The same floor as the voices' own saturator.
-    constexpr double smallestGain = 1.0e-9;
-    const double g = std::abs (gain) < smallestGain ? (gain < 0.0 ? -smallestGain : smallestGain) : gain;
+    // The drive is the voices' own saturator, its terms kept once for all lanes.
+    const double g = LogCoshSaturator::runningGain (gain);
     auto& c = lanes.settings.controls;
     if (g == c.driveGain)
         return;
     c.driveGain = g;
-    c.driveNormalisation = 1.0 / std::tanh (g);
+    c.driveNormalisation = LogCoshSaturator::normalisationOf (g);
     c.driveScale = c.driveNormalisation / g;
     c.driveIntegralValid = false;
 }
