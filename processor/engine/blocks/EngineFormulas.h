@@ -320,9 +320,13 @@ VELKHORN_FORMULA typename M::T logCoshIntegral (typename M::T u, typename M::T g
         return (logHalfOnePlusExpNegative<M> (T (2.0) * x) + x) * scale;
 }
 
+/** The step of the saturator's input below which its difference quotient is not taken: the curve
+    at the step's midpoint is, instead (logCoshMean, and the voices' drive in the kernels). */
+inline constexpr double logCoshMidpointStep = 1.0e-6;
+
 /** The mean of the antialiased saturator n tanh (g u) over the step from `before` to u, whose
     F are integralBefore and integral (logCoshIntegral): the difference quotient of F, or the
-    curve at the midpoint where the step is below 1e-6. */
+    curve at the midpoint where the step is below logCoshMidpointStep. */
 template <class M>
 VELKHORN_FORMULA typename M::T logCoshMean (typename M::T u, typename M::T before, typename M::T integral,
                                             typename M::T integralBefore, typename M::T gain,
@@ -330,7 +334,7 @@ VELKHORN_FORMULA typename M::T logCoshMean (typename M::T u, typename M::T befor
 {
     using T = typename M::T;
     const T step = u - before;
-    const auto midpoint = M::abs (step) < T (1.0e-6);
+    const auto midpoint = M::abs (step) < T (logCoshMidpointStep);
     if (M::any (midpoint))
         return M::select (midpoint, normalisation * M::tanh (gain * (before + u) * T (0.5)), (integral - integralBefore) / step);
     return (integral - integralBefore) / step;
@@ -403,6 +407,10 @@ VELKHORN_FORMULA typename M::T shaperAntiderivative (typename M::T v) noexcept
     else
         return v * v / T (2.0);
 }
+
+/** The step of the shaper's (pre-gained) input below which the kernels take its curve at the
+    step's midpoint instead of the difference quotient of its antiderivative. */
+inline constexpr double shaperMidpointStep = 1.0e-7;
 
 // ---- The state-variable section with its saturating damping ---------------------------------
 

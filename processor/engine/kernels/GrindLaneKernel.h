@@ -687,7 +687,7 @@ struct LaneBlock
             {
                 const B before = i == 0 ? in.before.v[b] : in.ticks[i - 1].v[b];
                 const B step = in.ticks[i].v[b] - before;
-                const M midpoint = withinLive (in.live, b, xsimd::abs (step) < B (1.0e-6));
+                const M midpoint = withinLive (in.live, b, xsimd::abs (step) < B (formulas::logCoshMidpointStep));
                 in.quotients[i].v[b] = xsimd::select (midpoint, norm * xsimd::tanh (gain * (before + in.ticks[i].v[b]) * B (0.5)),
                                                       in.quotients[i].v[b]);
             }
@@ -729,7 +729,7 @@ struct LaneBlock
                 const B before = i == 0 ? input.v[b] : t[i - 1].v[b];
                 const B integralBefore = i == 0 ? inputIntegral.v[b] : integral[i - 1].v[b];
                 const B step = t[i].v[b] - before;
-                const M midpoint = withinLive (v.live, b, xsimd::abs (step) < B (1.0e-6));
+                const M midpoint = withinLive (v.live, b, xsimd::abs (step) < B (formulas::logCoshMidpointStep));
                 anyMidpoint = anyMidpoint | midpoint;
                 const B rise = integral[i].v[b] - integralBefore;
                 driven[i].v[b] = whole (b) ? quotientOrZero (rise, step, midpoint) : quotientOrZero (rise, step, v.live[b], midpoint);
@@ -836,7 +836,7 @@ struct LaneBlock
                 const B u0 = i == 0 ? scaledBefore.v[b] : scaled[i - 1].v[b];
                 const B g0 = i == 0 ? integralBefore.v[b] : integrals[i - 1].v[b];
                 const B step = scaled[i].v[b] - u0;
-                small[b] = small[b] | (xsimd::abs (step) < B (1.0e-7));
+                small[b] = small[b] | (xsimd::abs (step) < B (formulas::shaperMidpointStep));
                 y[i].v[b] = keepLive (v.live, b, (integrals[i].v[b] - g0) / step);
             }
         M anyMidpoint = withinLive (v.live, 0, small[0]);
@@ -890,7 +890,7 @@ struct LaneBlock
                 const B u0 = i == 0 ? in.scaledBefore.v[b] : pre * in.ticks[i - 1].v[b];
                 const B u1 = pre * in.ticks[i].v[b];
                 const B step = u1 - u0;
-                const M midpoint = withinLive (in.live, b, xsimd::abs (step) < B (1.0e-7));
+                const M midpoint = withinLive (in.live, b, xsimd::abs (step) < B (formulas::shaperMidpointStep));
                 const B centre = (u1 + u0) / B (2.0);
                 in.quotients[i].v[b] = xsimd::select (midpoint, formulas::shaperCurve<Maths, Curve> (centre + bias) - biasValue,
                                                       in.quotients[i].v[b]);
@@ -1425,7 +1425,7 @@ struct SingleVoice
         for (int k = 0; k < tickBatches; ++k)
         {
             const B step = t.current (k) - t.before (k);
-            midpoint[k] = xsimd::abs (step) < B (1.0e-6);
+            midpoint[k] = xsimd::abs (step) < B (formulas::logCoshMidpointStep);
             anyMidpoint = anyMidpoint || xsimd::any (midpoint[k]);
             driven[k] = (integral.current (k) - integral.before (k)) / step;
         }
@@ -1463,7 +1463,7 @@ struct SingleVoice
         for (int k = 0; k < tickBatches; ++k)
         {
             const B step = scaled.current (k) - scaled.before (k);
-            midpoint[k] = xsimd::abs (step) < B (1.0e-7);
+            midpoint[k] = xsimd::abs (step) < B (formulas::shaperMidpointStep);
             anyMidpoint = anyMidpoint || xsimd::any (midpoint[k]);
             y[k] = (integrals.current (k) - integrals.before (k)) / step;
         }
