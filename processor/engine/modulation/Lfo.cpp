@@ -1,5 +1,7 @@
 #include "processor/engine/modulation/Lfo.h"
 
+#include "processor/engine/blocks/ParameterSmoother.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,8 +9,8 @@ namespace velkhorn::engine
 {
 namespace
 {
-// 0.004 s / ln 10: the time constant that covers 90 % of a jump in 4 ms.
-constexpr double edgeTimeConstantSeconds = 0.0017371779276130071;
+// A square's edges are smoothed as the parameters are, covering 90 % of a jump in 4 ms.
+constexpr double edgeMilliseconds = 4.0;
 
 // Cycle length of each division in quarter notes, longest first.
 constexpr double quarterNotes[Lfo::divisionCount] {
@@ -32,7 +34,7 @@ int clampDivision (int division) noexcept
 void Lfo::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
-    edgeSmoothing = sampleRate > 0.0 ? 1.0 - std::exp (-1.0 / (sampleRate * edgeTimeConstantSeconds)) : 1.0;
+    edgeSmoothing = ParameterSmoother::coefficientFor (sampleRate, edgeMilliseconds);
     setRate (rateHz);
     restart();
 }
