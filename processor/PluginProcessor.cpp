@@ -4,6 +4,7 @@
 
 #include "parameters/ParameterLayout.h"
 #include "parameters/PresetPaths.h"
+#include "processor/engine/modulation/ModulationMatrix.h"
 
 #include <cmath>
 #include <cstddef>
@@ -217,7 +218,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     {
         const int channelB = numChannels >= 2 && mainChannels >= 2 ? 1 : 0;
         BlockReadout readout;
-        readout.fundamentalHz = (float) (440.0 * std::exp2 ((engine.pitch() - 69.0) / 12.0));
+        readout.fundamentalHz = (float) velkhorn::engine::noteToHz (engine.pitch());
         readout.cutoffHz = (float) engine.cutoffHz;
         readout.heldNote = engine.heldNote();
         readout.peak = std::max (buffer.getMagnitude (0, 0, numSamples), buffer.getMagnitude (channelB, 0, numSamples));
