@@ -191,6 +191,23 @@ inline FrequencyRange frequencyRangeAt (double rate) noexcept
     return { std::min (10.0, upper), upper };
 }
 
+// ---- Six-point Lagrange interpolation -------------------------------------------------------
+
+/** The weights w[0..5] of the nodes -2..3 of six-point Lagrange interpolation at t, each the
+    product of t's distances to the other five nodes over theirs, as the exact reads take them. */
+template <class M>
+VELKHORN_FORMULA void lagrangeSixWeights (typename M::T t, typename M::T (&w)[6]) noexcept
+{
+    using T = typename M::T;
+    const T tp2 = t + T (2.0), tp1 = t + T (1.0), tm1 = t - T (1.0), tm2 = t - T (2.0), tm3 = t - T (3.0);
+    w[0] = -(tp1 * t * tm1 * tm2 * tm3) / T (120.0);
+    w[1] = (tp2 * t * tm1 * tm2 * tm3) / T (24.0);
+    w[2] = -(tp2 * tp1 * tm1 * tm2 * tm3) / T (12.0);
+    w[3] = (tp2 * tp1 * t * tm2 * tm3) / T (12.0);
+    w[4] = -(tp2 * tp1 * t * tm1 * tm3) / T (24.0);
+    w[5] = (tp2 * tp1 * t * tm1 * tm2) / T (120.0);
+}
+
 // ---- The one-pole smoother's step -------------------------------------------------------------
 
 /** The distance within which a one-pole smoother lands on `target`: 1e-6 of the larger of

@@ -1,5 +1,7 @@
 #include "processor/engine/grind/WavetableReader.h"
 
+#include "processor/engine/blocks/EngineFormulas.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,14 +35,8 @@ struct LagrangeTaps
     const int k = (int) p;
     const double u = p - (double) k;
 
-    const double um1 = u - 1.0, um2 = u - 2.0, um3 = u - 3.0, up1 = u + 1.0, up2 = u + 2.0;
     taps.k = k;
-    taps.w[0] = -(up1 * u * um1 * um2 * um3) / 120.0;
-    taps.w[1] = (up2 * u * um1 * um2 * um3) / 24.0;
-    taps.w[2] = -(up2 * up1 * um1 * um2 * um3) / 12.0;
-    taps.w[3] = (up2 * up1 * u * um2 * um3) / 12.0;
-    taps.w[4] = -(up2 * up1 * u * um1 * um3) / 24.0;
-    taps.w[5] = (up2 * up1 * u * um1 * um2) / 120.0;
+    formulas::lagrangeSixWeights<ScalarMaths> (u, taps.w);
     return true;
 }
 

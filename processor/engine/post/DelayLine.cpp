@@ -34,15 +34,10 @@ double readDelayLine (const std::vector<double>& line, int writePosition, double
     };
 
     // Lagrange weights for the nodes -2..3 at t.
-    const double tp2 = t + 2.0, tp1 = t + 1.0, tm1 = t - 1.0, tm2 = t - 2.0, tm3 = t - 3.0;
-    const double wm2 = -tp1 * t * tm1 * tm2 * tm3 / 120.0;
-    const double wm1 = tp2 * t * tm1 * tm2 * tm3 / 24.0;
-    const double w0 = -tp2 * tp1 * tm1 * tm2 * tm3 / 12.0;
-    const double w1 = tp2 * tp1 * t * tm2 * tm3 / 12.0;
-    const double w2 = -tp2 * tp1 * t * tm1 * tm3 / 24.0;
-    const double w3 = tp2 * tp1 * t * tm1 * tm2 / 120.0;
+    double w[6];
+    formulas::lagrangeSixWeights<ScalarMaths> (t, w);
 
-    return wm2 * at (-2) + wm1 * at (-1) + w0 * at (0) + w1 * at (1) + w2 * at (2) + w3 * at (3);
+    return w[0] * at (-2) + w[1] * at (-1) + w[2] * at (0) + w[3] * at (1) + w[4] * at (2) + w[5] * at (3);
 }
 
 void clearDelayLine (std::vector<double>& line, int& writePosition) noexcept
