@@ -156,5 +156,5 @@ std::vector<VoicesCase> voicesCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (Kernels, GrindLaneVoices, ::testing::ValuesIn (voicesCases()),
-                          [] (const auto& info) { return velkhorn::test::readableName (info.param.name); });
+                          [] (const auto& testCase) { return velkhorn::test::readableName (testCase.param.name); });
 } // namespace
