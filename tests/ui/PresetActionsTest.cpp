@@ -419,6 +419,8 @@ protected:
     void SetUp() override
     {
         PresetActions::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE (presets.createDirectory().wasOk());
         ASSERT_TRUE (downloads.createDirectory().wasOk());
         chosen = downloads.getChildFile ("Gift.velkhorn");
@@ -558,6 +560,8 @@ protected:
     void SetUp() override
     {
         PresetActions::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE (exports.createDirectory().wasOk());
         startFromAnEditedUserPreset();
     }
