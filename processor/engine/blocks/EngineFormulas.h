@@ -240,6 +240,13 @@ VELKHORN_FORMULA typename M::T smootherStep (typename M::T current, typename M::
 
 // ---- The sine of a phase in cycles --------------------------------------------------------------
 
+/** 2 pi phase: the angle in radians of a phase in cycles, as the C library's sin and cos take it. */
+template <class T>
+VELKHORN_FORMULA constexpr T cycleAngle (T phase) noexcept
+{
+    return T (2.0 * pi) * phase;
+}
+
 /** sin (2 pi phase) for any finite phase: the phase folded exactly onto -1/4..1/4 of a cycle
     (sin (pi - x) = sin x), then the odd Taylor series up to x^23, whose truncation at |x| <= pi/2
     lies below 1e-20; the result is within a few units in the last place of the C library's. */
@@ -249,7 +256,7 @@ VELKHORN_FORMULA typename M::T sineOfCycle (typename M::T phase) noexcept
     using T = typename M::T;
     T r = phase - M::floor (phase + T (0.5)); // -1/2 .. 1/2
     r = M::select (r > T (0.25), T (0.5) - r, M::select (r < T (-0.25), T (-0.5) - r, r));
-    const T x = T (2.0 * pi) * r;
+    const T x = cycleAngle (r);
     const T z = x * x;
     // 1/k! for k = 23, 21, ..., 3 with alternating signs.
     T p = T (-1.0 / 25852016738884976640000.0);

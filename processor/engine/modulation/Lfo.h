@@ -1,7 +1,8 @@
 #pragma once
 
+#include "processor/engine/blocks/EngineFormulas.h"
+
 #include <cmath>
-#include <numbers>
 
 namespace velkhorn::engine
 {
@@ -110,7 +111,7 @@ inline double Lfo::shapeValue (Shape shapeIndex, double p) noexcept
         case square:
             return p < 0.5 ? 1.0 : -1.0;
         case sine:
-            return std::sin (2.0 * std::numbers::pi * p);
+            return std::sin (formulas::cycleAngle (p));
         default:
             return 0.0;
     }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
-#include <numbers>
 
 #include <xsimd/xsimd.hpp>
 
@@ -318,8 +317,8 @@ void mixChorus (const std::vector<double>& lineLeft, int indexLeft,
             quickSweep (phase, sinP, cosP);
         else
         {
-            sinP = std::sin (2.0 * std::numbers::pi * phase);
-            cosP = std::cos (2.0 * std::numbers::pi * phase);
+            sinP = std::sin (formulas::cycleAngle (phase));
+            cosP = std::cos (formulas::cycleAngle (phase));
         }
     }
 

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace velkhorn::engine
 {
@@ -134,7 +133,7 @@ double renderSubOscillator (SynthEngine& engine, int runSlot) noexcept
     double wave = 0.0;
     if (engine.subWave == 0)
     {
-        wave = engine.shippedForms() ? formulas::sineOfCycle<ScalarMaths> (phase) : std::sin (2.0 * std::numbers::pi * phase);
+        wave = engine.shippedForms() ? formulas::sineOfCycle<ScalarMaths> (phase) : std::sin (formulas::cycleAngle (phase));
     }
     else if (engine.subTable.size() >= SynthEngine::subTableSize)
     {
