@@ -436,6 +436,17 @@ VELKHORN_FORMULA typename M::T shaperAntiderivative (typename M::T v) noexcept
     step's midpoint instead of the difference quotient of its antiderivative. */
 inline constexpr double shaperMidpointStep = 1.0e-7;
 
+/** The biased shaper g(v) = f(v + bias) - f(bias) (biasValue = f(bias)) at the midpoint of the
+    step from u0 to u1: its mean over a step below shaperMidpointStep. The operands are taken
+    where they lie (references), as the kernels' sums and broadcasts give them. */
+template <class M, int Curve>
+VELKHORN_FORMULA typename M::T biasedShaperMidpoint (const typename M::T& u1, const typename M::T& u0, const typename M::T& bias,
+                                                     const typename M::T& biasValue) noexcept
+{
+    using T = typename M::T;
+    return shaperCurve<M, Curve> ((u1 + u0) / T (2.0) + bias) - biasValue;
+}
+
 // ---- The state-variable section with its saturating damping ---------------------------------
 
 /** A section's coefficients as one tick uses them, with what its solve needs that does not

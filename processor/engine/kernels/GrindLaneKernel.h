@@ -891,8 +891,7 @@ struct LaneBlock
                 const B u1 = pre * in.ticks[i].v[b];
                 const B step = u1 - u0;
                 const M midpoint = withinLive (in.live, b, xsimd::abs (step) < B (formulas::shaperMidpointStep));
-                const B centre = (u1 + u0) / B (2.0);
-                in.quotients[i].v[b] = xsimd::select (midpoint, formulas::shaperCurve<Maths, Curve> (centre + bias) - biasValue,
+                in.quotients[i].v[b] = xsimd::select (midpoint, formulas::biasedShaperMidpoint<Maths, Curve> (u1, u0, bias, biasValue),
                                                       in.quotients[i].v[b]);
             }
     }
@@ -1469,10 +1468,8 @@ struct SingleVoice
         }
         if (anyMidpoint)
             for (int k = 0; k < tickBatches; ++k)
-            {
-                const B centre = (scaled.current (k) + scaled.before (k)) / B (2.0);
-                y[k] = xsimd::select (midpoint[k], formulas::shaperCurve<Maths, Curve> (centre + B (c.bias)) - B (c.biasValue), y[k]);
-            }
+                y[k] = xsimd::select (midpoint[k], formulas::biasedShaperMidpoint<Maths, Curve> (scaled.current (k), scaled.before (k), B (c.bias), B (c.biasValue)),
+                                      y[k]);
         c.shaperIntegralValid = true;
 
         t.store (memory.shaperInput);
