@@ -4,7 +4,7 @@
 
 #include "parameters/ParameterLayout.h"
 #include "parameters/PresetPaths.h"
-#include "processor/engine/modulation/ModulationMatrix.h"
+#include "processor/engine/blocks/EngineFormulas.h"
 
 #include <cmath>
 #include <cstddef>

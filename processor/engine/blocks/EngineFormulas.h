@@ -151,6 +151,25 @@ inline double quickExp2 (double x) noexcept
     return formulas::exp2Series<M> (x);
 }
 
+/** 440 x 2^((note - 69) / 12), a note's frequency in Hz, with the given 2^x, over a sample type T. */
+template <class T, class Exp2>
+[[gnu::always_inline]] inline T noteToHzWith (T note, Exp2&& exp2) noexcept
+{
+    return T (440.0) * exp2 ((note - T (69.0)) / T (12.0));
+}
+
+/** 440 x 2^((note - 69) / 12), through the C library's 2^x. */
+inline double noteToHz (double note) noexcept
+{
+    return noteToHzWith (note, [] (double x) { return std::exp2 (x); });
+}
+
+/** noteToHz through quickExp2 (the same frequency up to rounding). */
+inline double quickNoteToHz (double note) noexcept
+{
+    return noteToHzWith (note, [] (double x) { return quickExp2 (x); });
+}
+
 namespace formulas
 {
 inline constexpr double ln2 = std::numbers::ln2;

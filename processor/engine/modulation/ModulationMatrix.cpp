@@ -7,11 +7,6 @@
 
 namespace velkhorn::engine
 {
-double noteToHz (double note) noexcept
-{
-    return noteToHzWith (note, [] (double x) { return std::exp2 (x); });
-}
-
 double glideCoefficientFor (double timeMs, double sampleRate) noexcept
 {
     // The glide is a one-pole step toward the note, timed as the smoothers are.

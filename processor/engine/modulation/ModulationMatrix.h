@@ -53,22 +53,6 @@ struct ModulationResult
     double offsets[4] {}; // position, cutoff (semitones), resonance, drive (fraction of 36 dB)
 };
 
-/** 440 x 2^((note - 69) / 12) with the given 2^x, over a sample type T. */
-template <class T, class Exp2>
-[[gnu::always_inline]] inline T noteToHzWith (T note, Exp2&& exp2) noexcept
-{
-    return T (440.0) * exp2 ((note - T (69.0)) / T (12.0));
-}
-
-/** 440 x 2^((note - 69) / 12). */
-double noteToHz (double note) noexcept;
-
-/** noteToHz through quickExp2 (the same frequency up to rounding). */
-inline double quickNoteToHz (double note) noexcept
-{
-    return noteToHzWith (note, [] (double x) { return quickExp2 (x); });
-}
-
 /** noteToHz of the last note asked for, computed again only when the note moved: an unmodulated
     cutoff keeps its note from sample to sample. With `quick` the conversion is quickNoteToHz. */
 struct NoteToHzCache
