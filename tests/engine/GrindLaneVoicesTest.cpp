@@ -77,7 +77,7 @@ std::vector<std::array<double, lanes>> renderVoices (const VoicesCase& c, int co
     setLaneShaperBias (grind, 0.2);
     setLaneShaperMix (grind, 0.75);
 
-    const auto render = kernels.renderVoices[count < lanes ? count : lanes - 1];
+    const auto render = kernels.renderVoices[count];
     std::vector<std::array<double, lanes>> out ((std::size_t) samples);
     for (int n = 0; n < samples; ++n)
     {

@@ -11,8 +11,8 @@ using namespace kernels;
 // The SSE2 voices: one voice with its ticks in two registers of two, then two voices a register.
 constexpr EngineKernels sse2Kernels {
     InstructionSet::sse2, "sse2",
-    { nullptr, renderOneVoiceSse2, renderVoicesSse2, renderVoicesSse2, renderVoicesSse2, renderVoicesSse2,
-      renderVoicesSse2, renderVoicesSse2 },
+    { nullptr, renderOneVoiceSse2, renderVoices2Sse2, renderVoices3Sse2, renderVoices4Sse2, renderVoices5Sse2,
+      renderVoices6Sse2, renderVoices7Sse2, renderVoices8Sse2 },
     renderOneVoiceRunSse2, readVoicesSse2, stepCeilingsSse2, stepCeilingRunSse2, saturateSse2, stepSaturatorRunSse2, stepSectionPairSse2, stepCleanupSse2,
     stepCleanupPairsSse2, stepCleanupOverlappedSse2, readDelayTapsSse2, computePostRunCoefficientsSse2, modulateRunSse2,
     sweepSinesSse2, readDelayRunSse2
@@ -22,8 +22,8 @@ constexpr EngineKernels sse2Kernels {
 // seven in two, interleaved.
 constexpr EngineKernels avx2Kernels {
     InstructionSet::avx2, "avx2+fma",
-    { nullptr, renderOneVoiceAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2,
-      renderVoicesAvx2, renderVoicesAvx2 },
+    { nullptr, renderOneVoiceAvx2, renderVoices2Avx2, renderVoices3Avx2, renderVoices4Avx2, renderVoices5Avx2,
+      renderVoices6Avx2, renderVoices7Avx2, renderVoices8Avx2 },
     renderOneVoiceRunAvx2, readVoicesAvx2, stepCeilingsAvx2, stepCeilingRunAvx2, saturateAvx2, stepSaturatorRunAvx2, stepSectionPairAvx2, stepCleanupAvx2,
     stepCleanupPairsAvx2, stepCleanupOverlappedAvx2, readDelayTapsAvx2, computePostRunCoefficientsAvx2, modulateRunAvx2,
     sweepSinesAvx2, readDelayRunAvx2
@@ -34,8 +34,8 @@ constexpr EngineKernels avx2Kernels {
 // chorus's four delay reads fill one AVX2 register.
 constexpr EngineKernels avx512Kernels {
     InstructionSet::avx512, "avx512",
-    { nullptr, renderOneVoiceAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx2, renderVoicesAvx512,
-      renderVoicesAvx512, renderVoicesAvx512 },
+    { nullptr, renderOneVoiceAvx2, renderVoices2Avx2, renderVoices3Avx2, renderVoices4Avx2, renderVoicesAvx512,
+      renderVoicesAvx512, renderVoicesAvx512, renderVoicesAvx512 },
     renderOneVoiceRunAvx2, readVoicesAvx512, stepCeilingsAvx512, stepCeilingRunAvx512, saturateAvx2, stepSaturatorRunAvx512, stepSectionPairAvx2, stepCleanupAvx2,
     stepCleanupPairsAvx2, stepCleanupOverlappedAvx2, readDelayTapsAvx2, computePostRunCoefficientsAvx512, modulateRunAvx2,
     sweepSinesAvx2, readDelayRunAvx2

@@ -118,10 +118,10 @@ struct EngineKernels
 {
     InstructionSet instructionSet;
     const char* name;
-    /** By voice count 1..7 (entry 0 unused): the form that suits that many voices on this
+    /** By voice count 1..8 (entry 0 unused): the form that suits that many voices on this
         instruction set (one voice with its four ticks side by side; a register of two, four
-        or eight voices). */
-    RenderVoices renderVoices[8];
+        or eight voices). The engine plays up to seven; eight fill every lane. */
+    RenderVoices renderVoices[9];
     RenderVoiceRun renderOneVoiceRun;
     ReadVoices readVoices;
     StepCeilings stepCeilings;
@@ -164,11 +164,9 @@ int renderOneVoiceRunSse2 (GrindLaneState&, const GrindLaneConstants&, GrindLane
                            int, RunProgress, void*) noexcept;
 int renderOneVoiceRunAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls*, const double (*)[8], double (*)[8],
                            int, RunProgress, void*) noexcept;
-void renderVoicesSse2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
-void renderVoicesAvx2 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
 void renderVoicesAvx512 (GrindLaneState&, const GrindLaneConstants&, GrindLaneControls&, const double*, double*, int) noexcept;
-// renderVoicesSse2 and renderVoicesAvx2 for exactly 2 .. 8 voices, the kernels they pick among:
-// each is built in a file of its own (from GrindLaneVoices.cpp.in), so that they compile side by side.
+// The SSE2 and AVX2 several-voice kernels, one for each count of 2 .. 8 voices: each is built in a
+// file of its own (from GrindLaneVoices.cpp.in), so that they compile side by side.
 std::remove_pointer_t<RenderVoices> renderVoices2Sse2, renderVoices3Sse2, renderVoices4Sse2, renderVoices5Sse2,
     renderVoices6Sse2, renderVoices7Sse2, renderVoices8Sse2;
 std::remove_pointer_t<RenderVoices> renderVoices2Avx2, renderVoices3Avx2, renderVoices4Avx2, renderVoices5Avx2,

@@ -8,9 +8,6 @@
 #include "processor/engine/kernels/GrindLaneKernel.h"
 #include "processor/engine/kernels/EngineKernels.h"
 
-#include <algorithm>
-#include <iterator>
-
 #if ! defined(__AVX2__) || ! defined(__FMA__)
     #error "this file must be compiled with -mavx2 -mfma"
 #endif
@@ -30,18 +27,6 @@ int renderOneVoiceRunAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, G
                            RunProgress progress, void* context) noexcept
 {
     return laneKernelAvx2::SingleVoice<Arch>::renderRunAnyCurve (s, fixed, controls, input, output, samples, progress, context);
-}
-
-void renderVoicesAvx2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
-                       const double* input, double* output, int voices) noexcept
-{
-    // Each count from two has a kernel of its own (GrindLaneVoices.cpp.in); one voice takes the
-    // one-voice kernel, as the tables give it.
-    static constexpr RenderVoices byCount[] { renderOneVoiceAvx2, renderOneVoiceAvx2, renderVoices2Avx2, renderVoices3Avx2,
-                                              renderVoices4Avx2, renderVoices5Avx2, renderVoices6Avx2, renderVoices7Avx2,
-                                              renderVoices8Avx2 };
-    static_assert (std::size (byCount) == GrindLaneState::laneCount + 1);
-    byCount[std::clamp (voices, 1, GrindLaneState::laneCount)] (s, fixed, c, input, output, voices);
 }
 
 void stepCeilingsAvx2 (LogCoshSaturator* saturators, double* values) noexcept

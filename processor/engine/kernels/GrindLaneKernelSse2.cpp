@@ -5,9 +5,6 @@
 #include "processor/engine/kernels/GrindLaneKernel.h"
 #include "processor/engine/kernels/EngineKernels.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace velkhorn::engine::kernels
 {
 using Arch = xsimd::sse2;
@@ -23,18 +20,6 @@ int renderOneVoiceRunSse2 (GrindLaneState& s, const GrindLaneConstants& fixed, G
                            RunProgress progress, void* context) noexcept
 {
     return laneKernelSse2::SingleVoice<Arch>::renderRunAnyCurve (s, fixed, controls, input, output, samples, progress, context);
-}
-
-void renderVoicesSse2 (GrindLaneState& s, const GrindLaneConstants& fixed, GrindLaneControls& c,
-                       const double* input, double* output, int voices) noexcept
-{
-    // Each count from two has a kernel of its own (GrindLaneVoices.cpp.in); one voice takes the
-    // one-voice kernel, as the tables give it.
-    static constexpr RenderVoices byCount[] { renderOneVoiceSse2, renderOneVoiceSse2, renderVoices2Sse2, renderVoices3Sse2,
-                                              renderVoices4Sse2, renderVoices5Sse2, renderVoices6Sse2, renderVoices7Sse2,
-                                              renderVoices8Sse2 };
-    static_assert (std::size (byCount) == GrindLaneState::laneCount + 1);
-    byCount[std::clamp (voices, 1, GrindLaneState::laneCount)] (s, fixed, c, input, output, voices);
 }
 
 void stepCeilingsSse2 (LogCoshSaturator* saturators, double* values) noexcept
