@@ -4,7 +4,8 @@
 // that picks among them: the instruction sets this processor and its system
 // run are found once, when the program loads, and every engine takes its
 // table from here (EngineKernels.cpp). Each table's functions are built in the
-// kernel files of their instruction set (GrindLaneKernel*.cpp), and are only
+// kernel files of their instruction set (generated from GrindLaneKernel.cpp.in
+// and GrindLaneVoices.cpp.in, and GrindLaneKernelAvx512.cpp), and are only
 // ever entered from a table that this processor runs.
 
 #include "processor/engine/blocks/LogCoshSaturator.h"
