@@ -61,7 +61,7 @@ void stepCleanupAvx2 (SvfSection* sections, bool notch, double& left, double& ri
     laneKernelAvx2::stepCleanup<Arch> (sections, notch, left, right);
 }
 
-void stepCleanupPairsAvx2 (CleanupPairs& cleanup, bool notch, double highPassG, double highPassH, double notchG,
+void stepCleanupPairsAvx2 (CleanupLanes& cleanup, bool notch, double highPassG, double highPassH, double notchG,
                           double notchH, double& left, double& right) noexcept
 {
     laneKernelAvx2::stepCleanupPairs<Arch> (cleanup, notch, highPassG, highPassH, notchG, notchH, left, right);

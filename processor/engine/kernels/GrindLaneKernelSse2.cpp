@@ -53,7 +53,7 @@ void stepCleanupSse2 (SvfSection* sections, bool notch, double& left, double& ri
     laneKernelSse2::stepCleanup<Arch> (sections, notch, left, right);
 }
 
-void stepCleanupPairsSse2 (CleanupPairs& cleanup, bool notch, double highPassG, double highPassH, double notchG,
+void stepCleanupPairsSse2 (CleanupLanes& cleanup, bool notch, double highPassG, double highPassH, double notchG,
                           double notchH, double& left, double& right) noexcept
 {
     laneKernelSse2::stepCleanupPairs<Arch> (cleanup, notch, highPassG, highPassH, notchG, notchH, left, right);
