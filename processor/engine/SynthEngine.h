@@ -157,11 +157,14 @@ struct SynthEngine
     bool subCleared = false;
     // High-pass left, high-pass right, notch left, notch right.
     std::array<SvfSection, 4> cleanupSections {};
-    /** The sections' states while a chunk of several voices steps them (renderChunkPostChain):
-        taken at its first sounding sample, given back at its end; a clear or a recovery drops
-        them with the sections' own. */
-    CleanupPairs cleanupPairs {};
-    bool cleanupPairsTaken = false;
+    /** The sections' states while a chunk steps them sample after sample (cleanupTaken): a
+        one-voice run's (RunFinisher, from the first sample whose notch pair waits) or several
+        voices' (renderChunkPostChain, from the first sounding sample), given back at the chunk's
+        end or before anything else steps the sections; a clear or a recovery drops them with the
+        sections' own. A one-voice run keeps the high-pass outputs of the sample whose notch pair
+        waits in cleanupLanes.held, taken or not. */
+    CleanupLanes cleanupLanes {};
+    bool cleanupTaken = false;
     ParameterSmoother cleanupSmoother {};
     double cleanupSampleRate = 48000.0;
     double cleanupHz = 80.0;
@@ -453,14 +456,9 @@ private:
         /** The ceilings as they stand before sample ceilingFrom, the first not yet through them. */
         std::array<LogCoshSaturator, 5> ceilings;
         int ceilingFrom = 0;
-        /** The sample whose notch pair waits (-1: none), and its high-pass pair's outputs (in
-            cleanup.held instead while cleanupTaken). */
+        /** The sample whose notch pair waits (-1: none); its high-pass pair's outputs wait in
+            engine.cleanupLanes.held. */
         int waiting = -1;
-        double waitingHighPass[2] {};
-        /** While the notch waits sample after sample, the cleanup sections' states (cleanupTaken:
-            taken from the sections, which get them back before anything else steps them). */
-        CleanupLanes cleanup;
-        bool cleanupTaken = false;
         /** Whether the run's post coefficients were worked out before its kernel (one voice);
             several voices' samples step their own, one at a time. */
         bool coefficientsAhead = false;

@@ -81,7 +81,7 @@ using StepCleanup = void (*) (SvfSection* sections, bool notch, double& left, do
     pairs' states in `cleanup`: the high-pass pair on g highPassG and h highPassH, then with
     `notch` the notch pair on notchG and notchH; the same as StepCleanup on sections with those
     coefficients. */
-using StepCleanupPairs = void (*) (CleanupPairs& cleanup, bool notch, double highPassG, double highPassH,
+using StepCleanupPairs = void (*) (CleanupLanes& cleanup, bool notch, double highPassG, double highPassH,
                                    double notchG, double notchH, double& left, double& right) noexcept;
 /** The cleanup filter's two pairs a sample apart, side by side, on their states in `cleanup`:
     the high-pass pair (lanes 0 and 1) one step on left, right (its high-pass outputs into
@@ -190,8 +190,8 @@ void stepSectionPairSse2 (SvfSection&, SvfSection&, double, double, SvfSection::
 void stepSectionPairAvx2 (SvfSection&, SvfSection&, double, double, SvfSection::Outputs&, SvfSection::Outputs&) noexcept;
 void stepCleanupSse2 (SvfSection*, bool, double&, double&) noexcept;
 void stepCleanupAvx2 (SvfSection*, bool, double&, double&) noexcept;
-void stepCleanupPairsSse2 (CleanupPairs&, bool, double, double, double, double, double&, double&) noexcept;
-void stepCleanupPairsAvx2 (CleanupPairs&, bool, double, double, double, double, double&, double&) noexcept;
+void stepCleanupPairsSse2 (CleanupLanes&, bool, double, double, double, double, double&, double&) noexcept;
+void stepCleanupPairsAvx2 (CleanupLanes&, bool, double, double, double, double, double&, double&) noexcept;
 void stepCleanupOverlappedSse2 (CleanupLanes&, const PostRunCoefficients&, int, int, double, double) noexcept;
 void stepCleanupOverlappedAvx2 (CleanupLanes&, const PostRunCoefficients&, int, int, double, double) noexcept;
 void readDelayTapsSse2 (const DelayTap*, double*) noexcept;

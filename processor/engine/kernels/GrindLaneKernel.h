@@ -2341,44 +2341,67 @@ void stepCleanup (SvfSection* sections, bool notch, double& left, double& right)
     firstTwoLanes (hp, left, right);
 }
 
-/** One of the cleanup's pairs (CleanupPairs row Row) one Newton step on g and h, from `in`. */
-template <class Arch, int Row>
-[[gnu::always_inline]] inline formulas::SvfOutputs<LaneMaths<Arch>> stepCleanupRow (CleanupPairs& cleanup,
-                                                                                  typename LaneMaths<Arch>::B in,
-                                                                                  double g, double h) noexcept
+/** The cleanup's lanes first .. first + size - 1 (CleanupLanes) one Newton step on g and h, from
+    `in`. stepCleanupOverlapped writes the same step out itself: through this function GCC
+    schedules its four-lane step with more instructions. */
+template <class Maths>
+[[gnu::always_inline]] inline formulas::SvfOutputs<Maths> stepCleanupLanes (CleanupLanes& cleanup, int first,
+                                                                            typename Maths::B in, typename Maths::B g,
+                                                                            typename Maths::B h) noexcept
 {
-    using Maths = LaneMaths<Arch>;
     using B = typename Maths::B;
-    const auto terms = formulas::SvfTerms<Maths>::of (B (g), B::load_aligned (cleanup.damping[Row]), B (h),
-                                                      B::load_aligned (cleanup.saturation[Row]));
-    B s1 = B::load_aligned (cleanup.state1[Row]);
-    B s2 = B::load_aligned (cleanup.state2[Row]);
+    const auto terms = formulas::SvfTerms<Maths>::of (g, B::load_aligned (cleanup.damping + first), h,
+                                                      B::load_aligned (cleanup.saturation + first));
+    B s1 = B::load_aligned (cleanup.state1 + first);
+    B s2 = B::load_aligned (cleanup.state2 + first);
     const auto out = formulas::svfTick<Maths> (terms, in, s1, s2);
-    s1.store_aligned (cleanup.state1[Row]);
-    s2.store_aligned (cleanup.state2[Row]);
-    out.bandPass.store_aligned (cleanup.bandPass[Row]);
+    s1.store_aligned (cleanup.state1 + first);
+    s2.store_aligned (cleanup.state2 + first);
+    out.bandPass.store_aligned (cleanup.bandPass + first);
     return out;
 }
 
-/** The cleanup filter's stereo pair one sample on its states in `cleanup` (CleanupPairs): the
-    high-pass pair on g highPassG and h highPassH, then with `notch` the notch pair on notchG
-    and notchH on its high-pass outputs, giving their high-pass plus low-pass; the same numbers
-    as stepCleanup on sections with those coefficients. */
+/** LaneMaths over registers of two doubles, with products and sums fused where Arch fuses them:
+    Arch's own where its registers hold two, else the 128-bit halves of its registers (SSE4.2's,
+    with the FMA instructions of Arch). */
 template <class Arch>
-[[gnu::always_inline]] inline void stepCleanupPairs (CleanupPairs& cleanup, bool notch, double highPassG,
+struct TwoLaneMaths : LaneMaths<Arch>
+{
+    static_assert (LaneMaths<Arch>::B::size == 2, "no two-lane form of this instruction set");
+};
+
+#if XSIMD_WITH_FMA3_AVX2
+template <>
+struct TwoLaneMaths<xsimd::fma3<xsimd::avx2>> : LaneMaths<xsimd::sse4_2>
+{
+    using B = LaneMaths<xsimd::sse4_2>::B;
+    static B fma (B x, B y, B z) noexcept { return B (_mm_fmadd_pd (x, y, z)); }
+    static B fms (B x, B y, B z) noexcept { return B (_mm_fmsub_pd (x, y, z)); }
+    static B fnma (B x, B y, B z) noexcept { return B (_mm_fnmadd_pd (x, y, z)); }
+};
+#endif
+
+/** The cleanup filter's stereo pair one sample on its states in `cleanup` (CleanupLanes), one
+    pair after the other: the high-pass pair (lanes 0 and 1) on g highPassG and h highPassH, then
+    with `notch` the notch pair (2 and 3) on notchG and notchH on its high-pass outputs, giving
+    their high-pass plus low-pass; the same numbers as stepCleanup on sections with those
+    coefficients. Each pair takes a register of two lanes, with the products and sums of Arch. */
+template <class Arch>
+[[gnu::always_inline]] inline void stepCleanupPairs (CleanupLanes& cleanup, bool notch, double highPassG,
                                                      double highPassH, double notchG, double notchH, double& left,
                                                      double& right) noexcept
 {
-    using B = typename LaneMaths<Arch>::B;
-    static_assert ((int) B::size <= CleanupPairs::width);
-    const B in = lanesFrom<B, 0> ([&] (int k) { return k == 0 ? left : (k == 1 ? right : 0.0); });
-    B out = stepCleanupRow<Arch, CleanupPairs::highPass> (cleanup, in, highPassG, highPassH).highPass;
+    using Maths = TwoLaneMaths<Arch>;
+    using B = typename Maths::B;
+    const B in (_mm_unpacklo_pd (_mm_set_sd (left), _mm_set_sd (right)));
+    B out = stepCleanupLanes<Maths> (cleanup, 0, in, B (highPassG), B (highPassH)).highPass;
     if (notch)
     {
-        const auto notched = stepCleanupRow<Arch, CleanupPairs::notch> (cleanup, out, notchG, notchH);
+        const auto notched = stepCleanupLanes<Maths> (cleanup, 2, out, B (notchG), B (notchH));
         out = notched.highPass + notched.lowPass;
     }
-    firstTwoLanes (out, left, right);
+    _mm_storel_pd (&left, out);
+    _mm_storeh_pd (&right, out);
 }
 
 /** The cleanup filter's two pairs a sample apart (CleanupLanes): the high-pass pair (lanes 0

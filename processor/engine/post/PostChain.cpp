@@ -97,12 +97,33 @@ ChorusSettings chorusSettingsOf (const SynthEngine& engine, const Inputs& inputs
     return settings;
 }
 
+/** The cleanup sections' states in engine.cleanupLanes, taken from the sections where they are
+    not there already: from here on the chunk steps them there. */
+[[gnu::always_inline]] inline CleanupLanes& takeCleanupLanes (SynthEngine& engine) noexcept
+{
+    if (! engine.cleanupTaken)
+    {
+        engine.cleanupLanes.takeFrom (engine.cleanupSections.data(), sqrt2, notchDamping);
+        engine.cleanupTaken = true;
+    }
+    return engine.cleanupLanes;
+}
+
+/** The states taken into engine.cleanupLanes, if any, back in the sections. */
+void giveCleanupLanes (SynthEngine& engine) noexcept
+{
+    if (! engine.cleanupTaken)
+        return;
+    engine.cleanupLanes.giveTo (engine.cleanupSections.data());
+    engine.cleanupTaken = false;
+}
+
 void clearGrindEffects (SynthEngine& engine) noexcept
 {
     for (auto& section : engine.cleanupSections)
         section.clear();
     // A chunk's states, taken from the sections, are cleared with them.
-    engine.cleanupPairsTaken = false;
+    engine.cleanupTaken = false;
     clearDelayLine (engine.chorusLineLeft, engine.chorusIndexLeft);
     clearDelayLine (engine.chorusLineRight, engine.chorusIndexRight);
     clearDelayLine (engine.haasLine, engine.haasIndex);
@@ -247,13 +268,8 @@ template <bool Chunk = false, class Inputs, class Follow>
     {
         // A chunk's samples step the states side by side, on the coefficients `follow` gives.
         const CleanupCoefficients c = follow();
-        if (! engine.cleanupPairsTaken)
-        {
-            engine.cleanupPairs.takeFrom (sections.data(), sqrt2, notchDamping);
-            engine.cleanupPairsTaken = true;
-        }
         double left = grind.left, right = grind.right;
-        engine.grindLanes.kernels->stepCleanupPairs (engine.cleanupPairs, engine.cleanupTrack, c.highPassG,
+        engine.grindLanes.kernels->stepCleanupPairs (takeCleanupLanes (engine), engine.cleanupTrack, c.highPassG,
                                                      c.highPassH, c.notchG, c.notchH, left, right);
         // The kernel stores the two one by one: each is read back on its own, not both with one
         // load that would wait for both stores.
@@ -317,7 +333,7 @@ void preparePostChain (SynthEngine& engine)
         section.newton = true;
         section.clear();
     }
-    engine.cleanupPairsTaken = false;
+    engine.cleanupTaken = false;
     // The rate may be new: every cached coefficient is computed afresh.
     engine.postCoefficients = {};
     engine.haasAhead.count = 0;
@@ -337,7 +353,7 @@ void clearPostChainFilters (SynthEngine& engine) noexcept
 {
     for (auto& section : engine.cleanupSections)
         section.clear();
-    engine.cleanupPairsTaken = false;
+    engine.cleanupTaken = false;
     // The lines are cleared with the filters: nothing read from them ahead holds.
     engine.haasAhead.count = 0;
     engine.chorusReads.count = 0;
@@ -761,10 +777,7 @@ void finishChunkPostChain (SynthEngine& engine) noexcept
     engine.postAhead.resting = false;
     // What follows the chunk may write the chorus's lines otherwise.
     engine.chorusReads.count = 0;
-    if (! engine.cleanupPairsTaken)
-        return;
-    engine.cleanupPairs.giveTo (engine.cleanupSections.data());
-    engine.cleanupPairsTaken = false;
+    giveCleanupLanes (engine);
 }
 
 // ---- A one-voice run's samples, their cleanup and tilt worked out before the run's kernel ------
@@ -994,23 +1007,17 @@ EngineFrame renderRunPostChain (SynthEngine& engine, const Inputs& inputs, const
 
 void SynthEngine::RunFinisher::finishWaiting() noexcept
 {
-    auto& sections = engine.cleanupSections;
-    if (cleanupTaken)
-    {
-        cleanup.giveTo (sections.data());
-        waitingHighPass[0] = cleanup.held[0];
-        waitingHighPass[1] = cleanup.held[1];
-        cleanupTaken = false;
-    }
+    giveCleanupLanes (engine);
     if (waiting < 0)
         return;
+    auto& sections = engine.cleanupSections;
+    const auto& held = engine.cleanupLanes.held;
     // The overlapped steps left the sections' coefficients where they were: both pairs take the
     // waiting sample's, the last a sample of the run gave them, for this step and whoever follows.
     engine.postRun.highPassInto (sections[highPassLeft], sections[highPassRight], waiting);
     engine.postRun.notchInto (sections[notchLeft], sections[notchRight], waiting);
     SvfSection::Outputs left {}, right {};
-    engine.grindLanes.kernels->stepSectionPair (sections[2], sections[3], waitingHighPass[0], waitingHighPass[1], left,
-                                                right);
+    engine.grindLanes.kernels->stepSectionPair (sections[2], sections[3], held[0], held[1], left, right);
     finishWaitingFrom ({ left.highPass + left.lowPass, right.highPass + right.lowPass });
 }
 
@@ -1043,23 +1050,14 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
     if (waiting >= 0)
     {
         // Both pairs' coefficients straight from the run (finishWaiting gives the sections theirs).
-        if (! cleanupTaken)
-        {
-            cleanup.takeFrom (sections.data(), engine.postRun.highPassDamping, engine.postRun.notchDamping);
-            cleanup.held[0] = waitingHighPass[0];
-            cleanup.held[1] = waitingHighPass[1];
-            cleanupTaken = true;
-        }
+        auto& cleanup = takeCleanupLanes (engine);
         kernels.stepCleanupOverlapped (cleanup, engine.postRun, i, waiting, grind.left, grind.right);
         finishWaitingFrom ({ cleanup.notched[0], cleanup.notched[1] });
         // The recovery cleared the sections (dropping the states taken from them) and the voices:
         // this sample is rendered again from there.
         if (engine.runawayRecoveries != recoveries)
-        {
-            cleanupTaken = false;
             return false;
-        }
-        // Its high-pass outputs wait in `cleanup`.
+        // Its high-pass outputs wait in cleanup.held.
         waiting = i;
         return true;
     }
@@ -1067,8 +1065,8 @@ void SynthEngine::RunFinisher::finishWaiting() noexcept
     SvfSection::Outputs left {}, right {};
     kernels.stepSectionPair (sections[0], sections[1], grind.left, grind.right, left, right);
     waiting = i;
-    waitingHighPass[0] = left.highPass;
-    waitingHighPass[1] = right.highPass;
+    engine.cleanupLanes.held[0] = left.highPass;
+    engine.cleanupLanes.held[1] = right.highPass;
     return true;
 }
 
