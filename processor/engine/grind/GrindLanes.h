@@ -246,10 +246,16 @@ struct alignas (64) GrindRun
     std::uint8_t readTable[capacity];
     GrindTableRead tables[capacity];
     int tableCount = 0;
-    unsigned tableVersion = 0; // the lanes' version of tables[tableCount - 1]
+    // The lanes' version of tables[tableCount - 1]; while the run holds none, one that no count of
+    // the lanes' reaches.
+    std::uint64_t tableVersion = std::numeric_limits<std::uint64_t>::max();
     int read = 0;              // queued samples whose reads are in their input
 
-    void restart() noexcept { count = rendered = read = tableCount = 0; }
+    void restart() noexcept
+    {
+        count = rendered = read = tableCount = 0;
+        tableVersion = std::numeric_limits<std::uint64_t>::max();
+    }
 };
 
 /** The lane renderer's own part of the engine record: state, shared settings,
@@ -274,7 +280,7 @@ struct GrindLanes
     // for (a held position keeps it from sample to sample).
     GrindTableRead table {};
     // Counts the changes of `table`, for a run's reads to follow.
-    unsigned tableVersion = 0;
+    std::uint64_t tableVersion = 0;
     const float* tableSamples = nullptr;
     int tableFrames = 0;
     double tablePosition = std::numeric_limits<double>::quiet_NaN();
@@ -457,7 +463,7 @@ inline void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexce
 [[gnu::always_inline]] inline void queueRead (const GrindLanes& lanes, GrindRun& run, int q, const GrindTableRead& table,
                                               double phase, double frequencyHz, double level) noexcept
 {
-    if (run.tableCount == 0 || run.tableVersion != lanes.tableVersion)
+    if (run.tableVersion != lanes.tableVersion)
     {
         run.tables[run.tableCount++] = table;
         run.tableVersion = lanes.tableVersion;
