@@ -496,6 +496,15 @@ INSTANTIATE_TEST_SUITE_P (
                                     .from = -0.5, .to = 1.0 },
                        MovingCase { .name = "driveEverySecondSampleResonanceHeld", .smoothed = velkhorn::engine::smoothShapeDrive,
                                     .from = 0.0, .to = 24.0, .every = 2, .depths = { { velkhorn::engine::smoothShapeMix, 1.0 } } },
+                       // The shaper's and the filter's own settings, each alone, moving at some
+                       // samples of a run and standing at others.
+                       MovingCase { .name = "shaperMixEverySeventhSample", .smoothed = velkhorn::engine::smoothShapeMix,
+                                    .from = 0.2, .to = 1.0, .every = 7 },
+                       MovingCase { .name = "shaperBiasEveryThirdSampleOnSse2", .smoothed = velkhorn::engine::smoothShapeBias,
+                                    .from = -0.6, .to = 0.6, .every = 3, .renderer = GrindRenderer::lanesSse2,
+                                    .depths = { { velkhorn::engine::smoothShapeMix, 1.0 } } },
+                       MovingCase { .name = "filterDriveEveryFifthSample", .smoothed = velkhorn::engine::smoothFltDrive,
+                                    .from = 0.0, .to = 18.0, .every = 5 },
                        MovingCase { .name = "cutoffBaseEverySample", .smoothed = velkhorn::engine::smoothCutoffSemis, .from = -12.0,
                                     .to = 60.0, .depths = lfoAndWheelDepths() },
                        MovingCase { "subDriveOnSse2", velkhorn::engine::smoothSubDrive, 0.0, 1.2, 1, GrindRenderer::lanesSse2 },

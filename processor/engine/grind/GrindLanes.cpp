@@ -157,6 +157,7 @@ void loadLane (GrindLanes& lanes, int lane, const UnisonVoice& voice) noexcept
     st.shaperInput[lane] = o.shaper.previousInput;
     st.shaperIntegral[lane] = 0.0;
     lanes.settings.controls.shaperIntegralValid = false;
+    ++lanes.settings.controlsVersion;
 }
 
 // ---- The detuned pairs' kept steps -----------------------------------------------------------------
@@ -360,6 +361,7 @@ void clearGrindLanes (GrindLanes& lanes) noexcept
                        &st.butterworthState1, &st.butterworthState2, &st.shaperInput, &st.shaperIntegral })
         std::fill (*row, *row + GrindLaneState::laneCount, 0.0);
     lanes.settings.controls.shaperIntegralValid = false;
+    ++lanes.settings.controlsVersion;
 }
 
 void setLaneShaperCurve (GrindLanes& lanes, ShaperCurve curve) noexcept
@@ -373,6 +375,7 @@ void setLaneShaperCurve (GrindLanes& lanes, ShaperCurve curve) noexcept
     lanes.settings.shaperFlavour = shaperFlavourFactor (curve);
     c.preGain = lanes.settings.shaperDriveGain * lanes.settings.shaperFlavour;
     c.shaperIntegralValid = false;
+    ++lanes.settings.controlsVersion;
 }
 
 void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept
@@ -385,11 +388,18 @@ void setLaneShaperBias (GrindLanes& lanes, double bias) noexcept
     c.biasValue = shaperCurve (static_cast<ShaperCurve> (c.curve), b);
     c.biasIntegral = shaperAntiderivative (static_cast<ShaperCurve> (c.curve), b);
     c.shaperIntegralValid = false;
+    ++lanes.settings.controlsVersion;
 }
 
 void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept
 {
-    lanes.settings.controls.mix = std::clamp (mix, 0.0, 1.0);
+    // Kept to the bit (a mix of -0 is not one of +0 to the dry and wet sum).
+    const double m = std::clamp (mix, 0.0, 1.0);
+    auto& c = lanes.settings.controls;
+    if (std::bit_cast<std::uint64_t> (m) == std::bit_cast<std::uint64_t> (c.mix))
+        return;
+    c.mix = m;
+    ++lanes.settings.controlsVersion;
 }
 
 void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
@@ -403,6 +413,7 @@ void setLaneFilterDrive (GrindLanes& lanes, double gain) noexcept
     c.driveNormalisation = LogCoshSaturator::normalisationOf (g);
     c.driveScale = c.driveNormalisation / g;
     c.driveIntegralValid = false;
+    ++lanes.settings.controlsVersion;
 }
 
 namespace
@@ -422,6 +433,7 @@ namespace
     {
         c.preGain = preGain;
         c.shaperIntegralValid = false;
+        ++lanes.settings.controlsVersion;
     }
 }
 
@@ -751,10 +763,7 @@ namespace
     readLaneInputs (lanes, voices, count, reader, mainPhase, fundamentalHz, dropRatio, cutoffHz, run.input[q], &run);
     // The kernel sees these settings as they stand at this sample, and brings what they mark as
     // out of date up to date, as it would have had it run now.
-    auto& c = lanes.settings.controls;
-    run.controls[q] = c;
-    c.driveIntegralValid = true;
-    c.shaperIntegralValid = true;
+    queueControls (lanes.settings, run, q);
     for (int k = 0; k < count; ++k)
     {
         run.gainsLeft[q][k] = voices[(size_t) k].gainLeft;

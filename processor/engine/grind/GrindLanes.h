@@ -151,6 +151,10 @@ struct GrindLaneSettings
 {
     GrindLaneConstants constants;
     GrindLaneControls controls;
+    /** Counts the changes of the controls but the cutoff's terms (g, the resonant damping and the
+        two normalisers, which may move at every sample), each mark of an integral out of date
+        among them, for a run's copies of the controls to follow (GrindRun::controlsVersion). */
+    unsigned controlsVersion = 1;
 
     double filterRate = 192000.0; // 4 x base rate
     double prewarpScale = 3.141592653589793 / 192000.0; // pi / filterRate
@@ -221,6 +225,11 @@ struct alignas (64) GrindRun
     alignas (64) Row input[capacity];
     alignas (64) Row output[capacity];
     GrindLaneControls controls[capacity];
+    /** The lanes' controlsVersion at which each slot's controls were last copied whole: a slot
+        at the current one holds all but the cutoff's terms already, from run to run, both
+        integrals marked up to date (as the kernel leaves every slot it renders, and each queued
+        slot is rendered before it is queued again). */
+    unsigned controlsVersion[capacity] {};
     double gainsLeft[capacity][maxUnisonVoices];
     double gainsRight[capacity][maxUnisonVoices];
     GrindPair pairs[capacity];
@@ -237,10 +246,16 @@ struct alignas (64) GrindRun
     std::uint8_t readTable[capacity];
     GrindTableRead tables[capacity];
     int tableCount = 0;
-    unsigned tableVersion = 0; // the lanes' version of tables[tableCount - 1]
+    // The lanes' version of tables[tableCount - 1]; while the run holds none, one that no count of
+    // the lanes' reaches.
+    std::uint64_t tableVersion = std::numeric_limits<std::uint64_t>::max();
     int read = 0;              // queued samples whose reads are in their input
 
-    void restart() noexcept { count = rendered = read = tableCount = 0; }
+    void restart() noexcept
+    {
+        count = rendered = read = tableCount = 0;
+        tableVersion = std::numeric_limits<std::uint64_t>::max();
+    }
 };
 
 /** The lane renderer's own part of the engine record: state, shared settings,
@@ -265,7 +280,7 @@ struct GrindLanes
     // for (a held position keeps it from sample to sample).
     GrindTableRead table {};
     // Counts the changes of `table`, for a run's reads to follow.
-    unsigned tableVersion = 0;
+    std::uint64_t tableVersion = 0;
     const float* tableSamples = nullptr;
     int tableFrames = 0;
     double tablePosition = std::numeric_limits<double>::quiet_NaN();
@@ -448,7 +463,7 @@ inline void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexce
 [[gnu::always_inline]] inline void queueRead (const GrindLanes& lanes, GrindRun& run, int q, const GrindTableRead& table,
                                               double phase, double frequencyHz, double level) noexcept
 {
-    if (run.tableCount == 0 || run.tableVersion != lanes.tableVersion)
+    if (run.tableVersion != lanes.tableVersion)
     {
         run.tables[run.tableCount++] = table;
         run.tableVersion = lanes.tableVersion;
@@ -457,6 +472,28 @@ inline void followDetune (GrindLanes& lanes, const UnisonVoice& v, int k) noexce
     run.readPhase[q] = phase;
     run.readFrequency[q] = frequencyHz;
     run.readLevel[q] = level;
+}
+
+/** The lanes' controls as they stand at slot q of the run, which the kernel sees there; the lanes'
+    own then mark both integrals up to date, as the kernel will have brought them at q. A slot
+    that holds them already but for the cutoff's terms (none of the rest moved since it was last
+    copied whole, and so neither integral was marked out of date since) takes only those. */
+[[gnu::always_inline]] inline void queueControls (GrindLaneSettings& settings, GrindRun& run, int q) noexcept
+{
+    auto& controls = settings.controls;
+    auto& slot = run.controls[q];
+    if (run.controlsVersion[q] == settings.controlsVersion) [[likely]]
+    {
+        slot.g = controls.g;
+        slot.resonantDamping = controls.resonantDamping;
+        slot.resonantNormaliser = controls.resonantNormaliser;
+        slot.butterworthNormaliser = controls.butterworthNormaliser;
+        return;
+    }
+    slot = controls;
+    run.controlsVersion[q] = settings.controlsVersion;
+    controls.driveIntegralValid = true;
+    controls.shaperIntegralValid = true;
 }
 
 /** Whether queueGrindLanes takes `count` voices as queueOneVoice does: one voice that played alone
@@ -505,10 +542,7 @@ inline bool queuesOneVoice (const GrindLanes& lanes, const GrindRun& run, int co
 
     const int q = run.count++;
     queueRead (lanes, run, q, table, readPhase, frequency * dropRatio, lanes.sharedLevel + 0.0);
-    auto& controls = c.controls;
-    run.controls[q] = controls;
-    controls.driveIntegralValid = true;
-    controls.shaperIntegralValid = true;
+    queueControls (c, run, q);
     run.gainsLeft[q][0] = v.gainLeft;
     run.gainsRight[q][0] = v.gainRight;
     return q;
