@@ -264,7 +264,7 @@ struct SynthEngine
         events change that, so it holds over the samples between two of them. */
     bool pitchHolds() const noexcept
     {
-        return std::bit_cast<std::uint64_t> (currentNote) == std::bit_cast<std::uint64_t> (targetNote)
+        return sameBits (currentNote, targetNote)
                && std::isfinite (currentNote) && pitch() == fundamentalPitch && fundamentalHz == fundamentalPitchHz;
     }
 

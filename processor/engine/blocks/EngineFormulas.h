@@ -26,6 +26,13 @@
 
 namespace velkhorn::engine
 {
+/** Whether a and b are the same double to the bit: a value kept for one found again only where
+    it is exactly that one (0 and -0 differ, and a value that is not a number equals itself). */
+[[gnu::always_inline]] inline bool sameBits (double a, double b) noexcept
+{
+    return std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b);
+}
+
 /** The policy for plain doubles. fma is fused where the file is built for FMA (as the SIMD
     kernels' is), else a product and a sum; it is always inlined, so each file keeps its own. */
 struct ScalarMaths

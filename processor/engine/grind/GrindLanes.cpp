@@ -190,8 +190,7 @@ void keepPairStep (GrindLanes& lanes, const UnisonVoices& voices, int k) noexcep
 [[gnu::always_inline]] inline bool pairStepsKept (const GrindLanes& lanes, const UnisonVoices& voices, int count,
                                                   double fundamentalHz) noexcept
 {
-    bool kept = lanes.stepKnown
-                && std::bit_cast<std::uint64_t> (fundamentalHz) == std::bit_cast<std::uint64_t> (lanes.stepFundamentalHz);
+    bool kept = lanes.stepKnown && sameBits (fundamentalHz, lanes.stepFundamentalHz);
     if (kept)
     {
         __m128i same = _mm_set1_epi32 (-1);
@@ -299,6 +298,9 @@ const EngineKernels& engineKernelsFor (GrindRenderer renderer) noexcept
     return shippedEngineKernels();
 }
 
+// Every count of voices the lanes hold has its kernel in each table, indexed by the count.
+static_assert (std::extent_v<decltype (EngineKernels::renderVoices)> == GrindLaneState::laneCount + 1);
+
 // ---- Preparation -----------------------------------------------------------------------------------
 
 GrindLaneSettings laneSettingsFrom (const VoiceFilter& filter, const Shaper& shaper) noexcept
@@ -396,7 +398,7 @@ void setLaneShaperMix (GrindLanes& lanes, double mix) noexcept
     // Kept to the bit (a mix of -0 is not one of +0 to the dry and wet sum).
     const double m = std::clamp (mix, 0.0, 1.0);
     auto& c = lanes.settings.controls;
-    if (std::bit_cast<std::uint64_t> (m) == std::bit_cast<std::uint64_t> (c.mix))
+    if (sameBits (m, c.mix))
         return;
     c.mix = m;
     ++lanes.settings.controlsVersion;

@@ -1803,9 +1803,8 @@ void stepCeilingRun (LogCoshSaturator* saturators, double* values, int stride, i
     {
         const auto& a = saturators[k - 1];
         const auto& b = saturators[k];
-        const auto same = [] (double p, double q) { return std::bit_cast<std::uint64_t> (p) == std::bit_cast<std::uint64_t> (q); };
-        if (same (a.gain, b.gain) && same (a.normalisation, b.normalisation) && same (a.scale, b.scale)
-            && same (a.previousInput, b.previousInput) && same (a.previousAntiderivative, b.previousAntiderivative)
+        if (sameBits (a.gain, b.gain) && sameBits (a.normalisation, b.normalisation) && sameBits (a.scale, b.scale)
+            && sameBits (a.previousInput, b.previousInput) && sameBits (a.previousAntiderivative, b.previousAntiderivative)
             && std::memcmp (&u[k - 1][W], &u[k][W], (size_t) samples * sizeof (double)) == 0)
             from[k] = k - 1;
     }

@@ -863,17 +863,14 @@ void SynthEngine::RunFinisher::preparePostRun (int from) noexcept
         // Where both smoothers landed on their targets, each sample that asks for the same ones
         // again (the same fundamental, the same pitch to the bit) gets them as they stand.
         int i = from + 1;
-        const auto bitsOf = [] (double x) { return std::bit_cast<std::uint64_t> (x); };
-        if (bitsOf (cleanupSmoother.current) == bitsOf (cleanupSmoother.target)
-            && bitsOf (tiltSmoother.current) == bitsOf (tiltSmoother.target))
+        if (sameBits (cleanupSmoother.current, cleanupSmoother.target) && sameBits (tiltSmoother.current, tiltSmoother.target))
         {
             const double fundamentalHz = first.fundamentalHz;
-            const auto pitchBits = bitsOf (pitch);
             const double fc = cleanupSmoother.current, tiltNote = tiltSmoother.current;
             for (; i < length; ++i)
             {
                 const auto& inputs = tails[(size_t) i].post;
-                if (! ((! Notch || inputs.fundamentalHz == fundamentalHz) && bitsOf (pitchOf (inputs)) == pitchBits))
+                if (! ((! Notch || inputs.fundamentalHz == fundamentalHz) && sameBits (pitchOf (inputs), pitch)))
                     break;
                 run.notchHz[i] = fc;
                 run.highPassHz[i] = cutoff;
