@@ -373,7 +373,7 @@ GrindTableRead tableReadOf (const WavetableReader& reader) noexcept;
     if (c.cutoffHz == ahead.cutoffHz && c.controls.resonantDamping == ahead.damping)
     {
         // The damping it already holds goes with g: the two side by side in one store, which a
-        // run's copy of the controls then reads back whole, at once.
+        // run's slot then reads back at once (queueControls).
         c.controls.g = ahead.g;
         c.controls.resonantDamping = ahead.damping;
         c.controls.resonantNormaliser = ahead.resonantNormaliser;
